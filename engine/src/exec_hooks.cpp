@@ -1,0 +1,34 @@
+// The engine's calls into its program image, system block, interrupts,
+// timers, forces, monitor and communication link. Each does what the
+// controller does with an empty program image and no programming tool
+// attached.
+#include "tarvex/exec_ucode.h"
+#include "task_helper.h"
+
+void CExecUCode::on_input_edge(unsigned short /*input*/, int /*level*/) {}
+void CExecUCode::highSpeed_Act() {}
+void CExecUCode::apply_system_block() {}
+void CExecUCode::save_retained() {}
+void CExecUCode::restore_retained() {}
+void CExecUCode::load_data_block() {}
+void CExecUCode::reset_capture() {}
+void CExecUCode::apply_forces() {}
+void CExecUCode::arm_monitor() {}
+void CExecUCode::comm_exe() {}
+void CExecUCode::stop_all_timer() {}
+void CExecUCode::cnt_init() {}
+void CExecUCode::pto_switchoff_init() {}
+
+void CExecUCode::inter_task_manage() {
+  task_->inter_task_manage();
+}
+
+// An empty program passes the pre-run check and runs no instruction.
+int CExecUCode::ucode_compiler() {
+  return 0;
+}
+void CExecUCode::pou_excuter(std::uint32_t /*code*/) {}
+
+bool CExecUCode::pulse_output_busy(unsigned /*channel*/) const {
+  return false;
+}

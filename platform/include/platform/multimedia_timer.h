@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace platform {
+
+// A periodic tick delivered on a thread other than the caller's.
+class TickSource {
+ public:
+  using Callback = std::function<void()>;
+  virtual ~TickSource() = default;
+  // Starts delivering tick() every period_ms milliseconds; false when the
+  // source cannot be started (or already runs).
+  virtual bool start(unsigned period_ms, Callback tick) = 0;
+  // Stops the ticks; when it returns no tick runs any more.
+  virtual void stop() = 0;
+};
+
+// The real 1 ms clock: a thread that sleeps to absolute CLOCK_MONOTONIC
+// deadlines, so that the number of ticks follows elapsed time rather than
+// the number of wake-ups. A tick that is late is still delivered, each as a
+// callback of its own, as long as the thread is at most kMaxBehind ticks
+// behind; older ones are dropped and counted.
+class MultimediaTimer final : public TickSource {
+ public:
+  static constexpr std::uint64_t kMaxBehind = 100;
+
+  MultimediaTimer() = default;
+  ~MultimediaTimer() override;
+  MultimediaTimer(const MultimediaTimer&) = delete;
+  MultimediaTimer& operator=(const MultimediaTimer&) = delete;
+
+  bool start(unsigned period_ms, Callback tick) override;
+  void stop() override;
+
+  // Ticks delivered after their deadline had passed by a whole period.
+  std::uint64_t lateTicks() const { return late_.load(std::memory_order_relaxed); }
+  // Ticks dropped because the thread fell more than kMaxBehind behind.
+  std::uint64_t droppedTicks() const { return dropped_.load(std::memory_order_relaxed); }
+
+ private:
+  void run(unsigned period_ms, Callback tick);
+
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> late_{0};
+  std::atomic<std::uint64_t> dropped_{0};
+};
+
+// A clock for tests: ticks happen only when advance() is called, on the
+// calling thread, one callback per tick.
+class ManualTickSource final : public TickSource {
+ public:
+  bool start(unsigned period_ms, Callback tick) override;
+  void stop() override;
+  // Delivers `ticks` ticks now when started; does nothing otherwise.
+  void advance(unsigned ticks);
+  bool running() const { return running_.load(std::memory_order_acquire); }
+
+ private:
+  Callback tick_;
+  std::atomic<bool> running_{false};
+};
+
+// The pause of the engine's worker between two passes of its loop.
+class Sleeper {
+ public:
+  virtual ~Sleeper() = default;
+  virtual void sleepMs(unsigned ms) = 0;
+};
+
+// Sleeps for real.
+class RealSleeper final : public Sleeper {
+ public:
+  void sleepMs(unsigned ms) override;
+};
+
+// Does not sleep; calls an optional hook with the time asked for, through
+// which a test lets its manual clock run.
+class NonSleepingSleeper final : public Sleeper {
+ public:
+  explicit NonSleepingSleeper(std::function<void(unsigned ms)> on_sleep = {});
+  void sleepMs(unsigned ms) override;
+
+ private:
+  std::function<void(unsigned ms)> on_sleep_;
+};
+
+}  // namespace platform

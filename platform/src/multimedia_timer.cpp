@@ -1,0 +1,123 @@
+#include "platform/multimedia_timer.h"
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+namespace {
+
+using Nanoseconds = std::chrono::nanoseconds;
+
+Nanoseconds monotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + Nanoseconds(now.tv_nsec);
+}
+
+// The timer whose ticks the current thread delivers, if any.
+thread_local const MultimediaTimer* ticking_timer = nullptr;
+
+// Sleeps until the absolute deadline; returns early only on a signal, after
+// which the caller looks at the clock again.
+void sleepUntil(Nanoseconds deadline) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline);
+  const timespec until{static_cast<time_t>(seconds.count()),
+                       static_cast<long>((deadline - seconds).count())};
+  ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+}  // namespace
+
+MultimediaTimer::~MultimediaTimer() { stop(); }
+
+bool MultimediaTimer::start(unsigned period_ms, Callback tick) {
+  if (thread_.joinable() || period_ms == 0 || !tick) {
+    return false;
+  }
+  stopping_.store(false, std::memory_order_relaxed);
+  try {
+    thread_ = std::thread(&MultimediaTimer::run, this, period_ms, std::move(tick));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void MultimediaTimer::stop() {
+  stopping_.store(true, std::memory_order_relaxed);
+  // A tick that stops its own timer cannot wait for itself; its thread ends
+  // after the tick returns and is joined by the next stop() or the destructor.
+  if (ticking_timer != this && thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void MultimediaTimer::run(unsigned period_ms, Callback tick) {
+  // The default 50 us slack of a normal thread would be added to every
+  // 1 ms wake-up; failing to lower it only makes the ticks coarser.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  ticking_timer = this;
+
+  const Nanoseconds period = std::chrono::milliseconds(period_ms);
+  Nanoseconds next = monotonicNow() + period;
+  while (!stopping_.load(std::memory_order_relaxed)) {
+    sleepUntil(next);
+    const Nanoseconds now = monotonicNow();
+    if (now < next) {
+      continue;
+    }
+    // The clock follows elapsed time: every deadline that has passed gets a
+    // tick of its own, but a thread that was held up for long catches up on
+    // the newest kMaxBehind deadlines only.
+    std::uint64_t due = static_cast<std::uint64_t>((now - next) / period) + 1;
+    if (due > kMaxBehind) {
+      const std::uint64_t skipped = due - kMaxBehind;
+      dropped_.fetch_add(skipped, std::memory_order_relaxed);
+      next += period * static_cast<std::int64_t>(skipped);
+      due = kMaxBehind;
+    }
+    for (; due > 0 && !stopping_.load(std::memory_order_relaxed); --due) {
+      if (monotonicNow() - next >= period) {
+        late_.fetch_add(1, std::memory_order_relaxed);
+      }
+      tick();
+      next += period;
+    }
+  }
+}
+
+bool ManualTickSource::start(unsigned period_ms, Callback tick) {
+  if (running() || period_ms == 0 || !tick) {
+    return false;
+  }
+  tick_ = std::move(tick);
+  running_.store(true, std::memory_order_release);
+  return true;
+}
+
+void ManualTickSource::stop() { running_.store(false, std::memory_order_release); }
+
+void ManualTickSource::advance(unsigned ticks) {
+  for (unsigned i = 0; i < ticks && running(); ++i) {
+    tick_();
+  }
+}
+
+void RealSleeper::sleepMs(unsigned ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+NonSleepingSleeper::NonSleepingSleeper(std::function<void(unsigned ms)> on_sleep)
+    : on_sleep_(std::move(on_sleep)) {}
+
+void NonSleepingSleeper::sleepMs(unsigned ms) {
+  if (on_sleep_) {
+    on_sleep_(ms);
+  }
+}
+
+}  // namespace platform

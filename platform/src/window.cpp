@@ -1,0 +1,41 @@
+#include "platform/window.h"
+
+#include <atomic>
+
+namespace platform {
+
+// Shared with every message in flight, so that a message posted to a window
+// that has since been destroyed finds it gone instead of a dangling handler.
+struct Window::Target {
+  Handler handler;
+  std::atomic<bool> alive{true};
+};
+
+Window::Window(EventLoop& loop, Handler handler)
+    : loop_(loop), target_(std::make_shared<Target>()) {
+  target_->handler = std::move(handler);
+}
+
+Window::~Window() {
+  target_->alive.store(false, std::memory_order_release);
+}
+
+LRESULT Window::SendMessage(unsigned msg, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  loop_.send([target = target_, &result, msg, wparam, lparam] {
+    if (target->alive.load(std::memory_order_acquire)) {
+      result = target->handler(msg, wparam, lparam);
+    }
+  });
+  return result;
+}
+
+void Window::PostMessage(unsigned msg, WPARAM wparam, LPARAM lparam) {
+  loop_.post([target = target_, msg, wparam, lparam] {
+    if (target->alive.load(std::memory_order_acquire)) {
+      target->handler(msg, wparam, lparam);
+    }
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "headless_host.h"
+#include "mondrel/module_def_sondrik.h"
+#include "platform/dynamic_library.h"
+#include "platform/multimedia_timer.h"
+#include "platform/poll_event_loop.h"
+#include "tarvex/exec_ucode.h"
+
+namespace engine_test {
+
+struct QueryReleaser {
+  void operator()(IModuleDefSondrik* query) const { query->Release(); }
+};
+using QueryPtr = std::unique_ptr<IModuleDefSondrik, QueryReleaser>;
+
+// The query object over the layout library built beside the tests.
+inline QueryPtr LoadLayoutQuery() {
+  const std::string path = platform::programDirectory() + "/libSkelda.so";
+  return QueryPtr(CSondrikCreater().CreateModuleDefSondrik(path.c_str()));
+}
+
+// One engine under a headless host, on a manual clock: every Sleep(1) of
+// the worker lets exactly one millisecond pass, so scan times and the
+// watchdog are exact and nothing sleeps.
+//
+// When runCycles() returns, the worker is on its way to the next
+// WM_SIM_INPUT, where it waits; on the way it only clears X and Y after the
+// first RUN cycle. So the test may read any other element then, and it
+// changes engine state only through the host's scripts or atNextInput().
+class ManualClockRig {
+ public:
+  explicit ManualClockRig(const std::string& series = "RV30",
+                          const std::string& module = "2416QXA")
+      : query_(LoadLayoutQuery()), host_(loop_, *query_) {
+    auto ticks = std::make_unique<platform::ManualTickSource>();
+    ticks_ = ticks.get();
+    opened_ = host_.open(series, module,
+                         std::make_unique<CExecUCode>(std::move(ticks), sleeper_));
+  }
+  ~ManualClockRig() { host_.close(); }
+
+  bool opened() const { return opened_; }
+  HeadlessHost& host() { return host_; }
+  CExecUCode& engine() { return *host_.engine(); }
+  platform::ManualTickSource& ticks() { return *ticks_; }
+  // Stops the clock: Sleep(1) no longer lets time pass.
+  void freezeClock() { clock_running_ = false; }
+
+ private:
+  platform::PollEventLoop loop_;
+  platform::ManualTickSource* ticks_ = nullptr;  // owned by the engine
+  std::atomic<bool> clock_running_{true};
+  platform::NonSleepingSleeper sleeper_{[this](unsigned ms) {
+    if (clock_running_.load()) {
+      ticks_->advance(ms);
+    }
+  }};
+  QueryPtr query_;
+  HeadlessHost host_;
+  bool opened_ = false;
+};
+
+}  // namespace engine_test

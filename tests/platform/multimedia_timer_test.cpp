@@ -1,0 +1,140 @@
+#include "platform/multimedia_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::int64_t elapsedMs(Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+TEST(MultimediaTimerTest, TicksFollowElapsedTimeAndStopEndsThem) {
+  MultimediaTimer timer;
+  std::atomic<std::int64_t> ticks{0};
+  const auto start = Clock::now();
+  ASSERT_TRUE(timer.start(1, [&] { ticks.fetch_add(1, std::memory_order_relaxed); }));
+  std::this_thread::sleep_for(300ms);
+  const std::int64_t before_stop = elapsedMs(start);
+  timer.stop();
+  const std::int64_t after_stop = elapsedMs(start);
+
+  // One tick per elapsed millisecond; a busy machine delays ticks but the
+  // timer catches up, so only the last few before stop() may be missing.
+  const std::int64_t counted = ticks.load() + static_cast<std::int64_t>(timer.droppedTicks());
+  EXPECT_LE(counted, after_stop);
+  EXPECT_GE(counted, before_stop * 7 / 10);
+
+  const std::int64_t at_stop = ticks.load();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ticks.load(), at_stop);
+}
+
+TEST(MultimediaTimerTest, AHeldUpThreadDeliversLateTicksAndDropsTheOldest) {
+  MultimediaTimer timer;
+  constexpr auto kHold = 130ms;  // longer than kMaxBehind periods of 1 ms
+  constexpr std::int64_t kCatchUp = MultimediaTimer::kMaxBehind;
+  std::atomic<std::int64_t> ticks{0};
+  ASSERT_TRUE(timer.start(1, [&] {
+    if (ticks.fetch_add(1) == 0) {
+      std::this_thread::sleep_for(kHold);
+    }
+  }));
+  const auto start = Clock::now();
+  while (ticks.load() <= kCatchUp && Clock::now() - start < 5s) {
+    std::this_thread::sleep_for(5ms);
+  }
+  timer.stop();
+
+  ASSERT_GT(ticks.load(), kCatchUp);
+  // When the first tick returns at least 129 deadlines have passed: the
+  // newest 100 are delivered, nearly all of them a period or more late.
+  EXPECT_GE(timer.droppedTicks(), 29u);
+  EXPECT_GE(timer.lateTicks(), 90u);
+}
+
+TEST(MultimediaTimerTest, StartsOnlyWhenStoppedAndWithAUsablePeriod) {
+  MultimediaTimer timer;
+  EXPECT_FALSE(timer.start(0, [] {}));
+  EXPECT_FALSE(timer.start(1, {}));
+  ASSERT_TRUE(timer.start(1, [] {}));
+  EXPECT_FALSE(timer.start(1, [] {}));
+  timer.stop();
+  EXPECT_TRUE(timer.start(1, [] {}));
+  timer.stop();
+  timer.stop();  // a second stop is harmless
+}
+
+TEST(MultimediaTimerTest, ATickMayStopItsOwnTimer) {
+  MultimediaTimer timer;
+  std::atomic<int> ticks{0};
+  ASSERT_TRUE(timer.start(1, [&] {
+    timer.stop();
+    ++ticks;
+  }));
+  const auto start = Clock::now();
+  while (ticks.load() == 0 && Clock::now() - start < 5s) {
+    std::this_thread::sleep_for(1ms);
+  }
+  timer.stop();
+  EXPECT_EQ(ticks.load(), 1);
+}
+
+TEST(ManualTickSourceTest, TicksOnlyWhileStartedOnTheCallersThread) {
+  ManualTickSource source;
+  std::vector<std::thread::id> ticks;
+  const auto record = [&] { ticks.push_back(std::this_thread::get_id()); };
+
+  source.advance(3);
+  EXPECT_TRUE(ticks.empty());
+
+  ASSERT_TRUE(source.start(1, record));
+  EXPECT_TRUE(source.running());
+  EXPECT_FALSE(source.start(1, record));
+  source.advance(5);
+  EXPECT_EQ(ticks, std::vector<std::thread::id>(5, std::this_thread::get_id()));
+
+  source.stop();
+  EXPECT_FALSE(source.running());
+  source.advance(2);
+  EXPECT_EQ(ticks.size(), 5u);
+}
+
+TEST(ManualTickSourceTest, ATickThatStopsTheSourceEndsTheAdvance) {
+  ManualTickSource source;
+  int ticks = 0;
+  ASSERT_TRUE(source.start(1, [&] {
+    if (++ticks == 2) {
+      source.stop();
+    }
+  }));
+  source.advance(10);
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(SleeperTest, NonSleepingSleeperReportsTheTimeAskedFor) {
+  std::vector<unsigned> asked;
+  NonSleepingSleeper sleeper([&](unsigned ms) { asked.push_back(ms); });
+  sleeper.sleepMs(1);
+  sleeper.sleepMs(1000);
+  EXPECT_EQ(asked, (std::vector<unsigned>{1, 1000}));
+  NonSleepingSleeper{}.sleepMs(1000);  // no hook: returns at once
+}
+
+TEST(SleeperTest, RealSleeperSleepsAtLeastTheTimeAskedFor) {
+  RealSleeper sleeper;
+  const auto start = Clock::now();
+  sleeper.sleepMs(2);
+  EXPECT_GE(Clock::now() - start, 2ms);
+}
+
+}  // namespace
+}  // namespace platform

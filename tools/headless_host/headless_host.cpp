@@ -1,0 +1,125 @@
+#include "headless_host.h"
+
+#include "mondrel/module_def_sondrik.h"
+
+HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
+    : loop_(loop),
+      query_(query),
+      window_(loop, [this](unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam) {
+        return onMessage(msg, wparam, lparam);
+      }) {}
+
+HeadlessHost::~HeadlessHost() {
+  close();
+}
+
+bool HeadlessHost::open(const std::string& series, const std::string& module,
+                        std::unique_ptr<CExecUCode> engine) {
+  close();
+  int inputs = 0;
+  int outputs = 0;
+  if (!query_.GetModuleIOPoints(series, module, true, &inputs, &outputs)) {
+    error_ = "unknown series or main module: " + series + " " + module;
+    return false;
+  }
+  if (!image_.allocate(query_, series)) {
+    error_ = "no flash sizes for series " + series;
+    return false;
+  }
+  main_io_size_ = static_cast<std::uint32_t>(inputs) * 256 + static_cast<std::uint32_t>(outputs);
+  input_ = stInputData{};
+  input_.x.assign(static_cast<std::size_t>(inputs), 0);
+  output_.y.assign(static_cast<std::size_t>(outputs), 0);
+  output_.copy_y = true;
+  engine_ = engine ? std::move(engine) : std::make_unique<CExecUCode>();
+  engine_->Initialize(&query_, &image_.flash(), nullptr, 1, &window_, &input_, &output_, series);
+  engine_->Start();
+  return true;
+}
+
+void HeadlessHost::close() {
+  // The engine's worker is still served while it ends, but the scripts and
+  // observers no longer run: they may refer to the engine.
+  if (std::unique_ptr<CExecUCode> engine = std::move(engine_)) {
+    engine->Stop();
+    engine.reset();
+  }
+}
+
+bool HeadlessHost::runCycles(std::uint64_t count, std::chrono::milliseconds timeout) {
+  const std::uint64_t target = cycles_ + count;
+  return loop_.processUntil([&] { return cycles_ >= target; }, timeout);
+}
+
+bool HeadlessHost::atNextInput(std::function<void()> task, std::chrono::milliseconds timeout) {
+  next_input_task_ = std::move(task);
+  return loop_.processUntil([this] { return !next_input_task_; }, timeout);
+}
+
+void HeadlessHost::request(RunCommand command, std::uint16_t scans) {
+  pending_ = command;
+  pending_steps_ = scans;
+}
+
+platform::LRESULT HeadlessHost::onMessage(unsigned msg, platform::WPARAM wparam,
+                                          platform::LPARAM lparam) {
+  switch (msg) {
+    case WM_SIM_INPUT:
+      onInput();
+      break;
+    case WM_SIM_OUTPUT:
+      onOutput();
+      break;
+    case WM_SIM_IOSIZE:
+      // No extension modules: their I/O size stays 0.
+      *reinterpret_cast<std::uint32_t*>(wparam) = main_io_size_;
+      *reinterpret_cast<std::uint32_t*>(lparam) = 0;
+      if (stop_to_run_hook_ && engine_) {
+        stop_to_run_hook_();
+      }
+      break;
+    case WM_SIM_RUN:
+      requestRun();
+      break;
+    case WM_SIM_STOP:
+      requestStop();
+      break;
+    case WM_SIM_DIRTY:
+      dirty_ = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void HeadlessHost::onInput() {
+  if (next_input_task_ && engine_) {
+    std::function<void()> task = std::move(next_input_task_);
+    next_input_task_ = nullptr;
+    task();
+  }
+  if (pending_) {
+    input_.command = static_cast<std::uint8_t>(*pending_);
+    input_.step_n = pending_steps_;
+    seq_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq_) + 1);
+    input_.seq = seq_;
+    pending_.reset();
+  }
+  if (input_script_ && engine_) {
+    input_script_(input_);
+  }
+}
+
+void HeadlessHost::onOutput() {
+  ++cycles_;
+  if (!engine_) {
+    return;
+  }
+  if (output_observer_) {
+    output_observer_(output_);
+  }
+  if (output_request_) {
+    output_request_(output_);
+  }
+}
