@@ -357,7 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
     ScanCycle, StopOutputTest,
     ::testing::Values(StopOutputCase{0, 0xA0, {0, 0, 0, 0, 0, 0, 0, 1, 0}},  // kept
                       StopOutputCase{1, 0xA0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},  // all off
-                      StopOutputCase{2, 0xA0, {1, 0, 1, 0, 0, 0, 0, 0, 1}}));  // pattern
+                      StopOutputCase{2, 0xA0, {1, 0, 1, 0, 0, 0, 0, 0, 1}}),  // pattern
+    [](const ::testing::TestParamInfo<StopOutputCase>& info) {
+      return "Mode" + std::to_string(info.param.mode);
+    });
 
 TEST(ScanCycle, SamplesReadTheElementsTheHostAsksFor) {
   ManualClockRig rig;

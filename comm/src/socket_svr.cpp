@@ -1,0 +1,60 @@
+#include "comm/socket_svr.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "comm/message_box.h"
+#include "comm/socket_clt.h"
+#include "platform/registry.h"
+
+namespace {
+
+const char kKey[] = "Software\\wenrik";
+const char kPortValue[] = "SocketPort";
+const char kAddressValue[] = "ListenAddress";
+// The programming tool runs beside the simulator; another address must be
+// asked for.
+const char kLoopback[] = "127.0.0.1";
+constexpr int kBacklog = 5;
+
+}  // namespace
+
+CSocketSvr::CSocketSvr(platform::EventLoop& loop, CSocketClt* client)
+    : platform::Socket(loop), client(client) {
+  if (client != nullptr) {
+    client->server = this;
+  }
+}
+
+CSocketSvr::~CSocketSvr() = default;
+
+void CSocketSvr::StartListen() {
+  std::uint32_t port = kDefaultPort;
+  std::string address = kLoopback;
+  platform::Registry registry;
+  if (registry.openKey(kKey) || registry.createKey(kKey)) {
+    if (!registry.queryDword(kKey, kPortValue, &port)) {
+      registry.setDword(kKey, kPortValue, kDefaultPort);
+    }
+    registry.queryString(kKey, kAddressValue, &address);
+  }
+  const bool port_valid = port <= std::numeric_limits<std::uint16_t>::max();
+  if (!port_valid || !listen(address, static_cast<std::uint16_t>(port), kBacklog)) {
+    const int error = port_valid ? lastError() : EINVAL;
+    ShowCommMessage("Create Socket err code:" + std::to_string(error));
+  }
+}
+
+void CSocketSvr::OnAccept(int error) {
+  if (client != nullptr && !client->isOpen()) {
+    accept(*client);
+  } else {
+    // One programming tool at a time: a second one is taken and let go at
+    // once, and the first is not disturbed.
+    platform::Socket refused(loop());
+    accept(refused);
+  }
+  platform::Socket::OnAccept(error);
+}
