@@ -23,6 +23,7 @@ Socket::~Socket() {
 }
 
 bool Socket::listen(const std::string& address, std::uint16_t port, int backlog) {
+  close();
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -9,6 +9,7 @@
 #include "comm/socket_svr.h"
 #include "platform/poll_event_loop.h"
 #include "scoped_registry.h"
+#include "test_peer.h"
 
 namespace {
 
@@ -52,6 +53,15 @@ TEST_F(ListenConfigTest, PortZeroFromTheRegistryPicksAFreePort) {
   EXPECT_TRUE(server_.isOpen());
   EXPECT_NE(server_.localPort(), 0);
   EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(ListenConfigTest, ListensOnTheAddressNamedInTheRegistry) {
+  registry_.setPort(0);
+  registry_.setAddress("127.0.0.2");
+  server_.StartListen();
+  ASSERT_TRUE(server_.isOpen());
+  EXPECT_TRUE(TestPeer(server_.localPort(), "127.0.0.2").connected());
+  EXPECT_FALSE(TestPeer(server_.localPort(), "127.0.0.1").connected());
 }
 
 struct BadListenCase {

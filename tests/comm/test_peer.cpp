@@ -8,12 +8,15 @@
 
 #include <cerrno>
 
-TestPeer::TestPeer(std::uint16_t port) {
+TestPeer::TestPeer(std::uint16_t port, const char* ipv4) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, ipv4, &address.sin_addr) != 1) {
+    close();
+    return;
+  }
   if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close();
   }

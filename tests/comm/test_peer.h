@@ -7,7 +7,9 @@
 // A programming tool stand-in: a plain blocking TCP client on loopback.
 class TestPeer {
  public:
-  explicit TestPeer(std::uint16_t port);
+  // Connects to the IPv4 address and port; connected() tells whether it
+  // succeeded.
+  explicit TestPeer(std::uint16_t port, const char* address = "127.0.0.1");
   ~TestPeer();
   TestPeer(const TestPeer&) = delete;
   TestPeer& operator=(const TestPeer&) = delete;
