@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "comm/comm_client.h"
 #include "platform/event_loop.h"
 #include "platform/socket.h"
 
@@ -12,7 +13,7 @@ class CSocketSvr;
 // IsRev, RevData and SendData are called from the engine's worker thread.
 // What arrives is kept in two 256-byte buffers, one chunk each, until the
 // frame layer collects it.
-class CSocketClt : public platform::Socket {
+class CSocketClt : public platform::Socket, public CommClient {
  public:
   static constexpr std::size_t kChunkBytes = 256;
   // The peer puts these bytes before every frame; they mean nothing here.
@@ -22,13 +23,13 @@ class CSocketClt : public platform::Socket {
   ~CSocketClt() override;
 
   // True while a chunk waits in either buffer.
-  bool IsRev();
+  bool IsRev() override;
   // Copies the oldest waiting chunk (kChunkBytes bytes) to dst and frees its
   // buffer; does nothing when no chunk waits.
-  void RevData(unsigned char* dst);
+  void RevData(unsigned char* dst) override;
   // One send of `length` bytes; the result is not examined, as the frame
   // layer repeats what the peer reports lost.
-  void SendData(unsigned char* data, int length);
+  void SendData(unsigned char* data, int length) override;
 
   CSocketSvr* server = nullptr;  // the listener that feeds this connection; not owned
 
