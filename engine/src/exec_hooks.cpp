@@ -1,7 +1,8 @@
 // The engine's calls into its program image, system block, interrupts,
-// timers, forces, monitor and communication link. Each does what the
-// controller does with an empty program image and no programming tool
-// attached.
+// timers, forces, monitor and communication link. Where the work is not
+// carried out, the call does what the controller does with an empty
+// program image.
+#include "comm/communication.h"
 #include "tarvex/exec_ucode.h"
 #include "task_helper.h"
 
@@ -14,7 +15,15 @@ void CExecUCode::load_data_block() {}
 void CExecUCode::reset_capture() {}
 void CExecUCode::apply_forces() {}
 void CExecUCode::arm_monitor() {}
-void CExecUCode::comm_exe() {}
+void CExecUCode::comm_exe() {
+  comm_->comm_exe(PRO_PROGRAM);
+}
+
+// Every request is acknowledged by the frame layer; no command is carried
+// out, so none draws a reply of its own.
+S_FRAME_SHEET* CExecUCode::on_frame(S_FRAME_SHEET* /*frame*/) {
+  return nullptr;
+}
 void CExecUCode::stop_all_timer() {}
 void CExecUCode::cnt_init() {}
 void CExecUCode::pto_switchoff_init() {}

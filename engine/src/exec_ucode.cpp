@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "comm/communication.h"
+#include "comm/socket_clt.h"
 #include "exec_thread.h"
 #include "mondrel/module_def_sondrik.h"
 #include "task_helper.h"
@@ -59,6 +61,7 @@ void CExecUCode::construct() {
   elems_ = std::make_unique<CPLCElems>();
   env_ = std::make_unique<CExecEnv>();
   task_ = std::make_unique<CTaskHelper>(*elems_, *env_);
+  comm_ = std::make_unique<CCommunication>();
   thread_ = std::make_unique<CExecThread>(*this);
   // The tick runs from now on but does work only while entering or in RUN.
   timer_started_ = StartTimer(1, kTimerId);
@@ -81,7 +84,8 @@ void CExecUCode::Initialize(IModuleDefSondrik* query, stPLCFlash* flash, CSocket
   query_ = query;
   elems_->init(series, query);
   flash_ = flash;
-  socket_ = socket;
+  // Without a connection (a host that does not listen) the link stays idle.
+  comm_->Init(socket, &CExecUCode::on_frame);
   host_ = host;
   write_defaults = writeDefaults != 0;
   in_ = in;

@@ -109,6 +109,25 @@ bool Socket::isOpen() const {
   return fd_ >= 0;
 }
 
+std::string Socket::localEndpoint() const {
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  {
+    std::lock_guard lock(send_mutex_);
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+      return {};
+    }
+  }
+  char host[NI_MAXHOST] = {};
+  char port[NI_MAXSERV] = {};
+  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&bound), length, host, sizeof host, port,
+                    sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return {};
+  }
+  const bool ipv6 = bound.ss_family == AF_INET6;
+  return (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + port;
+}
+
 std::uint16_t Socket::localPort() const {
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;

@@ -31,8 +31,14 @@ bool HeadlessHost::open(const std::string& series, const std::string& module,
   input_.x.assign(static_cast<std::size_t>(inputs), 0);
   output_.y.assign(static_cast<std::size_t>(outputs), 0);
   output_.copy_y = true;
+  if (link_enabled_) {
+    client_ = std::make_unique<CSocketClt>(loop_);
+    server_ = std::make_unique<CSocketSvr>(loop_, client_.get());
+    server_->StartListen();
+  }
   engine_ = engine ? std::move(engine) : std::make_unique<CExecUCode>();
-  engine_->Initialize(&query_, &image_.flash(), nullptr, 1, &window_, &input_, &output_, series);
+  engine_->Initialize(&query_, &image_.flash(), client_.get(), 1, &window_, &input_, &output_,
+                      series);
   engine_->Start();
   return true;
 }
@@ -44,6 +50,12 @@ void HeadlessHost::close() {
     engine->Stop();
     engine.reset();
   }
+  server_.reset();
+  client_.reset();
+}
+
+std::string HeadlessHost::linkEndpoint() const {
+  return server_ && server_->isOpen() ? server_->localEndpoint() : std::string();
 }
 
 bool HeadlessHost::runCycles(std::uint64_t count, std::chrono::milliseconds timeout) {

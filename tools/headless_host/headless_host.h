@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "comm/socket_clt.h"
+#include "comm/socket_svr.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
 #include "tarvex/engine_messages.h"
@@ -37,13 +39,20 @@ class HeadlessHost {
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
 
+  // With the link on, open() also listens for the programming tool, as the
+  // desktop program does while a project is open (port "SocketPort",
+  // address "ListenAddress"); off by default.
+  void setLinkEnabled(bool enabled) { link_enabled_ = enabled; }
+
   // Creates a new project image of the series and main module and starts
   // the engine on it (a real-time engine when none is given). False, with
   // error(), when the series or module is unknown.
   bool open(const std::string& series, const std::string& module,
             std::unique_ptr<CExecUCode> engine = nullptr);
-  // Stops the engine and waits for its worker.
+  // Stops the engine, waits for its worker and closes the link.
   void close();
+  // Where the link listens ("127.0.0.1:62800"), or empty when it does not.
+  std::string linkEndpoint() const;
   const std::string& error() const { return error_; }
 
   // Run control as the menu commands: one pending request, handed to the
@@ -87,6 +96,9 @@ class HeadlessHost {
   PlcFlashStorage image_;
   stInputData input_;
   stOutputData output_;
+  bool link_enabled_ = false;
+  std::unique_ptr<CSocketClt> client_;
+  std::unique_ptr<CSocketSvr> server_;
   std::unique_ptr<CExecUCode> engine_;
   std::uint32_t main_io_size_ = 0;  // inputs * 256 + outputs
   std::optional<RunCommand> pending_;

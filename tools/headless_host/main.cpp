@@ -148,9 +148,16 @@ int main(int argc, char** argv) {
                 out.err, engine.elems().Get_SD(20));
     std::fflush(stdout);
   });
+  host.setLinkEnabled(true);
   if (!host.open(options->series, options->module)) {
     std::fprintf(stderr, "headless-host: %s\n", host.error().c_str());
     return kUsageError;
+  }
+  const std::string endpoint = host.linkEndpoint();
+  if (endpoint.empty()) {
+    std::printf("not listening: the programming tool cannot connect\n");
+  } else {
+    std::printf("listening on %s\n", endpoint.c_str());
   }
   std::printf("simulating %s %s%s\n", options->series.c_str(), options->module.c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");

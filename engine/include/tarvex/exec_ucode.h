@@ -12,6 +12,8 @@
 #include "tarvex/plc_flash.h"
 
 class IModuleDefSondrik;
+class CCommunication;
+struct S_FRAME_SHEET;
 class CSocketClt;
 class CExecThread;
 class CTaskHelper;
@@ -143,6 +145,7 @@ class CExecUCode : public CMMTimerSink {
   void apply_forces();
   void arm_monitor();
   void comm_exe();
+  static S_FRAME_SHEET* on_frame(S_FRAME_SHEET* frame);
   void inter_task_manage();
   int ucode_compiler();
   void pou_excuter(std::uint32_t code);
@@ -176,10 +179,10 @@ class CExecUCode : public CMMTimerSink {
   std::unique_ptr<CPLCElems> elems_;
   std::unique_ptr<CExecEnv> env_;
   std::unique_ptr<CTaskHelper> task_;
+  std::unique_ptr<CCommunication> comm_;
   std::unique_ptr<CExecThread> thread_;
   IModuleDefSondrik* query_ = nullptr;
   stPLCFlash* flash_ = nullptr;
-  CSocketClt* socket_ = nullptr;
   platform::Window* host_ = nullptr;
   bool timer_started_ = false;
 };

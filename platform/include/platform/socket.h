@@ -48,6 +48,9 @@ class Socket {
   long send(const void* data, std::size_t size);
 
   bool isOpen() const;
+  // The bound address and port as "127.0.0.1:62800" or "[::1]:62800", or
+  // empty when the socket is closed.
+  std::string localEndpoint() const;
   // The bound port (useful after listening on port 0), or 0.
   std::uint16_t localPort() const;
   int lastError() const { return last_error_; }
