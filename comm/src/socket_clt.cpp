@@ -51,7 +51,10 @@ bool CSocketClt::IsRev() {
 void CSocketClt::RevData(unsigned char* dst) {
   {
     std::lock_guard lock(receive_lock);
-    if (full_a != 0) {
+    // The older chunk goes first, so that frames that arrived together are
+    // handed over in the order they were sent.
+    const bool take_a = full_a != 0 && (full_b == 0 || filled_a_ <= filled_b_);
+    if (take_a) {
       std::memcpy(dst, buf_a, kChunkBytes);
       full_a = 0;
     } else if (full_b != 0) {
@@ -80,6 +83,7 @@ void CSocketClt::OnReceive(int error) {
       readChunk(buffer);
       // Even a chunk without a frame counts: the frame layer ignores it.
       (buffer == buf_a ? full_a : full_b) = 1;
+      (buffer == buf_a ? filled_a_ : filled_b_) = ++fills_;
     }
     if (full_a != 0 && full_b != 0) {
       // Nowhere to put more bytes: they stay in the socket, unwatched, until

@@ -78,11 +78,12 @@ TEST_F(TransportTest, BothBuffersFullStopsReadingUntilRevDataFreesOne) {
   client_.RevData(chunk.data());
   EXPECT_EQ(chunk, chunkOf(first));
   ASSERT_TRUE(serveUntil([&] { return client_.receives == 3; }));
-  // The freed first buffer took the third frame and is handed over first.
-  client_.RevData(chunk.data());
-  EXPECT_EQ(chunk, chunkOf(third));
+  // The freed first buffer took the third frame, but the older second one
+  // is handed over first: the frames keep their order.
   client_.RevData(chunk.data());
   EXPECT_EQ(chunk, chunkOf(second));
+  client_.RevData(chunk.data());
+  EXPECT_EQ(chunk, chunkOf(third));
   EXPECT_FALSE(client_.IsRev());
 }
 

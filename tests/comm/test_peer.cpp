@@ -24,6 +24,15 @@ TestPeer::TestPeer(std::uint16_t port, const char* ipv4) {
 
 TestPeer::~TestPeer() { close(); }
 
+std::uint16_t TestPeer::localPort() const {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
 void TestPeer::send(const std::vector<std::uint8_t>& bytes) {
   [[maybe_unused]] const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }

@@ -15,6 +15,8 @@ class TestPeer {
   TestPeer& operator=(const TestPeer&) = delete;
 
   bool connected() const { return fd_ >= 0; }
+  // The port of this end of the connection, or 0 when not connected.
+  std::uint16_t localPort() const;
   // All bytes in one send call.
   void send(const std::vector<std::uint8_t>& bytes);
   // Waits up to `timeout` for exactly `count` bytes; fewer on timeout.

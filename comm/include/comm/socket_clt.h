@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "comm/comm_client.h"
 #include "platform/event_loop.h"
@@ -46,4 +47,9 @@ class CSocketClt : public platform::Socket, public CommClient {
   unsigned char full_b = 0;
   unsigned char buf_a[kChunkBytes] = {};
   unsigned char buf_b[kChunkBytes] = {};
+  // When each buffer was filled, counted in fills, so that RevData hands
+  // over the older chunk first.
+  std::uint64_t fills_ = 0;
+  std::uint64_t filled_a_ = 0;
+  std::uint64_t filled_b_ = 0;
 };

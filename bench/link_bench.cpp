@@ -1,0 +1,179 @@
+// The programming tool's link against a running engine over loopback: the
+// round trip of a single-frame request to its acknowledgement, next to a
+// plain TCP echo round trip on the same machine (the link's run reports the
+// ratio as x_echo), and a 24676-byte transfer in frames of 240 data bytes,
+// each acknowledged before the next is sent. The engine looks at the link
+// once a cycle and sleeps 1 ms in every cycle, so a request waits for the
+// next cycle: the link's round trip is bounded below by the cycle, not by
+// TCP.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "link_frames.h"
+#include "link_host.h"
+#include "test_peer.h"
+
+namespace {
+
+using link_test::Bytes;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kPatience{5000};
+constexpr std::size_t kTransferBytes = 24676;
+constexpr std::size_t kTransferFrameData = 240;
+
+// Seconds per echo round trip in the last echo run, for the link's ratio.
+double echo_round_trip_seconds = 0;
+
+// The request both round trips carry: a single frame, as the programming
+// tool sends it.
+const Bytes kRequest = prefixed(link_test::wire(link_test::kSingleRequest, link_test::kRestartSeq));
+
+// Sends back whatever arrives on the one loopback connection it accepts.
+class EchoServer {
+ public:
+  EchoServer() {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listen_fd_, 1) != 0 ||
+        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
+  // The client closes first; shutting the listener down ends an accept that
+  // never got one.
+  ~EchoServer() {
+    ::shutdown(listen_fd_, SHUT_RDWR);
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    ::close(listen_fd_);
+  }
+
+  EchoServer(const EchoServer&) = delete;
+  EchoServer& operator=(const EchoServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void serve() {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      return;
+    }
+    std::uint8_t bytes[512];
+    for (;;) {
+      const ssize_t got = ::recv(fd, bytes, sizeof bytes, 0);
+      if (got <= 0 || ::send(fd, bytes, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) {
+        break;
+      }
+    }
+    ::close(fd);
+  }
+
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// Sends `request` and waits for `answer` once per iteration; the seconds per
+// round trip, or 0 after reporting an error.
+double measureRoundTrips(benchmark::State& state, TestPeer& peer, const Bytes& request,
+                         const Bytes& answer) {
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    peer.send(request);
+    if (peer.receive(answer.size(), kPatience) != answer) {
+      state.SkipWithError("wrong or missing answer");
+      return 0;
+    }
+  }
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  state.SetItemsProcessed(state.iterations());
+  return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0;
+}
+
+void BM_TcpEchoRoundTrip(benchmark::State& state) {
+  EchoServer echo;
+  TestPeer peer(echo.port());
+  if (echo.port() == 0 || !peer.connected()) {
+    state.SkipWithError("cannot set up the echo server");
+    return;
+  }
+  echo_round_trip_seconds = measureRoundTrips(state, peer, kRequest, kRequest);
+}
+BENCHMARK(BM_TcpEchoRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LinkRoundTrip(benchmark::State& state) {
+  link_test::LinkHost host;
+  TestPeer peer(host.port());
+  if (host.port() == 0 || !peer.connected()) {
+    state.SkipWithError("cannot start the headless host or reach its link");
+    return;
+  }
+  const Bytes ack = link_test::wire(link_test::kAck, link_test::kRestartSeq);
+  const double seconds = measureRoundTrips(state, peer, kRequest, ack);
+  if (seconds > 0 && echo_round_trip_seconds > 0) {
+    state.counters["x_echo"] = seconds / echo_round_trip_seconds;
+  }
+}
+BENCHMARK(BM_LinkRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The frames of the transfer: sequence 0, 1, 2 ..., each with up to 240 of
+// the bytes.
+std::vector<Bytes> transferFrames() {
+  std::vector<Bytes> frames;
+  for (std::size_t offset = 0; offset < kTransferBytes; offset += kTransferFrameData) {
+    const std::size_t count = std::min(kTransferFrameData, kTransferBytes - offset);
+    Bytes data(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      data[i] = static_cast<std::uint8_t>(offset + i);
+    }
+    const auto seq = static_cast<std::uint8_t>(frames.size());
+    frames.push_back(prefixed(link_test::wire(link_test::kMultiRequest, seq, data)));
+  }
+  return frames;
+}
+
+void BM_LinkTransfer24676Bytes(benchmark::State& state) {
+  link_test::LinkHost host;
+  TestPeer peer(host.port());
+  if (host.port() == 0 || !peer.connected()) {
+    state.SkipWithError("cannot start the headless host or reach its link");
+    return;
+  }
+  const std::vector<Bytes> frames = transferFrames();
+  for (auto _ : state) {
+    for (std::size_t seq = 0; seq < frames.size(); ++seq) {
+      peer.send(frames[seq]);
+      const Bytes ack = link_test::wire(link_test::kAck, static_cast<std::uint8_t>(seq));
+      if (peer.receive(ack.size(), kPatience) != ack) {
+        state.SkipWithError("wrong or missing acknowledgement");
+        return;
+      }
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTransferBytes));
+  state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(BM_LinkTransfer24676Bytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

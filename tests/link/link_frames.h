@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace link_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kAck = 0x06;
+constexpr std::uint8_t kNak = 0x15;
+// Requests the programming tool sends: a single-frame one ("the project has
+// changed") and the opening code of a multi-frame one (the monitor list).
+constexpr std::uint8_t kSingleRequest = 0x81;
+constexpr std::uint8_t kMultiRequest = 0x48;
+// A single frame, or the first frame of a new count.
+constexpr std::uint8_t kRestartSeq = 0xFF;
+// Every answer the link gives today is a frame without data.
+constexpr std::size_t kLinkCodeBytes = 7;
+
+// CRC-16/XMODEM bit by bit, as the programming tool computes it.
+inline std::uint16_t toolCrc(const std::uint8_t* bytes, std::size_t count) {
+  unsigned crc = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    crc ^= static_cast<unsigned>(bytes[i]) << 8;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+    }
+  }
+  return static_cast<std::uint16_t>(crc & 0xFFFF);
+}
+
+// The wire bytes of a well-formed frame.
+inline Bytes wire(std::uint8_t cmd, std::uint8_t seq, const Bytes& data = {}) {
+  Bytes out{0x01, static_cast<std::uint8_t>(data.size()), cmd, seq};
+  out.insert(out.end(), data.begin(), data.end());
+  const std::uint16_t crc = toolCrc(out.data() + 1, out.size() - 1);
+  out.push_back(static_cast<std::uint8_t>(crc >> 8));
+  out.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  out.push_back(0x04);
+  return out;
+}
+
+// `frame` with its CRC damaged.
+inline Bytes withBadCrc(Bytes frame) {
+  frame[frame.size() - 2] ^= 0x01;
+  return frame;
+}
+
+}  // namespace link_test
