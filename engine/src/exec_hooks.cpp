@@ -3,15 +3,26 @@
 // carried out, the call does what the controller does with an empty
 // program image.
 #include "comm/communication.h"
+#include "tarvex/data_block_init.h"
 #include "tarvex/exec_ucode.h"
+#include "tarvex/prog_cmd.h"
+#include "tarvex/sys_param.h"
 #include "task_helper.h"
 
 void CExecUCode::on_input_edge(unsigned short /*input*/, int /*level*/) {}
 void CExecUCode::highSpeed_Act() {}
-void CExecUCode::apply_system_block() {}
-void CExecUCode::save_retained() {}
-void CExecUCode::restore_retained() {}
-void CExecUCode::load_data_block() {}
+void CExecUCode::apply_system_block() {
+  sys_param_->apply_system_block();
+}
+void CExecUCode::save_retained() {
+  prog_cmd_->save_retained();
+}
+void CExecUCode::restore_retained() {
+  prog_cmd_->restore_retained();
+}
+void CExecUCode::load_data_block() {
+  data_block_init_->load_data_block();
+}
 void CExecUCode::reset_capture() {}
 void CExecUCode::apply_forces() {}
 void CExecUCode::arm_monitor() {}
@@ -32,11 +43,8 @@ void CExecUCode::inter_task_manage() {
   task_->inter_task_manage();
 }
 
-// An empty program passes the pre-run check and runs no instruction.
-int CExecUCode::ucode_compiler() {
-  return 0;
-}
-void CExecUCode::pou_excuter(std::uint32_t /*code*/) {}
+// No input is armed for an interrupt program: inputs raise no interrupts.
+void CExecUCode::register_input_intr(unsigned char /*n*/) {}
 
 bool CExecUCode::pulse_output_busy(unsigned /*channel*/) const {
   return false;

@@ -6,6 +6,9 @@
 #include "comm/socket_clt.h"
 #include "exec_thread.h"
 #include "mondrel/module_def_sondrik.h"
+#include "tarvex/data_block_init.h"
+#include "tarvex/prog_cmd.h"
+#include "tarvex/sys_param.h"
 #include "task_helper.h"
 
 namespace {
@@ -62,7 +65,10 @@ void CExecUCode::construct() {
   env_ = std::make_unique<CExecEnv>();
   task_ = std::make_unique<CTaskHelper>(*elems_, *env_);
   comm_ = std::make_unique<CCommunication>();
+  prog_cmd_ = std::make_unique<CProgCmd>();
+  sys_param_ = std::make_unique<CSysParam>();
   thread_ = std::make_unique<CExecThread>(*this);
+  data_block_init_ = std::make_unique<CDataBlockInit>(*this);
   // The tick runs from now on but does work only while entering or in RUN.
   timer_started_ = StartTimer(1, kTimerId);
 }
@@ -84,6 +90,8 @@ void CExecUCode::Initialize(IModuleDefSondrik* query, stPLCFlash* flash, CSocket
   query_ = query;
   elems_->init(series, query);
   flash_ = flash;
+  prog_cmd_->init(this);
+  sys_param_->bind(this);
   // Without a connection (a host that does not listen) the link stays idle.
   comm_->Init(socket, &CExecUCode::on_frame);
   host_ = host;
@@ -157,13 +165,8 @@ void CExecUCode::globalvar_initial() {
   elems_->g_Z_initial();
   env_->switch_pos = 0;
   env_->err_flags = {};
+  sys_param_->clear_record14_mark();
   scan_count = 0;
-}
-
-void CExecUCode::SysIni() {
-  elems_->x_y_ini();
-  elems_->element_ini();
-  elems_->sm_sd_initial();
 }
 
 // --- The cycle ------------------------------------------------------------
@@ -361,7 +364,7 @@ void CExecUCode::syn_timer_intrp() {
 }
 
 void CExecUCode::run_deal() {
-  pou_excuter(program_start());
+  run_main_program();
   CPLCElems& elems = *elems_;
   elems.Set_SM(SM_RUNNING, 1);
   elems.Set_SM(SM_FIRST_SCAN, 0);

@@ -22,6 +22,14 @@ class CTaskHelper {
   // The task pass, in every pass of the communication loop.
   void inter_task_manage();
 
+  // Run the interrupt programs waiting in each queue; the dispatcher calls
+  // both after every instruction, unless intr_pending() tells it that no
+  // request waits, which must cost next to nothing. No interrupt is queued
+  // yet: the calls return at once.
+  bool intr_pending() const { return false; }
+  void serve_priority_intr_queue() {}
+  void serve_normal_intr_queue() {}
+
  private:
   CPLCElems& elems_;
   CExecEnv& env_;

@@ -31,15 +31,21 @@ inline QueryPtr LoadLayoutQuery() {
 // WM_SIM_INPUT, where it waits; on the way it only clears X and Y after the
 // first RUN cycle. So the test may read any other element then, and it
 // changes engine state only through the host's scripts or atNextInput().
+// The retained-element area is the exception: an engine told to stop
+// writes it on the way, so the test reads it inside atNextInput() or after
+// the host has closed.
 class ManualClockRig {
  public:
-  explicit ManualClockRig(const std::string& series = "RV30",
-                          const std::string& module = "2416QXA")
+  // A new project, or with `image` a project saved before (see
+  // HeadlessHost::reopen).
+  explicit ManualClockRig(const std::string& series = "RV30", const std::string& module = "2416QXA",
+                          const stPLCFlash* image = nullptr)
       : query_(LoadLayoutQuery()), host_(loop_, *query_) {
     auto ticks = std::make_unique<platform::ManualTickSource>();
     ticks_ = ticks.get();
-    opened_ = host_.open(series, module,
-                         std::make_unique<CExecUCode>(std::move(ticks), sleeper_));
+    auto engine = std::make_unique<CExecUCode>(std::move(ticks), sleeper_);
+    opened_ = image != nullptr ? host_.reopen(series, module, *image, std::move(engine))
+                               : host_.open(series, module, std::move(engine));
   }
   ~ManualClockRig() { host_.close(); }
 

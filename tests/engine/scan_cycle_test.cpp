@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "image_builder.h"
 
 namespace engine_test {
 namespace {
@@ -148,12 +149,14 @@ TEST(ScanCycle, ScanTimeIsMeasuredFromTheFirstRunCycle) {
   EXPECT_EQ(rig.host().output().scan_ms, 1u);
 }
 
-// Sets up a constant scan at STOP-to-RUN, where the system block would.
+// Sets up a constant scan from the next STOP-to-RUN change on, as a
+// downloaded system block with record 4 does; returns when the cycle that
+// took the block has ended.
 void UseConstantScan(ManualClockRig& rig, std::uint16_t ms) {
-  rig.host().setStopToRunHook([&rig, ms] {
-    rig.engine().elems().Set_SM(8, 1);
-    rig.engine().elems().Set_SD(33, ms);
-  });
+  ASSERT_TRUE(rig.host().atNextInput([&rig, ms] {
+    Store(rig.host().flash(), stPLCFlash::kSystemBlock, SystemBlock(RetentiveRanges{}, {{4, ms}}));
+  }));
+  ASSERT_TRUE(rig.host().runCycles(1));
 }
 
 TEST(ScanCycle, ConstantScanHoldsTheScanToSd33) {
@@ -188,7 +191,7 @@ TEST(ScanCycle, WatchdogTripsDuringALongConstantScan) {
 
   // The switch is still at RUN: only a new RUN command starts again, and the
   // start clears the error history.
-  rig.host().setStopToRunHook(nullptr);
+  UseConstantScan(rig, 0);
   rig.host().requestRun();
   ASSERT_TRUE(rig.host().runCycles(2));
   EXPECT_EQ(rig.engine().env().state(), EngineState::Run);

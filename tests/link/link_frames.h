@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "reference_crc.h"
+
 namespace link_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -18,16 +20,8 @@ constexpr std::uint8_t kRestartSeq = 0xFF;
 // Every answer the link gives today is a frame without data.
 constexpr std::size_t kLinkCodeBytes = 7;
 
-// CRC-16/XMODEM bit by bit, as the programming tool computes it.
 inline std::uint16_t toolCrc(const std::uint8_t* bytes, std::size_t count) {
-  unsigned crc = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc ^= static_cast<unsigned>(bytes[i]) << 8;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-    }
-  }
-  return static_cast<std::uint16_t>(crc & 0xFFFF);
+  return test_support::ReferenceCrc16Xmodem(bytes, count);
 }
 
 // The wire bytes of a well-formed frame.

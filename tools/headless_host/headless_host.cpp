@@ -1,5 +1,9 @@
 #include "headless_host.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "mondrel/module_def_sondrik.h"
 
 HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
@@ -16,14 +20,45 @@ HeadlessHost::~HeadlessHost() {
 bool HeadlessHost::open(const std::string& series, const std::string& module,
                         std::unique_ptr<CExecUCode> engine) {
   close();
-  int inputs = 0;
-  int outputs = 0;
-  if (!query_.GetModuleIOPoints(series, module, true, &inputs, &outputs)) {
-    error_ = "unknown series or main module: " + series + " " + module;
+  if (!takeModule(series, module)) {
     return false;
   }
   if (!image_.allocate(query_, series)) {
     error_ = "no flash sizes for series " + series;
+    return false;
+  }
+  startEngine(series, std::move(engine), true);
+  return true;
+}
+
+bool HeadlessHost::reopen(const std::string& series, const std::string& module,
+                          const stPLCFlash& image, std::unique_ptr<CExecUCode> engine) {
+  close();
+  if (!takeModule(series, module)) {
+    return false;
+  }
+  // Copied aside first: the image may be the one about to be replaced.
+  std::array<std::uint32_t, stPLCFlash::kBufferCount> sizes{};
+  std::array<std::vector<std::uint8_t>, stPLCFlash::kBufferCount> saved;
+  for (unsigned i = 0; i < stPLCFlash::kBufferCount; ++i) {
+    if (image.buffer[i] != nullptr) {
+      sizes[i] = image.capacity[i];
+      saved[i].assign(image.buffer[i], image.buffer[i] + image.capacity[i]);
+    }
+  }
+  image_.allocate(sizes);
+  for (unsigned i = 0; i < stPLCFlash::kBufferCount; ++i) {
+    std::copy(saved[i].begin(), saved[i].end(), image_.flash().buffer[i]);
+  }
+  startEngine(series, std::move(engine), false);
+  return true;
+}
+
+bool HeadlessHost::takeModule(const std::string& series, const std::string& module) {
+  int inputs = 0;
+  int outputs = 0;
+  if (!query_.GetModuleIOPoints(series, module, true, &inputs, &outputs)) {
+    error_ = "unknown series or main module: " + series + " " + module;
     return false;
   }
   main_io_size_ = static_cast<std::uint32_t>(inputs) * 256 + static_cast<std::uint32_t>(outputs);
@@ -31,16 +66,20 @@ bool HeadlessHost::open(const std::string& series, const std::string& module,
   input_.x.assign(static_cast<std::size_t>(inputs), 0);
   output_.y.assign(static_cast<std::size_t>(outputs), 0);
   output_.copy_y = true;
+  return true;
+}
+
+void HeadlessHost::startEngine(const std::string& series, std::unique_ptr<CExecUCode> engine,
+                               bool new_project) {
   if (link_enabled_) {
     client_ = std::make_unique<CSocketClt>(loop_);
     server_ = std::make_unique<CSocketSvr>(loop_, client_.get());
     server_->StartListen();
   }
   engine_ = engine ? std::move(engine) : std::make_unique<CExecUCode>();
-  engine_->Initialize(&query_, &image_.flash(), client_.get(), 1, &window_, &input_, &output_,
-                      series);
+  engine_->Initialize(&query_, &image_.flash(), client_.get(), new_project ? 1 : 0, &window_,
+                      &input_, &output_, series);
   engine_->Start();
-  return true;
 }
 
 void HeadlessHost::close() {

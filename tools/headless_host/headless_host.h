@@ -49,6 +49,12 @@ class HeadlessHost {
   // error(), when the series or module is unknown.
   bool open(const std::string& series, const std::string& module,
             std::unique_ptr<CExecUCode> engine = nullptr);
+  // Opens a project saved before: starts the engine on a copy of `image`,
+  // as a project file brings it back, so the engine verifies the blocks
+  // instead of writing the defaults. `image` may be this host's own, closed
+  // first so that it holds the retained values of the engine that ended.
+  bool reopen(const std::string& series, const std::string& module, const stPLCFlash& image,
+              std::unique_ptr<CExecUCode> engine = nullptr);
   // Stops the engine, waits for its worker and closes the link.
   void close();
   // Where the link listens ("127.0.0.1:62800"), or empty when it does not.
@@ -89,6 +95,10 @@ class HeadlessHost {
   void onInput();
   void onOutput();
   void request(RunCommand command, std::uint16_t scans = 0);
+  // Sizes the exchange records for the main module; false, with error(), when
+  // the series or module is unknown.
+  bool takeModule(const std::string& series, const std::string& module);
+  void startEngine(const std::string& series, std::unique_ptr<CExecUCode> engine, bool new_project);
 
   platform::EventLoop& loop_;
   IModuleDefSondrik& query_;

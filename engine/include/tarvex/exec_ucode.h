@@ -6,6 +6,8 @@
 
 #include "platform/multimedia_timer.h"
 #include "platform/window.h"
+#include "tarvex/elem_areas.h"
+#include "tarvex/exc_env.h"
 #include "tarvex/exec_env.h"
 #include "tarvex/host_records.h"
 #include "tarvex/plc_elems.h"
@@ -17,6 +19,9 @@ struct S_FRAME_SHEET;
 class CSocketClt;
 class CExecThread;
 class CTaskHelper;
+class CProgCmd;
+class CSysParam;
+class CDataBlockInit;
 
 // Owns the engine's 1 ms periodic tick.
 class CMMTimer {
@@ -96,11 +101,35 @@ class CExecUCode : public CMMTimerSink {
 
   CPLCElems& elems() { return *elems_; }
   CExecEnv& env() { return *env_; }
+  // The project's program image; null before Initialize.
+  stPLCFlash* flash() { return flash_; }
+  CProgCmd& prog_cmd() { return *prog_cmd_; }
+  CSysParam& sys_param() { return *sys_param_; }
+  CDataBlockInit& data_block_init() { return *data_block_init_; }
+
+  // Verifies the stored block of a flash type: 1 when it is good, else the
+  // model's default block replaces it and the answer is 0.
+  int FileVerify(unsigned short type);
+  // Copies a block into the buffer of its flash type, as long as the length
+  // it states fits the buffer. A null block or an unknown type does nothing.
+  void flash_write(unsigned short type, const unsigned char* block);
+
+  // The outputs in STOP as the system block sets them: all off, from the
+  // STOP pattern, or left as they are.
+  void stop_output();
 
   // Run errors: records the code in SD20-SD24 with SM20-SM22; 60-63 stop.
   void ErrDisps(unsigned char code);
   // The watchdog check, after every instruction and at the end of a scan.
   void jdg_run_ovt();
+
+  // The pre-run check of the compiled-program block, made at every change
+  // to RUN: 0 when the program may run, 1 when it is refused. It records
+  // where each subroutine and interrupt program begins.
+  std::uint8_t ucode_compiler();
+  // One pass of the main program, as every RUN scan makes it. Both run on
+  // the worker thread, or on the caller's while the engine is not started.
+  std::uint8_t run_main_program();
 
  private:
   void construct();
@@ -120,7 +149,6 @@ class CExecUCode : public CMMTimerSink {
   void enter_run();
   void run_deal();
   void run_to_stop_deal();
-  void stop_output();
   void communication_loop();
   int scantime();
   void cleanup_run_err();
@@ -147,8 +175,55 @@ class CExecUCode : public CMMTimerSink {
   void comm_exe();
   static S_FRAME_SHEET* on_frame(S_FRAME_SHEET* frame);
   void inter_task_manage();
-  int ucode_compiler();
-  void pou_excuter(std::uint32_t code);
+
+  // The instruction stream: dispatch, stepping over instructions, and the
+  // operand access every handler uses.
+  friend struct OpcodeTable;
+  void bind_program();
+  std::uint8_t pou_excuter(std::uint32_t code);
+  int dispatch_other(EXC_ENV& exc);
+  std::uint8_t refuse_instruction();
+  std::uint8_t si_ins_jmp();
+  std::uint8_t ci_ins_jmp(int record);
+  std::uint32_t call_ins_len(const unsigned char* call) const;
+  std::uint8_t one_ins_jmp();
+  void register_input_intr(unsigned char n);
+  std::uint8_t get_char(const unsigned char* op, unsigned char* dst, unsigned short start,
+                        unsigned short count) const;
+  std::uint8_t save_char(const unsigned char* op, const unsigned char* src, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t get_word(const unsigned char* op, unsigned short* dst, unsigned short start,
+                        unsigned short count) const;
+  std::uint8_t save_word(const unsigned char* op, unsigned short* src, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t get_dword(const unsigned char* op, unsigned int* dst, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t save_dword(const unsigned char* op, unsigned int* src, unsigned short start,
+                          unsigned short count) const;
+  std::uint8_t get_float(const unsigned char* op, float* dst, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t save_float(const unsigned char* op, const float* src, unsigned short start,
+                          unsigned short count) const;
+
+  // Instruction handlers: the basic codes, then the extended instructions
+  // by family.
+  static std::uint8_t f_CI_SIMPLE(const ElemAreas& areas, unsigned char*& pc,
+                                  std::uint32_t& flow);
+  std::uint8_t f_CI_FEND(EXC_ENV* env);
+  std::uint8_t f_CI_MOV(EXC_ENV* env);
+  std::uint8_t f_CI_DMOV(EXC_ENV* env);
+  std::uint8_t f_CI_RMOV(EXC_ENV* env);
+  std::uint8_t f_CI_BMOV(EXC_ENV* env);
+  std::uint8_t f_CI_FMOV(EXC_ENV* env);
+  std::uint8_t f_CI_DFMOV(EXC_ENV* env);
+  std::uint8_t f_CI_SWAP(EXC_ENV* env);
+  std::uint8_t f_CI_XCH(EXC_ENV* env);
+  std::uint8_t f_CI_DXCH(EXC_ENV* env);
+  std::uint8_t f_CI_WSFR(EXC_ENV* env);
+  std::uint8_t f_CI_WSFL(EXC_ENV* env);
+  std::uint8_t f_CI_PUSH(EXC_ENV* env);
+  std::uint8_t f_CI_FIFO(EXC_ENV* env);
+  std::uint8_t f_CI_LIFO(EXC_ENV* env);
   void stop_all_timer();
   void cnt_init();
   void pto_switchoff_init();
@@ -180,9 +255,20 @@ class CExecUCode : public CMMTimerSink {
   std::unique_ptr<CExecEnv> env_;
   std::unique_ptr<CTaskHelper> task_;
   std::unique_ptr<CCommunication> comm_;
+  std::unique_ptr<CProgCmd> prog_cmd_;
+  std::unique_ptr<CSysParam> sys_param_;
   std::unique_ptr<CExecThread> thread_;
+  std::unique_ptr<CDataBlockInit> data_block_init_;
   IModuleDefSondrik* query_ = nullptr;
   stPLCFlash* flash_ = nullptr;
   platform::Window* host_ = nullptr;
   bool timer_started_ = false;
+
+  // The dispatcher's view of the running program: the compiled-program
+  // buffer (every instruction must lie wholly inside it, also when a block
+  // was written while in RUN) and the element areas, both taken before each
+  // pass of the main program and before the pre-run check.
+  unsigned char* ucode_begin_ = nullptr;
+  std::uint32_t ucode_size_ = 0;
+  ElemAreas areas_;
 };

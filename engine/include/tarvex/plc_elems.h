@@ -110,6 +110,9 @@ class CPLCElems {
   void PwrDnDataBak() {}
 
  private:
+  // The interpreter's view of the areas, which checks numbers itself.
+  friend struct ElemAreas;
+
   static constexpr std::size_t kLocals = kLevels * kLocalsPerLevel;
 
   template <typename Area>

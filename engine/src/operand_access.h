@@ -1,0 +1,245 @@
+#pragma once
+
+#include <cstdint>
+
+#include "tarvex/elem_areas.h"
+#include "tarvex/exc_env.h"
+#include "tarvex/exec_ucode.h"
+#include "ucode_stream.h"
+
+// Operand kinds, the first byte of every operand record of an extended
+// instruction, as the programming tool's instruction descriptions number
+// them.
+enum OperandKind : std::uint8_t {
+  kOpK = 0,  // constant; the sub byte gives its width
+  kOpX = 1,
+  kOpY = 2,
+  kOpC = 3,
+  kOpT = 4,
+  kOpSM = 5,
+  kOpM = 6,
+  kOpS = 7,
+  kOpLM = 8,
+  kOpKnX = 12,  // bit groups: the sub byte is the group size in nibbles
+  kOpKnY = 13,
+  kOpKnM = 14,
+  kOpKnS = 15,
+  kOpKnLM = 16,
+  kOpD = 17,
+  kOpZ = 18,
+  kOpSD = 19,
+  kOpCV = 20,
+  kOpTV = 21,
+  kOpV = 22,
+  kOpKnSM = 23,
+  kOpDZ = 50,  // indexed kinds: the sub byte names the Z register
+  kOpCVZ = 51,
+  kOpTVZ = 52,
+  kOpXZ = 53,
+  kOpYZ = 54,
+  kOpMZ = 55,
+  kOpSZ = 56,
+  kOpLMZ = 57,
+  kOpTZ = 58,
+  kOpCZ = 59,
+  kOpVZ = 60,
+  kOpKnXZ = 70,  // indexed bit groups: sub byte = nibbles x 16 + Z register
+  kOpKnYZ = 80,
+  kOpKnMZ = 90,
+  kOpKnSZ = 100,
+  kOpKnLMZ = 110,
+};
+
+// The operand sub byte of a constant: its width.
+enum ConstantWidth : std::uint8_t {
+  kConst16 = 0,
+  kConst16Signed = 1,
+  kConst32 = 2,
+  kConst32Signed = 3,
+  kConstReal = 4,
+};
+
+// Reads and writes the values an operand record names: constants, single
+// elements, runs of elements, bit groups, Z-indexed elements, 32-bit values
+// and reals. Each operation transfers `count` consecutive values starting at
+// value `start` of the operand and answers 0, or the run error of the first
+// value it could not transfer (63 kind not allowed, 64 group size, 65
+// element out of range); values before that one have been transferred.
+// Every element number is checked against its area, so no operand reaches
+// memory outside the element memory.
+class COperandAccess {
+ public:
+  // `level` is the call level of the running program unit, which selects
+  // the LM and V banks.
+  COperandAccess(const ElemAreas& areas, std::uint8_t level) : areas_(areas), level_(level) {}
+
+  std::uint8_t get_char(const unsigned char* op, unsigned char* dst, unsigned short start,
+                        unsigned short count) const;
+  std::uint8_t save_char(const unsigned char* op, const unsigned char* src, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t get_word(const unsigned char* op, unsigned short* dst, unsigned short start,
+                        unsigned short count) const;
+  // A bit group consumes the caller's words: each is shifted right by the
+  // bits written.
+  std::uint8_t save_word(const unsigned char* op, unsigned short* src, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t get_dword(const unsigned char* op, unsigned int* dst, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t save_dword(const unsigned char* op, unsigned int* src, unsigned short start,
+                          unsigned short count) const;
+  std::uint8_t get_float(const unsigned char* op, float* dst, unsigned short start,
+                         unsigned short count) const;
+  std::uint8_t save_float(const unsigned char* op, const float* src, unsigned short start,
+                          unsigned short count) const;
+
+ private:
+  // Which bit-group sizes an operation accepts: plain kinds name the size
+  // in the sub byte, indexed kinds in its high nibble.
+  struct GroupSizes {
+    unsigned plain_min, plain_max;
+    unsigned indexed_min, indexed_max;
+  };
+  static constexpr GroupSizes kWordGroups{1, 4, 1, 4};
+  static constexpr GroupSizes kDwordReadGroups{5, 8, 1, 8};
+  static constexpr GroupSizes kDwordWriteGroups{5, 8, 5, 8};
+
+  // A bit group resolved to its area, first element and size.
+  struct Group {
+    AreaView<unsigned char> area;
+    std::uint16_t base;
+    unsigned bits;
+  };
+
+  static std::uint16_t number(const unsigned char* op) { return ucode_be16(op + 2); }
+  static bool is_group(std::uint8_t kind);
+
+  // The element number of an indexed operand: its number plus the signed
+  // value of the Z register its sub byte names.
+  std::uint8_t indexed(const unsigned char* op, std::uint8_t z, std::uint16_t& base) const {
+    if (!areas_.z.holds(z)) return run_error::kBadElement;
+    base = static_cast<std::uint16_t>(number(op) + static_cast<std::int16_t>(areas_.z.data[z]));
+    return 0;
+  }
+  // The LM and V banks of the running program's call level; empty above
+  // the eight levels, so that every access to them fails.
+  AreaView<unsigned char> lm_bank() const;
+  AreaView<unsigned short> v_bank() const;
+  // The timer values that an indexed operand may reach: no further than the
+  // T contacts go.
+  AreaView<unsigned short> tv_indexed() const;
+
+  std::uint8_t bit_run(const unsigned char* op, bool write, AreaView<unsigned char>& area,
+                       std::uint16_t& base) const;
+  std::uint8_t word_run(const unsigned char* op, AreaView<unsigned short>& area,
+                        std::uint16_t& base) const;
+  std::uint8_t pair_run(const unsigned char* op, bool real, AreaView<unsigned short>& area,
+                        std::uint16_t& base) const;
+  std::uint8_t group(const unsigned char* op, bool write, GroupSizes sizes, Group& g) const;
+
+  template <typename T>
+  static std::uint8_t read_group(const Group& g, T* dst, unsigned short start,
+                                 unsigned short count);
+  template <typename T>
+  static std::uint8_t write_group(const Group& g, T* src, unsigned short start,
+                                  unsigned short count);
+  static std::uint8_t read_pairs(AreaView<unsigned short> area, std::uint16_t base,
+                                 unsigned int* dst, unsigned short start, unsigned short count);
+  static std::uint8_t write_pairs(AreaView<unsigned short> area, std::uint16_t base,
+                                  const unsigned int* src, unsigned short start,
+                                  unsigned short count);
+  std::uint8_t read_counters32(std::uint16_t base, unsigned int* dst, unsigned short start,
+                               unsigned short count) const;
+  std::uint8_t write_counters32(std::uint16_t base, const unsigned int* src, unsigned short start,
+                                unsigned short count) const;
+  // The kinds the inline word access leaves to these. They are static, so
+  // that the inline part never needs the object in memory.
+  static std::uint8_t get_word_slow(const ElemAreas& areas, std::uint8_t level,
+                                    const unsigned char* op, unsigned short* dst,
+                                    unsigned short start, unsigned short count);
+  static std::uint8_t save_word_slow(const ElemAreas& areas, std::uint8_t level,
+                                     const unsigned char* op, unsigned short* src,
+                                     unsigned short start, unsigned short count);
+  std::uint8_t get_other_word(const unsigned char* op, unsigned short* dst, unsigned short start,
+                              unsigned short count) const;
+  std::uint8_t save_other_word(const unsigned char* op, unsigned short* src, unsigned short start,
+                               unsigned short count) const;
+
+  const ElemAreas& areas_;
+  std::uint8_t level_;
+};
+
+// Word access is what most instructions do, so data registers and
+// constants are served here; every other kind goes the longer way.
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::get_word(const unsigned char* op,
+                                                                    unsigned short* dst,
+                                                                    unsigned short start,
+                                                                    unsigned short count) const {
+  if (count == 0) return 0;
+  if (op[0] == kOpD) {
+    const std::uint16_t base = number(op);
+    for (unsigned i = 0; i < count; ++i) {
+      const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
+      if (!areas_.d.holds(n)) return run_error::kBadElement;
+      dst[i] = areas_.d.data[n];
+    }
+    return 0;
+  }
+  if (op[0] == kOpK) {
+    if (op[1] > kConst16Signed) return run_error::kBadKind;
+    dst[0] = number(op);
+    return 0;
+  }
+  return get_word_slow(areas_, level_, op, dst, start, count);
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::save_word(const unsigned char* op,
+                                                                     unsigned short* src,
+                                                                     unsigned short start,
+                                                                     unsigned short count) const {
+  if (count == 0) return 0;
+  if (op[0] == kOpD) {
+    const std::uint16_t base = number(op);
+    for (unsigned i = 0; i < count; ++i) {
+      const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
+      if (!areas_.d.holds(n)) return run_error::kBadElement;
+      areas_.d.data[n] = src[i];
+    }
+    return 0;
+  }
+  return save_word_slow(areas_, level_, op, src, start, count);
+}
+
+// The engine's handlers reach their operands through these, at the call
+// level of the program unit that is running.
+inline std::uint8_t CExecUCode::get_char(const unsigned char* op, unsigned char* dst,
+                                         unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).get_char(op, dst, start, count);
+}
+inline std::uint8_t CExecUCode::save_char(const unsigned char* op, const unsigned char* src,
+                                          unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).save_char(op, src, start, count);
+}
+inline std::uint8_t CExecUCode::get_word(const unsigned char* op, unsigned short* dst,
+                                         unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).get_word(op, dst, start, count);
+}
+inline std::uint8_t CExecUCode::save_word(const unsigned char* op, unsigned short* src,
+                                          unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).save_word(op, src, start, count);
+}
+inline std::uint8_t CExecUCode::get_dword(const unsigned char* op, unsigned int* dst,
+                                          unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).get_dword(op, dst, start, count);
+}
+inline std::uint8_t CExecUCode::save_dword(const unsigned char* op, unsigned int* src,
+                                           unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).save_dword(op, src, start, count);
+}
+inline std::uint8_t CExecUCode::get_float(const unsigned char* op, float* dst, unsigned short start,
+                                          unsigned short count) const {
+  return COperandAccess(areas_, env_->level).get_float(op, dst, start, count);
+}
+inline std::uint8_t CExecUCode::save_float(const unsigned char* op, const float* src,
+                                           unsigned short start, unsigned short count) const {
+  return COperandAccess(areas_, env_->level).save_float(op, src, start, count);
+}

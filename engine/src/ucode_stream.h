@@ -1,0 +1,56 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "tarvex/exec_env.h"
+
+// The compiled program's instruction stream inside its block: where it
+// starts, how it ends, and how its big-endian fields are read.
+namespace ucode {
+
+// The block's total length field; the stream's END mark must begin at least
+// kEndMarkMargin bytes before the block's end, ahead of its CRC and end mark.
+inline constexpr std::uint32_t kLengthOffset = 0x16;
+inline constexpr std::uint32_t kEndMarkMargin = 5;
+
+inline constexpr std::uint16_t kEndMark = 0xFFFF;
+// First bytes from here on begin an extended instruction; below, a basic one.
+inline constexpr std::uint8_t kFirstExtendedByte = 0xF0;
+inline constexpr std::uint16_t kFirstOpcode = 0xF000;
+inline constexpr std::uint16_t kLastOpcode = 0xF160;
+
+inline constexpr std::uint16_t kOpSBR = 0xF001;
+inline constexpr std::uint16_t kOpINTR = 0xF002;
+inline constexpr std::uint16_t kOpCALL = 0xF021;
+inline constexpr std::uint16_t kOpMOV = 0xF02D;
+
+// The head of CALL: opcode, subroutine number and the byte lengths of its
+// three parameter sections.
+inline constexpr std::uint32_t kCallHeadBytes = 10;
+
+static_assert(std::endian::native == std::endian::little,
+              "the stream's fields are swapped into host order");
+
+}  // namespace ucode
+
+inline std::uint16_t ucode_be16(const unsigned char* p) {
+  std::uint16_t raw;
+  std::memcpy(&raw, p, sizeof raw);
+  return CExecEnv::HighToLow(raw);
+}
+
+inline std::uint32_t ucode_be32(const unsigned char* p) {
+  return (std::uint32_t{ucode_be16(p)} << 16) | ucode_be16(p + 2);
+}
+
+// Bytes of the buffer [begin, begin + size) from `p` on; 0 when `p` lies
+// outside it. Compared as addresses, so that a position a handler moved
+// anywhere is caught before anything is read there.
+inline std::uint32_t bytes_left(const unsigned char* begin, std::uint32_t size,
+                                const unsigned char* p) {
+  const std::uintptr_t offset =
+      reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(begin);
+  return offset < size ? static_cast<std::uint32_t>(size - offset) : 0;
+}
