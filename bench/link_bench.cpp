@@ -1,8 +1,9 @@
 // The programming tool's link against a running engine over loopback: the
-// round trip of a single-frame request to its acknowledgement, next to a
-// plain TCP echo round trip on the same machine (the link's run reports the
-// ratio as x_echo), and a 24676-byte transfer in frames of 240 data bytes,
-// each acknowledged before the next is sent. The engine looks at the link
+// round trip of a single-frame request to its acknowledgement and the
+// controller's acceptance, next to a plain TCP echo round trip on the same
+// machine (the link's run reports the ratio as x_echo), and a 24676-byte
+// transfer in frames of 240 data bytes, each acknowledged before the next is
+// sent (a download that is never closed, so nothing is stored). The engine looks at the link
 // once a cycle and sleeps 1 ms in every cycle, so a request waits for the
 // next cycle: the link's round trip is bounded below by the cycle, not by
 // TCP.
@@ -127,8 +128,10 @@ void BM_LinkRoundTrip(benchmark::State& state) {
     state.SkipWithError("cannot start the headless host or reach its link");
     return;
   }
-  const Bytes ack = link_test::wire(link_test::kAck, link_test::kRestartSeq);
-  const double seconds = measureRoundTrips(state, peer, kRequest, ack);
+  Bytes answer = link_test::wire(link_test::kAck, link_test::kRestartSeq);
+  const Bytes accepted = link_test::wire(0x33, link_test::kRestartSeq);
+  answer.insert(answer.end(), accepted.begin(), accepted.end());
+  const double seconds = measureRoundTrips(state, peer, kRequest, answer);
   if (seconds > 0 && echo_round_trip_seconds > 0) {
     state.counters["x_echo"] = seconds / echo_round_trip_seconds;
   }
@@ -146,7 +149,7 @@ std::vector<Bytes> transferFrames() {
       data[i] = static_cast<std::uint8_t>(offset + i);
     }
     const auto seq = static_cast<std::uint8_t>(frames.size());
-    frames.push_back(prefixed(link_test::wire(link_test::kMultiRequest, seq, data)));
+    frames.push_back(prefixed(link_test::wire(link_test::kDownloadRequest, seq, data)));
   }
   return frames;
 }

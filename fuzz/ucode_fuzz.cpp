@@ -8,10 +8,25 @@
 //     passes a few more scans run.
 // The buffer holding the block is exactly as long as the input, so any read
 // beyond the block is a heap overflow for the sanitizer.
+//
+// The manual clock moves only between scans, but a scan that never ends (a
+// jump to a label the program lacks, loops nested deep) ends only through
+// the watchdog, which needs the clock to move during the scan. So while a
+// scan has gone on for a whole millisecond of real time, far longer than a
+// scan that is going to end takes here, a second thread lets the clock run
+// until the scan ends. The two never tick at once, as the one timer thread
+// of the controller would not.
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "fake_query.h"
@@ -38,6 +53,44 @@ constexpr Step kPlan[] = {Step::kRunDefault, Step::kWriteInRun, Step::kScan, Ste
                           Step::kStop,       Step::kRunChecked, Step::kScan, Step::kScan,
                           Step::kScan,       Step::kEnd};
 
+// Lets the clock run whenever the cycle count has stood still for a
+// millisecond.
+class StallClock {
+ public:
+  StallClock(const std::atomic<std::size_t>& cycles, std::function<void()> tick)
+      : cycles_(cycles), tick_(std::move(tick)), thread_([this] { run(); }) {}
+  ~StallClock() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      const std::size_t seen = cycles_.load();
+      if (wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; })) return;
+      while (!done_ && cycles_.load() == seen) {
+        lock.unlock();
+        tick_();
+        std::this_thread::yield();
+        lock.lock();
+      }
+    }
+  }
+
+  const std::atomic<std::size_t>& cycles_;
+  std::function<void()> tick_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 class FuzzHost {
  public:
   FuzzHost(const std::uint8_t* data, std::size_t size)
@@ -54,8 +107,12 @@ class FuzzHost {
     ticks_ = ticks.get();
     engine_ = std::make_unique<CExecUCode>(std::move(ticks), sleeper_);
     engine_->Initialize(&query_, &image_.flash(), nullptr, 1, &window_, &in_, &out_, "RV30");
+    stall_clock_ = std::make_unique<StallClock>(cycle_, [this] { advance(1); });
   }
-  ~FuzzHost() { engine_.reset(); }
+  ~FuzzHost() {
+    stall_clock_.reset();
+    engine_.reset();
+  }
 
   void run() { engine_->Execute(); }
 
@@ -66,7 +123,7 @@ class FuzzHost {
         onInput();
         break;
       case WM_SIM_OUTPUT:
-        ++cycle_;
+        cycle_.fetch_add(1);
         break;
       case WM_SIM_IOSIZE:
         *reinterpret_cast<std::uint32_t*>(w) = kInputs * 256 + kOutputs;
@@ -78,6 +135,11 @@ class FuzzHost {
     return 0;
   }
 
+  void advance(unsigned ms) {
+    const std::lock_guard<std::mutex> lock(tick_lock_);
+    ticks_->advance(ms);
+  }
+
   void command(RunCommand c) {
     in_.command = static_cast<std::uint8_t>(c);
     in_.seq += 1;
@@ -86,9 +148,10 @@ class FuzzHost {
   void onInput() {
     // The inputs follow the block's bytes, so that contacts see both values.
     for (std::size_t i = 0; i < kInputs; ++i) {
-      in_.x[i] = block_.empty() ? 0 : (block_[(cycle_ + i) % block_.size()] >> (i % 8)) & 1;
+      in_.x[i] = block_.empty() ? 0 : (block_[(cycle_.load() + i) % block_.size()] >> (i % 8)) & 1;
     }
-    switch (kPlan[cycle_ < std::size(kPlan) ? cycle_ : std::size(kPlan) - 1]) {
+    const std::size_t cycle = cycle_.load();
+    switch (kPlan[cycle < std::size(kPlan) ? cycle : std::size(kPlan) - 1]) {
       case Step::kRunDefault:
       case Step::kRunChecked:
         command(RunCommand::Run);
@@ -118,9 +181,11 @@ class FuzzHost {
   stInputData in_;
   stOutputData out_;
   platform::ManualTickSource* ticks_ = nullptr;  // owned by the engine
-  platform::NonSleepingSleeper sleeper_{[this](unsigned ms) { ticks_->advance(ms); }};
+  std::mutex tick_lock_;  // the worker's sleep and the stall clock tick in turn
+  platform::NonSleepingSleeper sleeper_{[this](unsigned ms) { advance(ms); }};
   std::unique_ptr<CExecUCode> engine_;
-  std::size_t cycle_ = 0;
+  std::atomic<std::size_t> cycle_{0};
+  std::unique_ptr<StallClock> stall_clock_;
 };
 
 }  // namespace

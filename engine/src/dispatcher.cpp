@@ -76,6 +76,7 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   unsigned char* const relays = areas.run_error_relays ? areas.run_error_relays : no_relays;
 
   unsigned char* pc = begin + std::min(code, size);
+  env.for_frame().empty();
   std::uint32_t flow = 0;
   EXC_ENV exc{0, 0, pc};
   // Basic instructions go from their code byte straight to the code of
@@ -117,7 +118,7 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     // A basic instruction or a MOV that completes cannot ask for a stop, so
     // with no interrupt waiting and the watchdog far from its limit the
     // duties below come down to these.
-    if (status <= kDoneOther && !task_->intr_pending() && watchdog_quiet(env)) {
+    if (status <= kDoneOther && !env.intr_pending() && watchdog_quiet(env)) {
       relays[0] = relays[1] = relays[2] = 0;
       overtime_count = 0;
       continue;

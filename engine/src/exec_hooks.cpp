@@ -3,13 +3,17 @@
 // carried out, the call does what the controller does with an empty
 // program image.
 #include "comm/communication.h"
+#include "input_intr.h"
 #include "tarvex/data_block_init.h"
+#include "tarvex/elem_forcer.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/prog_cmd.h"
 #include "tarvex/sys_param.h"
 #include "task_helper.h"
 
-void CExecUCode::on_input_edge(unsigned short /*input*/, int /*level*/) {}
+void CExecUCode::on_input_edge(unsigned short input, int level) {
+  input_intr_->on_input_edge(input, level);
+}
 void CExecUCode::highSpeed_Act() {}
 void CExecUCode::apply_system_block() {
   sys_param_->apply_system_block();
@@ -23,28 +27,34 @@ void CExecUCode::restore_retained() {
 void CExecUCode::load_data_block() {
   data_block_init_->load_data_block();
 }
-void CExecUCode::reset_capture() {}
-void CExecUCode::apply_forces() {}
-void CExecUCode::arm_monitor() {}
+void CExecUCode::reset_capture() {
+  input_intr_->reset_capture();
+}
+void CExecUCode::apply_forces() {
+  forcer_->apply_forces();
+}
+void CExecUCode::arm_monitor() {
+  prog_cmd_->arm_monitor();
+}
 void CExecUCode::comm_exe() {
+  CProgCmd::Serving serving(*prog_cmd_);
   comm_->comm_exe(PRO_PROGRAM);
 }
 
-// Every request is acknowledged by the frame layer; no command is carried
-// out, so none draws a reply of its own.
-S_FRAME_SHEET* CExecUCode::on_frame(S_FRAME_SHEET* /*frame*/) {
-  return nullptr;
-}
-void CExecUCode::stop_all_timer() {}
-void CExecUCode::cnt_init() {}
 void CExecUCode::pto_switchoff_init() {}
 
 void CExecUCode::inter_task_manage() {
   task_->inter_task_manage();
 }
 
-// No input is armed for an interrupt program: inputs raise no interrupts.
-void CExecUCode::register_input_intr(unsigned char /*n*/) {}
+void CExecUCode::register_input_intr(unsigned char n) {
+  input_intr_->register_input_intr(n);
+}
+
+// A subroutine returns; the programming tool may monitor its elements.
+void CExecUCode::on_pou_exit(unsigned short pou) {
+  prog_cmd_->monitor_on_pou_exit(pou);
+}
 
 bool CExecUCode::pulse_output_busy(unsigned /*channel*/) const {
   return false;

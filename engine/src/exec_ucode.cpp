@@ -5,8 +5,10 @@
 #include "comm/communication.h"
 #include "comm/socket_clt.h"
 #include "exec_thread.h"
+#include "input_intr.h"
 #include "mondrel/module_def_sondrik.h"
 #include "tarvex/data_block_init.h"
+#include "tarvex/elem_forcer.h"
 #include "tarvex/prog_cmd.h"
 #include "tarvex/sys_param.h"
 #include "task_helper.h"
@@ -63,12 +65,14 @@ CExecUCode::CExecUCode(std::unique_ptr<platform::TickSource> ticks, platform::Sl
 void CExecUCode::construct() {
   elems_ = std::make_unique<CPLCElems>();
   env_ = std::make_unique<CExecEnv>();
-  task_ = std::make_unique<CTaskHelper>(*elems_, *env_);
+  task_ = std::make_unique<CTaskHelper>(*elems_, *env_, *this);
   comm_ = std::make_unique<CCommunication>();
+  forcer_ = std::make_unique<CElemForcer>();
   prog_cmd_ = std::make_unique<CProgCmd>();
   sys_param_ = std::make_unique<CSysParam>();
   thread_ = std::make_unique<CExecThread>(*this);
   data_block_init_ = std::make_unique<CDataBlockInit>(*this);
+  input_intr_ = std::make_unique<CInputIntr>(*elems_, *env_);
   // The tick runs from now on but does work only while entering or in RUN.
   timer_started_ = StartTimer(1, kTimerId);
 }
@@ -92,8 +96,9 @@ void CExecUCode::Initialize(IModuleDefSondrik* query, stPLCFlash* flash, CSocket
   flash_ = flash;
   prog_cmd_->init(this);
   sys_param_->bind(this);
+  forcer_->bind_elements(this);
   // Without a connection (a host that does not listen) the link stays idle.
-  comm_->Init(socket, &CExecUCode::on_frame);
+  comm_->Init(socket, &CProgCmd::on_frame);
   host_ = host;
   write_defaults = writeDefaults != 0;
   in_ = in;
@@ -134,6 +139,7 @@ void CExecUCode::TIME_int_1ms() {
     elems_->Set_clk_src(0, elems_->Get_clk_src(0) ^ 1);
     env_->clk_div_10ms.store(0, std::memory_order_relaxed);
   }
+  tick_timed_interrupts();
 }
 
 void CExecUCode::TIME_int_10ms() {
@@ -142,6 +148,7 @@ void CExecUCode::TIME_int_10ms() {
     elems_->Set_clk_src(1, elems_->Get_clk_src(1) ^ 1);
     env_->clk_div_100ms.store(0, std::memory_order_relaxed);
   }
+  env_->ms_timer_ticks.tick();  // the 1 ms timers T252-T255
 }
 
 // --- Start-up -------------------------------------------------------------
@@ -162,7 +169,11 @@ bool CExecUCode::stop_requested() const {
 }
 
 void CExecUCode::globalvar_initial() {
+  forcer_->clear_forces();
   elems_->g_Z_initial();
+  env_->init_struct_int();
+  task_->reset_priority_intr_queue();
+  task_->reset_normal_intr_queue();
   env_->switch_pos = 0;
   env_->err_flags = {};
   sys_param_->clear_record14_mark();
@@ -188,6 +199,8 @@ void CExecUCode::run_cycle() {
 
 void CExecUCode::sys_io_read() {
   host_->SendMessage(WM_SIM_INPUT);
+  // Input edges reported since the last image see that image.
+  input_intr_->apply_edge_reports();
   const stInputData& in = *in_;
   const std::size_t inputs = std::min<std::size_t>(in.x.size(), elems_->X_RANG());
   for (std::size_t i = 0; i < inputs; ++i) {
@@ -345,6 +358,8 @@ void CExecUCode::enter_run() {
   stop_all_timer();
   cnt_init();
   syn_timer_intrp();
+  task_->reset_priority_intr_queue();
+  task_->reset_normal_intr_queue();
   env.set_state(EngineState::Run);
 }
 
@@ -355,6 +370,8 @@ void CExecUCode::init_pf_edge() {
 }
 
 void CExecUCode::syn_timer_intrp() {
+  env_->clear_tint_count();
+  env_->stamp_500ms = env_->stamp_30s = env_->ms_counter.load(std::memory_order_relaxed);
   env_->clk_div_10ms.store(0, std::memory_order_relaxed);
   env_->clk_div_100ms.store(0, std::memory_order_relaxed);
   for (unsigned i = 0; i < CPLCElems::kClockSources; ++i) {
@@ -364,6 +381,7 @@ void CExecUCode::syn_timer_intrp() {
 }
 
 void CExecUCode::run_deal() {
+  take_1ms_ticks();
   run_main_program();
   CPLCElems& elems = *elems_;
   elems.Set_SM(SM_RUNNING, 1);

@@ -192,13 +192,6 @@ bool keeps_all_ranges(const CPLCElems& elems) {
 
 }  // namespace
 
-void CProgCmd::init(CExecUCode* engine) {
-  engine_ = engine;
-  elems_ = &engine->elems();
-  env_ = &engine->env();
-  flash_ = engine->flash();
-}
-
 std::uint32_t CProgCmd::save_retained() {
   if (flash_ == nullptr) {
     return 0;

@@ -59,5 +59,9 @@ void CTaskHelper::update_error_code() {
 }
 
 void CTaskHelper::inter_task_manage() {
+  update_10ms_timers();
+  clear_intr_overflow();
   update_error_code();
+  update_clock();
+  share_interrupt_settings();
 }

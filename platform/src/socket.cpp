@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +57,11 @@ bool Socket::accept(Socket& into) {
     last_error_ = errno;
     return false;
   }
+  // The programming tool exchanges small frames, each waiting for its
+  // answer: an answer that follows the link's acknowledgement must not wait
+  // for the peer to acknowledge the first at the TCP level.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   into.close();
   into.adopt(fd);
   return true;

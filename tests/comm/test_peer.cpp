@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,7 +20,12 @@ TestPeer::TestPeer(std::uint16_t port, const char* ipv4) {
   }
   if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close();
+    return;
   }
+  // Like the programming tool, the peer sends small frames one after the
+  // other; none waits for the TCP acknowledgement of the one before.
+  const int on = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 TestPeer::~TestPeer() { close(); }

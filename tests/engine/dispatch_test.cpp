@@ -145,8 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
         // program rather than being skipped.
         StreamCase{
             "UnbuiltFixedLength", [] { return Blank(opcode::ADD, 14); }, S::Stop, 62, {{0, 0}}},
-        StreamCase{"UnbuiltSelfMoving", [] { return Blank(opcode::LBL, 6); }, S::Stop, 62},
-        StreamCase{"UnbuiltCall", [] { return Blank(opcode::CALL, 10); }, S::Stop, 62},
+        StreamCase{"UnbuiltSelfMoving", [] { return Blank(0xF0C2, 10); }, S::Stop, 62},
+        // A CALL of a subroutine the program does not hold is reported and
+        // passed.
+        StreamCase{"CallOfAMissingSubroutine",
+                   [] { return Blank(opcode::CALL, 10); },
+                   S::Run,
+                   72,
+                   {{0, 1}}},
         StreamCase{"PassedOverAndNoOperations", AllSteppedOver, S::Run, 0, {{0, 1}}},
         // A failing fixed-length instruction is passed: the next one runs.
         StreamCase{"FailingInstructionIsPassed",

@@ -92,6 +92,11 @@ inline Operand V(std::uint16_t n) { return Op(kind::V, 0, n); }
 inline Operand KnY(std::uint8_t nibbles, std::uint16_t n) { return Op(kind::KnY, nibbles, n); }
 inline Operand KnM(std::uint8_t nibbles, std::uint16_t n) { return Op(kind::KnM, nibbles, n); }
 inline Operand KnX(std::uint8_t nibbles, std::uint16_t n) { return Op(kind::KnX, nibbles, n); }
+// Timers and counters: the element itself, and its current value.
+inline Operand Timer(std::uint16_t n) { return Op(kind::T, 0, n); }
+inline Operand Counter(std::uint16_t n) { return Op(kind::C, 0, n); }
+inline Operand TV(std::uint16_t n) { return Op(kind::TV, 0, n); }
+inline Operand CV(std::uint16_t n) { return Op(kind::CV, 0, n); }
 
 // Extended opcodes the tests use.
 namespace opcode {
@@ -101,7 +106,26 @@ inline constexpr std::uint16_t MOV = 0xF02D, DMOV = 0xF02E, RMOV = 0xF0F3, BMOV 
 inline constexpr std::uint16_t FMOV = 0xF031, DFMOV = 0xF032, SWAP = 0xF033, XCH = 0xF035;
 inline constexpr std::uint16_t DXCH = 0xF036, WSFR = 0xF0EF, WSFL = 0xF038, PUSH = 0xF037;
 inline constexpr std::uint16_t FIFO = 0xF0CB, LIFO = 0xF0CC, ADD = 0xF06F;
+inline constexpr std::uint16_t MC = 0xF01C, MCR = 0xF01D, CJ = 0xF01E, FOR = 0xF01F;
+inline constexpr std::uint16_t NEXT = 0xF020, CSRET = 0xF022, SRET = 0xF023, CIRET = 0xF024;
+inline constexpr std::uint16_t IRET = 0xF025, EI = 0xF026, DI = 0xF027, STOP = 0xF028;
+inline constexpr std::uint16_t WDT = 0xF029;
+inline constexpr std::uint16_t TON = 0xF014, TOF = 0xF015, TONR = 0xF016, TMON = 0xF10B;
+inline constexpr std::uint16_t RSTTA = 0xF017, CTU = 0xF019, CTR = 0xF01A, DCNT = 0xF018;
+inline constexpr std::uint16_t RSTCA = 0xF01B;
 }  // namespace opcode
+
+// One parameter of a CALL: its data type (1 bit, 2 or 4 word, 8 or 16
+// double word, 32 real) and its operand, 4 bytes for bits and words, 6 for
+// the others.
+struct CallParam {
+  std::uint16_t type;
+  Operand operand;
+};
+inline CallParam BitParam(Operand o) { return {1, o}; }
+inline CallParam WordParam(Operand o) { return {2, o}; }
+inline CallParam DwordParam(Operand o) { return {8, o.Wide()}; }
+inline CallParam RealParam(Operand o) { return {32, o.Wide()}; }
 
 // Builds a compiled-program block as the programming tool writes it: the
 // header (start mark, block index 0, format version, identification, total
@@ -149,6 +173,48 @@ class UcodeBuilder {
   }
   UcodeBuilder& FEND() { return ext(opcode::FEND); }
   UcodeBuilder& MOV(Operand src, Operand dst) { return ext(opcode::MOV, {src, dst}); }
+  // TON, TOF, TONR or TMON on timer n; TMON carries two more bytes, which
+  // the controller does not read.
+  UcodeBuilder& timer(std::uint16_t op, std::uint16_t n, Operand preset) {
+    ext(op, {Timer(n), preset});
+    return op == opcode::TMON ? bytes({0, 0}) : *this;
+  }
+  // Program flow. Labels, jump targets and block numbers are constants.
+  UcodeBuilder& LBL(std::uint16_t n) { return ext(opcode::LBL, {K(n)}); }
+  UcodeBuilder& CJ(std::uint16_t n) { return ext(opcode::CJ, {K(n)}); }
+  UcodeBuilder& MC(std::uint16_t n) { return ext(opcode::MC, {K(n)}); }
+  UcodeBuilder& MCR(std::uint16_t n) { return ext(opcode::MCR, {K(n)}); }
+  UcodeBuilder& FOR(Operand count) { return ext(opcode::FOR, {count}); }
+  UcodeBuilder& NEXT() { return ext(opcode::NEXT); }
+  UcodeBuilder& SBR(std::uint8_t n) { return bytes({0xF0, 0x01, 0x00, n}); }
+  UcodeBuilder& INTR(std::uint8_t n) { return bytes({0xF0, 0x02, 0x00, n}); }
+  UcodeBuilder& SRET() { return ext(opcode::SRET); }
+  UcodeBuilder& IRET() { return ext(opcode::IRET); }
+  // CALL of subroutine n: its head with the three sections' byte lengths,
+  // then the input, in/out and output descriptors.
+  UcodeBuilder& CALL(std::uint8_t n, std::initializer_list<CallParam> inputs = {},
+                     std::initializer_list<CallParam> inouts = {},
+                     std::initializer_list<CallParam> outputs = {}) {
+    std::vector<std::uint8_t> sections[3];
+    const std::initializer_list<CallParam>* lists[3] = {&inputs, &inouts, &outputs};
+    for (int i = 0; i < 3; ++i) {
+      for (const CallParam& p : *lists[i]) {
+        UcodeBuilder operand;
+        operand.ext(0, {p.operand});  // the operand after a 2-byte opcode
+        sections[i].insert(sections[i].end(), {hi(p.type), lo(p.type)});
+        sections[i].insert(sections[i].end(), operand.stream_.begin() + 2, operand.stream_.end());
+      }
+    }
+    bytes({0xF0, 0x21, 0x00, n});
+    for (const auto& section : sections) {
+      const auto length = static_cast<std::uint16_t>(section.size());
+      bytes({hi(length), lo(length)});
+    }
+    for (const auto& section : sections) {
+      stream_.insert(stream_.end(), section.begin(), section.end());
+    }
+    return *this;
+  }
   // Any bytes, for what the other helpers cannot express.
   UcodeBuilder& bytes(std::initializer_list<std::uint8_t> data) {
     stream_.insert(stream_.end(), data);

@@ -12,12 +12,15 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kNak = 0x15;
 // Requests the programming tool sends: a single-frame one ("the project has
-// changed") and the opening code of a multi-frame one (the monitor list).
+// changed", which the controller accepts with a reply of its own after the
+// acknowledgement), the opening code of a multi-frame one (the monitor list)
+// and that of a block download (the compiled program).
 constexpr std::uint8_t kSingleRequest = 0x81;
 constexpr std::uint8_t kMultiRequest = 0x48;
+constexpr std::uint8_t kDownloadRequest = 0x5D;
 // A single frame, or the first frame of a new count.
 constexpr std::uint8_t kRestartSeq = 0xFF;
-// Every answer the link gives today is a frame without data.
+// The link's answers and the controller's acceptance are frames without data.
 constexpr std::size_t kLinkCodeBytes = 7;
 
 inline std::uint16_t toolCrc(const std::uint8_t* bytes, std::size_t count) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine_harness.h"
 #include "headless_host.h"
@@ -23,14 +24,25 @@
 
 namespace link_test {
 
-// A running engine (RV30 2416QXA, in RUN, on the real 1 ms clock) under a
-// headless host that listens for the programming tool on a free loopback
-// port. The host has a thread of its own, which constructs the event loop,
-// so the socket notifications and the engine's messages are served there
-// while the test thread talks to it over TCP, as the programming tool does.
+// A running engine (RV30 2416QXA by default, in RUN, on the real 1 ms clock)
+// under a headless host that listens for the programming tool on a free
+// loopback port. The host has a thread of its own, which constructs the
+// event loop, so the socket notifications and the engine's messages are
+// served there while the test thread talks to it over TCP, as the
+// programming tool does.
 class LinkHost {
  public:
-  LinkHost() {
+  struct Options {
+    std::string series = "RV30";
+    std::string module = "2416QXA";
+    bool run = true;
+    // A project image saved before, opened instead of a new project; it
+    // must outlive the constructor.
+    const stPLCFlash* image = nullptr;
+  };
+
+  LinkHost() : LinkHost(Options{}) {}
+  explicit LinkHost(Options options) : options_(std::move(options)) {
     registry_.setPort(0);
     std::promise<void> started;
     std::future<void> ready = started.get_future();
@@ -66,6 +78,24 @@ class LinkHost {
     }
   }
 
+  // As above, with the host at hand: the condition may read what the host
+  // itself keeps (its dirty mark, its last output record).
+  bool waitOnHost(const std::function<bool(HeadlessHost&)>& condition,
+                  std::chrono::milliseconds timeout) {
+    return waitOnHost([&] { return host_ != nullptr && condition(*host_); }, timeout);
+  }
+
+  // Runs `task` on the host's thread at the start of the engine's next
+  // cycle, while the worker waits for its inputs, so that it may read and
+  // change the engine's state and the project image; false on timeout.
+  bool atNextInput(const std::function<void(HeadlessHost&)>& task,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool done = false;
+    loop_->send(
+        [&] { done = host_ != nullptr && host_->atNextInput([&] { task(*host_); }, timeout); });
+    return done;
+  }
+
  private:
   void serve(std::promise<void>& started) {
     platform::PollEventLoop loop;
@@ -74,8 +104,14 @@ class LinkHost {
     if (query) {
       host.emplace(loop, *query);
       host->setLinkEnabled(true);
-      if (host->open("RV30", "2416QXA")) {
-        host->requestRun();
+      const bool opened = options_.image != nullptr
+                              ? host->reopen(options_.series, options_.module, *options_.image)
+                              : host->open(options_.series, options_.module);
+      if (opened) {
+        host_ = &*host;
+        if (options_.run) {
+          host->requestRun();
+        }
         const std::string endpoint = host->linkEndpoint();
         port_ = static_cast<std::uint16_t>(
             std::strtoul(endpoint.substr(endpoint.rfind(':') + 1).c_str(), nullptr, 10));
@@ -84,15 +120,18 @@ class LinkHost {
     loop_ = &loop;
     started.set_value();
     loop.processUntil([this] { return stop_; });
+    host_ = nullptr;
   }
 
+  Options options_;
   // Destroyed after the thread has ended: the host reads it while it starts.
   ScopedRegistry registry_;
   // Written by the host's thread before it reports that it started, read by
   // the test thread after that.
   platform::EventLoop* loop_ = nullptr;
   std::uint16_t port_ = 0;
-  bool stop_ = false;  // host's thread only
+  HeadlessHost* host_ = nullptr;  // host's thread only, while it serves
+  bool stop_ = false;             // host's thread only
   std::thread thread_;
 };
 

@@ -85,10 +85,13 @@ class Tool {
 
   Bytes receive(std::size_t count = kLinkCodeBytes) { return peer_.receive(count, kPatience); }
 
-  // Sends a single-frame request and returns the first answer.
+  // Sends a single-frame request and returns the first answer, the link's
+  // acknowledgement; the controller's reply that follows it is read too.
   Bytes request(std::uint8_t seq) {
     send(prefixed(wire(kSingleRequest, seq)));
-    return receive();
+    Bytes answer = receive();
+    receive();
+    return answer;
   }
 
   bool closedByHost() { return peer_.closedByOtherSide(); }

@@ -35,5 +35,9 @@ inline constexpr std::uint8_t kBadKind = 63;        // operand kind not allowed
 inline constexpr std::uint8_t kBadValue = 64;       // operand value or group size
 inline constexpr std::uint8_t kBadElement = 65;     // element number out of range
 inline constexpr std::uint8_t kNesting = 66;        // beyond the eight call levels
+inline constexpr std::uint8_t kQueueFull = 67;      // an interrupt queue held eight requests
 inline constexpr std::uint8_t kStackOverflow = 70;  // PUSH, FIFO, LIFO
+
+// CALL of a subroutine that the last pre-run check did not find.
+inline constexpr std::uint8_t kUndefinedSubroutine = 72;
 }  // namespace run_error

@@ -2,11 +2,31 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "tarvex/engine_messages.h"
+#include "tarvex/ms_timer_ticks.h"
 
 class CDefaultBlocks;
+
+// One of the two queues of interrupt requests: a ring of eight interrupt
+// numbers. The engine's queue lock covers every field; `count` is also read
+// without it, by the worker's test for waiting requests after every
+// instruction, and is atomic for that.
+struct UIQEUE {
+  static constexpr std::int8_t kSlots = 8;
+
+  std::uint8_t drain_all = 0;  // 1: one service runs every waiting request
+  std::atomic<std::int8_t> count{0};
+  std::int8_t head = 0;           // slot of the oldest request
+  std::int8_t tail = kSlots - 1;  // slot of the newest request
+  // A request found the queue full; later ones are dropped until the next
+  // task pass clears it.
+  std::uint8_t overflow = 0;
+  std::array<std::uint8_t, kSlots> entries{};
+};
 
 // The state that the engine's parts share, one per engine. Unless a comment
 // says otherwise a member belongs to the worker thread; the host thread
@@ -92,6 +112,59 @@ class CExecEnv {
   static constexpr unsigned kInterrupts = 40;
   std::array<std::atomic<std::uint8_t>, kInterrupts> intr_priority{};
 
+  // --- Interrupt requests (any thread) ------------------------------------
+
+  // Interrupts 26-28: the timed interrupts 0-2.
+  static constexpr unsigned kTimedInterrupts = 3;
+  static constexpr std::uint8_t kFirstTimedInterrupt = 26;
+
+  // Requests interrupt n from the host, timer or worker thread: 67 when its
+  // queue was full, else 0, also when the request is dropped (interrupts
+  // disabled, no such interrupt, or the queue overflowed since the last
+  // task pass).
+  unsigned char add_intr(unsigned char n);
+
+  UIQEUE prio_queue;
+  UIQEUE normal_queue;
+  std::mutex queue_lock;
+  // The requests in both queues, kept with their counts under the queue
+  // lock. The worker tests it after every instruction, so that test is one
+  // load.
+  std::atomic<std::uint8_t> intr_waiting{0};
+  bool intr_pending() const { return intr_waiting.load(std::memory_order_relaxed) != 0; }
+  // Set while the worker runs the programs of that queue (worker only).
+  std::uint8_t prio_busy = 0;
+  std::uint8_t normal_busy = 0;
+
+  // What the host and timer threads read of the program's interrupt
+  // settings, copied from the element memory by every task pass, so that
+  // they never read the element memory the worker writes: bit n of
+  // input_intr_enabled is SM(40 + n), bit k of tint_enabled SM(66 + k), and
+  // tint_period[k] the period SD(66 + k) in ms.
+  std::atomic<std::uint8_t> input_intr_enabled{0};
+  std::atomic<std::uint8_t> tint_enabled{0};
+  std::array<std::atomic<std::int16_t>, kTimedInterrupts> tint_period{};
+  // Milliseconds counted towards each timed interrupt: advanced by the
+  // tick, cleared by the worker (DI, STOP-to-RUN).
+  std::array<std::atomic<std::int16_t>, kTimedInterrupts> tint_count{};
+  void clear_tint_count() {
+    for (std::atomic<std::int16_t>& c : tint_count) c.store(0, std::memory_order_relaxed);
+  }
+
+  // Inputs taken by high-speed counting or speed measurement, bit n for Xn.
+  std::uint8_t capture_mask = 0;
+
+  // --- The real-time clock (worker thread) --------------------------------
+
+  // ms_counter when the task pass last toggled the 500 ms, 30 s and 30 min
+  // clock sources (SM12-SM14).
+  std::uint32_t stamp_500ms = 0;
+  std::uint32_t stamp_30s = 0;
+  std::uint32_t stamp_30min = 0;
+  // How far the controller's clock runs ahead of the PC's local time; set
+  // only by setting the clock.
+  std::chrono::seconds clock_offset{0};
+
   // Selects the default program-image blocks of a model code.
   void InitDefaultFile(unsigned short model);
   // The selected default block of a flash type; nullptr when there is none.
@@ -102,6 +175,38 @@ class CExecEnv {
   // (timer thread; reset by the worker at STOP-to-RUN).
   std::atomic<std::uint8_t> clk_div_10ms{0};
   std::atomic<std::uint8_t> clk_div_100ms{0};
+
+  // --- Timers and counters (worker thread, but for ms_timer_ticks) --------
+
+  static constexpr unsigned kTimers = 256;
+  static constexpr unsigned kCounters = 256;
+  // Per timer: bit 0 running, bit 1 the power flow at the last execution
+  // (TOF, TMON), bit 3 on-delay kind (TON, TONR), bit 4 off-delay kind (TOF,
+  // TMON), bits 5-7 the resolution: 3 = 100 ms, 2 = 10 ms, 1 = 1 ms.
+  std::array<std::uint8_t, kTimers> tmr_status{};
+  // The preset as read at the timer instruction's last execution.
+  std::array<std::int16_t, kTimers> tmr_preset{};
+  // The ms_counter value up to which the timer's elapsed time is counted.
+  std::array<std::uint32_t, kTimers> tmr_stamp{};
+  // ms_counter as the last task pass saw it: the only time base of the 10 ms
+  // and 100 ms timers, so it stands still however long a scan runs.
+  std::uint32_t ms_snapshot = 0;
+  // The ticks of the 1 ms timers, counted on the timer thread.
+  MsTimerTicks ms_timer_ticks;
+  // Per counter, bit 1: the power flow its instruction saw at the last
+  // execution. Kept per engine, not once for every engine of the process:
+  // engines that run side by side (the tests run many) must not see each
+  // other's edges.
+  std::array<std::uint8_t, kCounters> cnt_edge{};
+
+  // --- The programming tool's monitor (worker thread) ----------------------
+
+  // The program unit whose elements the monitor list names: 0 the main
+  // program, else the id a subroutine reports at its return.
+  std::uint16_t monitored_pou = 0;
+  // False while a capture runs outside the monitored unit, whose local
+  // relays and words are then out of reach.
+  bool monitor_local_ok = true;
 
   // --- The running program (worker thread only) ---------------------------
 
@@ -135,6 +240,29 @@ class CExecEnv {
   // instructions the current search has stepped over.
   unsigned char* scan_ptr = nullptr;
   std::uint16_t jump_steps = 0;
+
+  // The open FOR loops of one call level, the innermost at for_index. A
+  // program unit starts with none open, so no loop spans two scans or two
+  // calls.
+  struct ForFrame {
+    static constexpr unsigned kDepth = 8;
+    static constexpr std::uint8_t kNone = 0xFF;
+
+    std::array<unsigned char*, kDepth> for_return{};  // the body's first instruction
+    std::array<std::uint16_t, kDepth> for_count{};    // repetitions still to run
+    std::uint8_t for_index = kNone;
+
+    void empty() {
+      for_index = kNone;
+      for_count.fill(0);
+    }
+  };
+  std::array<ForFrame, kCallLevels> for_frames{};
+  ForFrame& for_frame() { return for_frames[level < kCallLevels ? level : kCallLevels - 1]; }
+
+  // The CALL instruction being executed, null between calls; a pulse output
+  // started inside a subroutine remembers it.
+  unsigned char* cur_call = nullptr;
 
  private:
   template <std::size_t N>

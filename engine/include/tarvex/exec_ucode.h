@@ -15,13 +15,14 @@
 
 class IModuleDefSondrik;
 class CCommunication;
-struct S_FRAME_SHEET;
 class CSocketClt;
 class CExecThread;
 class CTaskHelper;
 class CProgCmd;
 class CSysParam;
 class CDataBlockInit;
+class CElemForcer;
+class CInputIntr;
 
 // Owns the engine's 1 ms periodic tick.
 class CMMTimer {
@@ -104,6 +105,10 @@ class CExecUCode : public CMMTimerSink {
   // The project's program image; null before Initialize.
   stPLCFlash* flash() { return flash_; }
   CProgCmd& prog_cmd() { return *prog_cmd_; }
+  CElemForcer& forcer() { return *forcer_; }
+  CCommunication& comm() { return *comm_; }
+  // The host window given to Initialize; null before.
+  platform::Window* host_window() { return host_; }
   CSysParam& sys_param() { return *sys_param_; }
   CDataBlockInit& data_block_init() { return *data_block_init_; }
 
@@ -130,6 +135,13 @@ class CExecUCode : public CMMTimerSink {
   // One pass of the main program, as every RUN scan makes it. Both run on
   // the worker thread, or on the caller's while the engine is not started.
   std::uint8_t run_main_program();
+
+  // Runs the waiting requests of one interrupt queue, each interrupt program
+  // one level above the program unit it interrupts: 66 when all eight
+  // levels are in use (the requests stay), 1 when a request without an
+  // interrupt program was dropped, else 0. Worker thread, between two
+  // instructions.
+  unsigned char ui_queue_man(UIQEUE* q);
 
  private:
   void construct();
@@ -162,6 +174,7 @@ class CExecUCode : public CMMTimerSink {
   // The tick work on the timer thread.
   void TIME_int_1ms();
   void TIME_int_10ms();
+  void tick_timed_interrupts();
 
   // Work of the engine's other parts, called from the cycle.
   void on_input_edge(unsigned short input, int level);
@@ -173,8 +186,8 @@ class CExecUCode : public CMMTimerSink {
   void apply_forces();
   void arm_monitor();
   void comm_exe();
-  static S_FRAME_SHEET* on_frame(S_FRAME_SHEET* frame);
   void inter_task_manage();
+  void on_pou_exit(unsigned short pou);
 
   // The instruction stream: dispatch, stepping over instructions, and the
   // operand access every handler uses.
@@ -209,7 +222,24 @@ class CExecUCode : public CMMTimerSink {
   // by family.
   static std::uint8_t f_CI_SIMPLE(const ElemAreas& areas, unsigned char*& pc,
                                   std::uint32_t& flow);
+  std::uint8_t f_CI_LBL(EXC_ENV* env);
+  std::uint8_t f_CI_CJ(EXC_ENV* env);
+  std::uint8_t f_CI_MC(EXC_ENV* env);
+  std::uint8_t f_CI_FOR(EXC_ENV* env);
+  std::uint8_t f_CI_NEXT(EXC_ENV* env);
+  std::uint8_t f_CI_CALL(EXC_ENV* env);
+  std::uint8_t f_CI_SBR(EXC_ENV* env);
+  std::uint8_t f_CI_INTR(EXC_ENV* env);
+  std::uint8_t f_CI_SRET(EXC_ENV* env);
+  std::uint8_t f_CI_CSRET(EXC_ENV* env);
+  std::uint8_t f_CI_IRET(EXC_ENV* env);
+  std::uint8_t f_CI_CIRET(EXC_ENV* env);
   std::uint8_t f_CI_FEND(EXC_ENV* env);
+  std::uint8_t f_CI_CFEND(EXC_ENV* env);
+  std::uint8_t f_CI_STOP(EXC_ENV* env);
+  std::uint8_t f_CI_WDT(EXC_ENV* env);
+  std::uint8_t f_CI_EI(EXC_ENV* env);
+  std::uint8_t f_CI_DI(EXC_ENV* env);
   std::uint8_t f_CI_MOV(EXC_ENV* env);
   std::uint8_t f_CI_DMOV(EXC_ENV* env);
   std::uint8_t f_CI_RMOV(EXC_ENV* env);
@@ -224,6 +254,36 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t f_CI_PUSH(EXC_ENV* env);
   std::uint8_t f_CI_FIFO(EXC_ENV* env);
   std::uint8_t f_CI_LIFO(EXC_ENV* env);
+  // Program flow: the forward searches of CJ, MC and FOR, what a skipped
+  // instruction resets, and the parameters of CALL.
+  bool flow_search_step();
+  std::uint16_t opcode_at_scan() const;
+  bool scan_holds(std::uint32_t bytes) const;
+  bool entry_is(std::uint32_t offset, std::uint16_t opcode) const;
+  bool scan_from_unit_start(std::uint16_t end_opcode);
+  std::uint8_t skip_loop(EXC_ENV* exc, std::uint8_t status);
+  void jmp_clear();
+  void clear_skipped_coil(const unsigned char* p, std::uint32_t room);
+  std::uint8_t call_subroutine(const EXC_ENV* exc);
+  std::uint8_t stop_subroutine_pulses(std::uint32_t entry);
+  std::uint8_t in_pass(unsigned char* bits, unsigned char* words, unsigned char* call);
+  std::uint8_t out_pass(unsigned char bits, unsigned char words, unsigned char* call);
+
+  // Timers and counters.
+  std::uint8_t f_CI_TON(EXC_ENV* env);
+  std::uint8_t f_CI_TONR(EXC_ENV* env);
+  std::uint8_t f_CI_TOF(EXC_ENV* env);
+  std::uint8_t f_CI_TMON(EXC_ENV* env);
+  std::uint8_t f_CI_RST_T(EXC_ENV* env);
+  std::uint8_t f_CI_CTU(EXC_ENV* env);
+  std::uint8_t f_CI_CTR(EXC_ENV* env);
+  std::uint8_t f_CI_DCNT(EXC_ENV* env);
+  std::uint8_t f_CI_RST_C(EXC_ENV* env);
+  // Timer or counter n (0-255): value and contact 0, a timer also stopped.
+  void rst_timer(unsigned n);
+  void rst_counter(unsigned n);
+  // Brings the 1 ms timers up to the last tick, before every scan.
+  void take_1ms_ticks();
   void stop_all_timer();
   void cnt_init();
   void pto_switchoff_init();
@@ -255,10 +315,12 @@ class CExecUCode : public CMMTimerSink {
   std::unique_ptr<CExecEnv> env_;
   std::unique_ptr<CTaskHelper> task_;
   std::unique_ptr<CCommunication> comm_;
+  std::unique_ptr<CElemForcer> forcer_;
   std::unique_ptr<CProgCmd> prog_cmd_;
   std::unique_ptr<CSysParam> sys_param_;
   std::unique_ptr<CExecThread> thread_;
   std::unique_ptr<CDataBlockInit> data_block_init_;
+  std::unique_ptr<CInputIntr> input_intr_;
   IModuleDefSondrik* query_ = nullptr;
   stPLCFlash* flash_ = nullptr;
   platform::Window* host_ = nullptr;

@@ -1,0 +1,123 @@
+// The counter instructions: 16-bit up counters (CTU), 16-bit ring counters
+// (CTR), 32-bit up/down counters (DCNT) and counter reset. A counter counts
+// on a rising power flow: the flow on at an execution after one that saw it
+// off.
+#include "operand_access.h"
+
+namespace {
+
+// Operand places, as byte offsets from the opcode.
+constexpr unsigned kCounterOperand = 2;
+constexpr unsigned kPresetWord = 6;
+constexpr unsigned kPresetDword = 8;  // after the six-byte counter operand
+constexpr unsigned kResetLength = 6;
+
+constexpr unsigned kFirst32 = 200;           // C200-C235: C_CV32
+constexpr unsigned kFirstHighSpeed = 236;    // C236-C255: C_HCD32
+constexpr std::uint8_t kFlowSeen = 1u << 1;  // in cnt_edge
+constexpr std::uint16_t kLimit16 = 32767;
+
+// The counter number: the low byte of the counter operand's element number.
+unsigned counter_number(const EXC_ENV* env) { return env->pc[kCounterOperand + 3]; }
+
+bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
+
+bool rising(std::uint8_t edge, bool flow) { return flow && (edge & kFlowSeen) == 0; }
+
+void record_flow(std::uint8_t& edge, bool flow) {
+  edge = flow ? static_cast<std::uint8_t>(edge | kFlowSeen)
+              : static_cast<std::uint8_t>(edge & ~kFlowSeen);
+}
+
+}  // namespace
+
+// Counts up to 32767 and stays there; the contact comes on at the preset and
+// only a reset clears it. The preset is read after the count, so a bad
+// preset leaves the count made and the flow unrecorded: the next execution
+// with the flow on counts again.
+std::uint8_t CExecUCode::f_CI_CTU(EXC_ENV* env) {
+  const unsigned n = counter_number(env);
+  if (n >= kFirst32) return run_error::kBadElement;  // no 16-bit value
+  const bool flow = flow_on(env);
+  std::uint8_t& edge = env_->cnt_edge[n];
+  if (rising(edge, flow)) {
+    const std::uint16_t count = elems_->Get_C_CV16(n);
+    if (count != kLimit16) elems_->Set_C_CV16(n, static_cast<std::uint16_t>(count + 1));
+    unsigned short preset = 0;
+    if (const std::uint8_t error = get_word(env->pc + kPresetWord, &preset, 0, 1)) return error;
+    if (static_cast<std::int16_t>(elems_->Get_C_CV16(n)) >= static_cast<std::int16_t>(preset)) {
+      elems_->Set_C(n, 1);
+    }
+  }
+  record_flow(edge, flow);
+  return 0;
+}
+
+// Runs 1, 2, ..., preset with the contact on at the preset, and the next
+// count starts again at 1 with the contact off.
+std::uint8_t CExecUCode::f_CI_CTR(EXC_ENV* env) {
+  const unsigned n = counter_number(env);
+  if (n >= kFirst32) return run_error::kBadElement;  // no 16-bit value
+  unsigned short preset_word = 0;
+  if (const std::uint8_t error = get_word(env->pc + kPresetWord, &preset_word, 0, 1)) return error;
+  const bool flow = flow_on(env);
+  std::uint8_t& edge = env_->cnt_edge[n];
+  if (rising(edge, flow)) {
+    const std::uint16_t count = elems_->Get_C_CV16(n);
+    const int preset = static_cast<std::int16_t>(preset_word);
+    const auto next = static_cast<std::uint16_t>(count + 1);
+    if (count == kLimit16 || (preset != kLimit16 && next > preset)) {
+      elems_->Set_C(n, 0);
+      elems_->Set_C_CV16(n, 1);
+    } else {
+      elems_->Set_C_CV16(n, next);
+      if (next == preset) elems_->Set_C(n, 1);
+    }
+  }
+  record_flow(edge, flow);
+  return 0;
+}
+
+// Counts up while SM of the counter's number is 0 and down otherwise,
+// wrapping at the 32-bit limits; reaching the preset upwards switches the
+// contact on, downwards off.
+std::uint8_t CExecUCode::f_CI_DCNT(EXC_ENV* env) {
+  const unsigned n = counter_number(env);
+  if (n < kFirst32 || n >= kFirstHighSpeed) return run_error::kBadElement;  // no C_CV32 entry
+  const bool flow = flow_on(env);
+  std::uint8_t& edge = env_->cnt_edge[n];
+  if (rising(edge, flow)) {
+    unsigned int preset = 0;
+    if (const std::uint8_t error = get_dword(env->pc + kPresetDword, &preset, 0, 1)) return error;
+    const bool up = elems_->Get_SM(n) == 0;
+    const std::uint32_t count = elems_->Get_C_CV32(n - kFirst32) + (up ? 1u : ~0u);
+    elems_->Set_C_CV32(n - kFirst32, count);
+    if (count == preset) elems_->Set_C(n, up ? 1 : 0);
+  }
+  record_flow(edge, flow);
+  return 0;
+}
+
+// The high-speed counters C236-C255 lose their value and contact only; what
+// counts their pulses is left as it is.
+std::uint8_t CExecUCode::f_CI_RST_C(EXC_ENV* env) {
+  if (flow_on(env)) rst_counter(counter_number(env));
+  env->pc += kResetLength;
+  return 0;
+}
+
+void CExecUCode::rst_counter(unsigned n) {
+  if (n < kFirst32) {
+    elems_->Set_C_CV16(n, 0);
+  } else if (n < kFirstHighSpeed) {
+    elems_->Set_C_CV32(n - kFirst32, 0);
+  } else {
+    elems_->Set_C_HCD32(n - kFirstHighSpeed, 0);
+  }
+  elems_->Set_C(n, 0);
+}
+
+// After a change to RUN no counter counts before it has seen its flow off.
+void CExecUCode::cnt_init() {
+  for (std::uint8_t& edge : env_->cnt_edge) edge |= kFlowSeen;
+}
