@@ -104,7 +104,11 @@ bool HeadlessHost::runCycles(std::uint64_t count, std::chrono::milliseconds time
 
 bool HeadlessHost::atNextInput(std::function<void()> task, std::chrono::milliseconds timeout) {
   next_input_task_ = std::move(task);
-  return loop_.processUntil([this] { return !next_input_task_; }, timeout);
+  const bool ran = loop_.processUntil([this] { return !next_input_task_; }, timeout);
+  // A task that did not run in time is dropped: it may refer to the
+  // caller's stack.
+  next_input_task_ = nullptr;
+  return ran;
 }
 
 void HeadlessHost::request(RunCommand command, std::uint16_t scans) {
