@@ -11,10 +11,10 @@ namespace {
 
 // One opcode as the instruction families list it: with its handler once
 // its family is built.
-struct OpcodeSpec {
-  constexpr OpcodeSpec(std::uint16_t op, const char* name, std::uint8_t bytes, OpcodeKind k)
+struct OpcodeLine {
+  constexpr OpcodeLine(std::uint16_t op, const char* name, std::uint8_t bytes, OpcodeKind k)
       : opcode(op), mnemonic(name), length(bytes), kind(k) {}
-  constexpr OpcodeSpec(std::uint16_t op, const char* name, std::uint8_t bytes, OpcodeKind k,
+  constexpr OpcodeLine(std::uint16_t op, const char* name, std::uint8_t bytes, OpcodeKind k,
                        InstructionHandler h)
       : opcode(op), mnemonic(name), length(bytes), kind(k), handler(h), built(true) {}
 
@@ -50,7 +50,7 @@ constexpr DispatchAction action_of(OpcodeKind kind, bool has_handler) {
 constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
   using enum OpcodeKind;
   // Lengths in bytes, opcode included; CALL's is the length of its head.
-  const OpcodeSpec specs[] = {
+  const OpcodeLine lines[] = {
       // Program flow
       {0xF000, "LBL", 6, kSelf, &CExecUCode::f_CI_LBL},
       {0xF001, "SBR", 4, kSelf, &CExecUCode::f_CI_SBR},
@@ -347,17 +347,17 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
   // The table is built while compiling: a slip in the list above (an opcode
   // twice, one missing) stops the build.
   std::array<OpcodeEntry, kSlots> table{};
-  for (const OpcodeSpec& spec : specs) {
-    OpcodeEntry& entry = table[spec.opcode - ucode::kFirstOpcode];
+  for (const OpcodeLine& line : lines) {
+    OpcodeEntry& entry = table[line.opcode - ucode::kFirstOpcode];
     if (entry.known()) {
       throw std::logic_error("an opcode is listed twice");
     }
-    entry.handler = spec.handler;
-    entry.length = spec.length;
-    entry.kind = spec.kind;
-    entry.action = action_of(spec.kind, spec.built);
-    entry.status = spec.kind == kNoOp1 ? handler_status::kDoneOther : handler_status::kDone;
-    entry.mnemonic = spec.mnemonic;
+    entry.handler = line.handler;
+    entry.length = line.length;
+    entry.kind = line.kind;
+    entry.action = action_of(line.kind, line.built);
+    entry.status = line.kind == kNoOp1 ? handler_status::kDoneOther : handler_status::kDone;
+    entry.mnemonic = line.mnemonic;
   }
   std::size_t executable = 0;
   for (const OpcodeEntry& entry : table) {
