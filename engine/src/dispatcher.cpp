@@ -4,8 +4,8 @@
 // queues and the watchdog.
 #include <algorithm>
 
-#include "basic_instructions.h"
-#include "moves.h"
+#include "instructions/basic_instructions.h"
+#include "instructions/moves.h"
 #include "opcode_table.h"
 #include "task_helper.h"
 #include "ucode_stream.h"

@@ -4,7 +4,7 @@
 // every instruction has a known code and that the walk reaches the END mark
 // inside the block; on the way it records where each subroutine and
 // interrupt program begins.
-#include "basic_instructions.h"
+#include "instructions/basic_instructions.h"
 #include "opcode_table.h"
 #include "ucode_stream.h"
 

@@ -289,6 +289,28 @@ class CExecUCode : public CMMTimerSink {
   void pto_switchoff_init();
   bool pulse_output_busy(unsigned channel) const;
 
+  // Step ladder, local relays and edges (instructions/step_ladder.cpp).
+
+  // Integer and real arithmetic (instructions/arithmetic.cpp,
+  // instructions/real_arithmetic.cpp).
+
+  // Logic, rotation, shift and sum (instructions/logic_shift.cpp).
+
+  // Bit and table instructions (instructions/bit_table.cpp).
+
+  // Conversions (instructions/conversion.cpp).
+
+  // Compare contacts and instructions (instructions/compare.cpp).
+
+  // Checksums, potentiometers and clock instructions
+  // (instructions/checksum_clock.cpp).
+
+  // PID and wave generators (instructions/pid_waves.cpp).
+
+  // High-speed counters, high-speed compare and pulse outputs
+  // (instructions/high_speed_counters.cpp, instructions/high_speed_compare.cpp,
+  // instructions/pulse_outputs.cpp).
+
   // Offset of the first instruction in the compiled-program block.
   std::uint32_t program_start() const;
 
