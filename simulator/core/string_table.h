@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string_view>
+
+// The simulator's string table: every text the desktop program shows by id,
+// as the program's users know it (its user interface is simplified Chinese;
+// the language refusal is in English because it is shown to a user whose
+// system is not Chinese).
+namespace strings {
+
+inline constexpr unsigned kInitFailed = 61446;           // the query object cannot be made
+inline constexpr unsigned kChooseSeries = 61447;
+inline constexpr unsigned kChooseMainModule = 61448;
+inline constexpr unsigned kPictureLoadFailed = 61449;
+inline constexpr unsigned kPotentiometerGroup = 61450;
+inline constexpr unsigned kCreateProjectFailed = 61451;
+inline constexpr unsigned kAskSaveProject = 61452;
+inline constexpr unsigned kSaveFileFailed = 61453;       // %s: the path
+inline constexpr unsigned kOpenFileFailed = 61454;       // %s: the path
+inline constexpr unsigned kFileFormatError = 61455;
+inline constexpr unsigned kFileVersionTooHigh = 61456;
+inline constexpr unsigned kModuleQueryFailed = 61457;
+inline constexpr unsigned kChooseModuleType = 61458;
+inline constexpr unsigned kStatusRun = 61461;
+inline constexpr unsigned kStatusStop = 61462;
+inline constexpr unsigned kScanTimeFormat = 61463;       // %u: milliseconds
+inline constexpr unsigned kCycleCountRange = 61464;
+inline constexpr unsigned kStatusDebugRun = 61465;
+inline constexpr unsigned kElementInputError = 61468;
+inline constexpr unsigned kTooManyElements = 61469;
+inline constexpr unsigned kElementExists = 61470;
+inline constexpr unsigned kConfirmDeleteElement = 61471;  // %s: the element
+inline constexpr unsigned kConfirmDeleteAll = 61472;
+inline constexpr unsigned kStatusDebugHold = 61473;
+inline constexpr unsigned kMainModuleCaption = 61474;
+inline constexpr unsigned kExtensionModuleCaption = 61475;
+inline constexpr unsigned kLanguageRefused = 61476;
+
+// The text of a string id (UTF-8), or an empty view for an unknown id.
+std::string_view text(unsigned id);
+
+}  // namespace strings

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/message_service.h"
+
+class QWidget;
+
+// Shows the messages in Qt message boxes over `parent` (the main window).
+class QtMessageService : public MessageService {
+ public:
+  explicit QtMessageService(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) override;
+
+ private:
+  QWidget* parent_;
+};
