@@ -16,7 +16,7 @@ MessageAnswer QtMessageService::show(unsigned id, MessageButtons buttons, const 
       standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
   }
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Simulator"),
+  QMessageBox box(QMessageBox::NoIcon, title_,
                   QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), standard,
                   parent_);
   switch (box.exec()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "core/message_service.h"
 
 class QWidget;
@@ -9,8 +11,11 @@ class QtMessageService : public MessageService {
  public:
   explicit QtMessageService(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
+  // The boxes' title ("Simulator" until set).
+  void setTitle(const QString& title) { title_ = title; }
   MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) override;
 
  private:
   QWidget* parent_;
+  QString title_ = QStringLiteral("Simulator");
 };

@@ -1,0 +1,21 @@
+// Duvessa: checks whether a main module's supply can feed the extension
+// modules a user places behind it.
+#include <QApplication>
+
+#include "calc_texts.h"
+#include "power_calc_dialog.h"
+#include "power_documents.h"
+#include "qt_message_service.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const CalcLanguage language = language_from_settings();
+  QtMessageService messages;
+  messages.setTitle(QString::fromUtf8(texts_for(language).title.data(),
+                                      static_cast<qsizetype>(texts_for(language).title.size())));
+  const ScopedMessageService use(messages);
+  PowerCalcDialog dialog(language, power_document(language));
+  messages.setParent(&dialog);
+  dialog.exec();
+  return 0;
+}

@@ -1,0 +1,15 @@
+// The calculator's tests need the application object that the program
+// has, created before the first test and on the main thread.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  // Headless even when the tests are listed at build time, outside ctest.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

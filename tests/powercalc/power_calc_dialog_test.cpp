@@ -1,0 +1,204 @@
+#include "power_calc_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/message_service.h"
+#include "power_documents.h"
+
+namespace {
+
+using power_budget::Verdict;
+using power_budget::Verdicts;
+
+constexpr Verdicts kAllWithin = {Verdict::kWithin, Verdict::kWithin, Verdict::kWithin,
+                                 Verdict::kWithin};
+
+class PowerCalcDialogTest : public testing::Test {
+ protected:
+  std::unique_ptr<PowerCalcDialog> open(CalcLanguage language, const char* document) {
+    auto dialog = std::make_unique<PowerCalcDialog>(language, document);
+    dialog->show();
+    return dialog;
+  }
+  std::unique_ptr<PowerCalcDialog> openEnglish() {
+    return open(CalcLanguage::kEnglish, power_document(CalcLanguage::kEnglish));
+  }
+  static QString cell(const PowerCalcDialog& dialog, int address, int column) {
+    return dialog.grid()->item(address, column)->text();
+  }
+  static QStringList row(const PowerCalcDialog& dialog, int address) {
+    QStringList cells;
+    for (int column = 1; column < PowerCalcDialog::kColumns; ++column) {
+      cells << cell(dialog, address, column);
+    }
+    return cells;
+  }
+  static void chooseMain(PowerCalcDialog& dialog, const QString& module) {
+    dialog.mainModuleBox()->setCurrentIndex(dialog.mainModuleBox()->findText(module));
+  }
+
+  RecordingMessageService messages;
+  ScopedMessageService use{messages};
+};
+
+TEST_F(PowerCalcDialogTest, StartsWithTheFirstSeriesAndNoMainModule) {
+  auto dialog = openEnglish();
+  EXPECT_EQ(dialog->seriesBox()->count(), 4);
+  EXPECT_EQ(dialog->seriesBox()->currentText(), "RV30");
+  EXPECT_GT(dialog->mainModuleBox()->count(), 0);
+  EXPECT_EQ(dialog->mainModuleBox()->currentIndex(), -1);
+  EXPECT_FALSE(dialog->resultShown());
+  EXPECT_EQ(dialog->grid()->rowCount(), 32);
+  EXPECT_EQ(dialog->grid()->columnCount(), 6);
+  EXPECT_EQ(dialog->grid()->horizontalHeaderItem(1)->text(), "Module Type");
+  EXPECT_EQ(cell(*dialog, 31, 0), "31");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PowerCalcDialogTest, MainModuleAloneShowsFourTicks) {
+  auto dialog = openEnglish();
+  chooseMain(*dialog, "1410QXA");
+  EXPECT_TRUE(dialog->resultShown());
+  EXPECT_EQ(dialog->verdicts(), kAllWithin);
+  for (const char* id : {"1010", "1011", "1012", "1015"}) {
+    EXPECT_TRUE(dialog->findChild<QLabel*>(id)->isVisible()) << id;
+  }
+}
+
+TEST_F(PowerCalcDialogTest, RowsAreFilledFromTheDocumentAndChecked) {
+  auto dialog = openEnglish();
+  chooseMain(*dialog, "1410QXA");  // 500 / 300 / 400 mA, 8000 mW
+  dialog->setModule(0, "0808QXA");
+  EXPECT_EQ(row(*dialog, 0), (QStringList{"0808QXA", "60", "40", "50", "Passive"}));
+  dialog->setModule(1, "PS24");
+  EXPECT_EQ(row(*dialog, 1), (QStringList{"PS24", "-800", "-600", "-500", "Active"}));
+  EXPECT_EQ(dialog->verdicts(), kAllWithin);
+
+  // Four loads of 80 mA at 24 V/GND before the power module: 320 > 300,
+  // and 5 x 240 + 24 x 320 = 8880 mW > 8000.
+  dialog->setModule(0, "02DA");
+  dialog->setModule(1, "02DA");
+  dialog->setModule(2, "02DA");
+  dialog->setModule(3, "02DA");
+  dialog->setModule(4, "PS24");
+  EXPECT_EQ(dialog->verdicts(),
+            (Verdicts{Verdict::kWithin, Verdict::kExceeded, Verdict::kWithin, Verdict::kExceeded}));
+}
+
+TEST_F(PowerCalcDialogTest, AnUnknownModuleClearsItsRowsFigures) {
+  auto dialog = openEnglish();
+  chooseMain(*dialog, "1410QXA");
+  dialog->setModule(0, "02DA");
+  dialog->setModule(0, "NO-SUCH-MODULE");
+  EXPECT_EQ(row(*dialog, 0), (QStringList{"NO-SUCH-MODULE", "", "", "", ""}));
+  EXPECT_EQ(dialog->verdicts(), kAllWithin);
+}
+
+TEST_F(PowerCalcDialogTest, DeleteEmptiesTheRowOnlyInTheModuleColumn) {
+  auto dialog = openEnglish();
+  chooseMain(*dialog, "1410QXA");
+  for (int address = 0; address < 4; ++address) dialog->setModule(address, "02DA");
+  ASSERT_EQ(dialog->verdicts()[1], Verdict::kExceeded);
+
+  dialog->grid()->setCurrentCell(2, 3);
+  QTest::keyClick(dialog->grid(), Qt::Key_Delete);
+  EXPECT_EQ(cell(*dialog, 2, 1), "02DA");
+
+  dialog->grid()->setCurrentCell(2, 1);
+  QTest::keyClick(dialog->grid(), Qt::Key_Delete);
+  EXPECT_EQ(row(*dialog, 2), (QStringList{"", "", "", "", ""}));
+  EXPECT_EQ(dialog->verdicts(), kAllWithin);
+}
+
+TEST_F(PowerCalcDialogTest, OnlyTheModuleColumnCanBeEdited) {
+  auto dialog = openEnglish();
+  for (int column = 0; column < PowerCalcDialog::kColumns; ++column) {
+    const bool editable = dialog->grid()->item(5, column)->flags() & Qt::ItemIsEditable;
+    EXPECT_EQ(editable, column == PowerCalcDialog::kModuleColumn) << column;
+  }
+  dialog->grid()->setCurrentCell(5, 0);
+  QTest::keyClick(dialog->grid(), Qt::Key_7);
+  EXPECT_EQ(cell(*dialog, 5, 0), "5");
+  EXPECT_EQ(dialog->grid()->findChild<QLineEdit*>(), nullptr);
+
+  // The module column opens the drop-down list of the series' modules.
+  dialog->grid()->setCurrentCell(5, 1);
+  QTest::keyClick(dialog->grid(), Qt::Key_F2);
+  auto* editor = dialog->grid()->findChild<QComboBox*>("moduleEditor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->itemText(0), "0800QX");
+  editor->setCurrentIndex(editor->findText("0808QXB"));
+  EXPECT_EQ(cell(*dialog, 5, 1), "0808QXB");
+}
+
+TEST_F(PowerCalcDialogTest, AnotherSeriesEmptiesTheGridAndHidesTheResults) {
+  auto dialog = openEnglish();
+  chooseMain(*dialog, "1410QXA");
+  dialog->setModule(0, "0808QXA");
+  ASSERT_TRUE(dialog->resultShown());
+
+  dialog->seriesBox()->setCurrentIndex(dialog->seriesBox()->findText("RV50"));
+  EXPECT_FALSE(dialog->resultShown());
+  EXPECT_EQ(row(*dialog, 0), (QStringList{"", "", "", "", ""}));
+  EXPECT_EQ(dialog->mainModuleBox()->currentIndex(), -1);
+  EXPECT_EQ(dialog->mainModuleBox()->itemText(0), "2012QXA");
+
+  // RV50's main modules have no power limit.
+  chooseMain(*dialog, "2012QXA");
+  for (int address = 0; address < 8; ++address) dialog->setModule(address, "0016QXA");
+  EXPECT_EQ(dialog->verdicts()[3], Verdict::kWithin);
+  EXPECT_EQ(dialog->verdicts()[2], Verdict::kExceeded);  // 8 x 120 > 600
+}
+
+TEST_F(PowerCalcDialogTest, ABrokenDocumentIsReportedAndNothingIsComputed) {
+  for (const char* document : {static_cast<const char*>(nullptr), "<Modules><broken>"}) {
+    messages.shown.clear();
+    auto dialog = open(CalcLanguage::kEnglish, document);
+    ASSERT_EQ(messages.ids(), std::vector<unsigned>{1});
+    EXPECT_EQ(messages.shown[0].text, "Failed to read PLC module information.");
+    EXPECT_EQ(dialog->seriesBox()->count(), 0);
+    EXPECT_EQ(dialog->mainModuleBox()->count(), 0);
+    dialog->setModule(0, "0808QXA");
+    EXPECT_FALSE(dialog->resultShown());
+  }
+}
+
+TEST_F(PowerCalcDialogTest, BothLanguagesHaveTheirTexts) {
+  auto english = openEnglish();
+  EXPECT_EQ(english->windowTitle(), "Check power supply capacity");
+  EXPECT_EQ(english->findChild<QLabel*>("1013")->text(), "5V/GND\n24V/GND\n24V/COM\nPower");
+
+  auto chinese = open(CalcLanguage::kChinese, power_document(CalcLanguage::kChinese));
+  EXPECT_EQ(chinese->windowTitle(), "电源容量计算");
+  EXPECT_EQ(chinese->grid()->horizontalHeaderItem(5)->text(), "有源/无源");
+  EXPECT_EQ(chinese->seriesBox()->itemText(0), "RV30");
+  chooseMain(*chinese, "1410QXA");
+  chinese->setModule(0, "PS24");
+  EXPECT_EQ(cell(*chinese, 0, 5), "有源");
+  QDir().mkpath(RV_SCREENSHOT_DIR);
+  EXPECT_TRUE(chinese->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog_2052.png"));
+}
+
+TEST_F(PowerCalcDialogTest, WritesAScreenshotWithOneQuantityExceeded) {
+  auto dialog = openEnglish();
+  chooseMain(*dialog, "1410QXA");
+  // 5 V 260 mA, 24 V/GND 290 mA, power 5 x 260 + 24 x 290 = 8260 mW > 8000.
+  dialog->setModule(0, "04AD");
+  dialog->setModule(1, "02DA");
+  dialog->setModule(2, "02DA");
+  dialog->setModule(3, "02DA");
+  ASSERT_EQ(dialog->verdicts(),
+            (Verdicts{Verdict::kWithin, Verdict::kWithin, Verdict::kWithin, Verdict::kExceeded}));
+  QDir().mkpath(RV_SCREENSHOT_DIR);
+  EXPECT_TRUE(dialog->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog.png"));
+}
+
+}  // namespace
