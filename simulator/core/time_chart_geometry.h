@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/sample_buffer.h"
+
+// The time chart's geometry and drawing, as plain values: the widget turns
+// the primitives into painter calls, and tests check them without pixels.
+// Plot coordinates: origin at the plot's top-left; one cell of 38 pixels
+// per shown sample, newest at the right; element row k in the band
+// 44k .. 44k + 44, its high level at 44k + 22, its low level at 44k + 44.
+namespace time_chart {
+
+inline constexpr int kCellWidth = 38;
+inline constexpr int kRowHeight = 44;
+inline constexpr int kGridStep = 22;
+// Where the plot sits in the view and what the view keeps around it.
+inline constexpr int kPlotLeft = 75;
+inline constexpr int kPlotTop = 35;
+inline constexpr int kPlotMarginWidth = 115;
+inline constexpr int kPlotMarginHeight = 70;
+inline constexpr int kAxisLimit = SampleBuffer::kLength;
+
+struct ScrollRange {
+  int minimum = 0;
+  int maximum = 0;
+  int page = 0;
+  // The highest position that still fills a page.
+  int limit() const { return maximum - page + 1; }
+};
+
+// Rows of labels the plot shows at once.
+int row_page(int plot_height);
+// The row scroll bar: one position per label.
+ScrollRange row_scroll(int plot_height, int labels);
+// The time scroll bar: one position per cell of recorded samples.
+ScrollRange time_scroll(int plot_width, unsigned sample_count, int scale);
+// A wanted time position kept inside the bar (0 when the samples fit).
+int clamp_time_position(int position, const ScrollRange& range);
+// The first label row shown for a wanted top row.
+int clamp_top_row(int top, int labels, int page);
+
+// Cells the plot shows, the one cut at the left included.
+int cell_count(int plot_width);
+// Left edge of cell j (0 = the newest, at the right). The newest cell always
+// ends at the plot's right edge, so it is wholly visible.
+int cell_left(int plot_width, int j);
+
+struct AxisLabel {
+  int value;  // scans back from the newest sample: 0, -scale, ...
+  int x;      // plot x of the cell's left edge
+};
+// The time axis under the chart, newest first; it stops past -4000.
+std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale);
+
+struct Line {
+  int x1, y1, x2, y2;
+  bool operator==(const Line&) const = default;
+};
+// Half of an ellipse inscribed in the box (x, y, width, height): the upper
+// half or the lower half, drawn from its right end to its left end (upper)
+// or its left end to its right end (lower).
+struct HalfEllipse {
+  int x, y, width, height;
+  bool upper;
+  bool operator==(const HalfEllipse&) const = default;
+};
+struct RowDrawing {
+  std::vector<Line> lines;
+  std::vector<HalfEllipse> arcs;
+};
+
+// The waveform of one element in row `row`: `offset` cells back from the
+// newest sample, every `scale`-th sample. Value 0 is drawn low, 2 (a pulse
+// train running) as one wave period per cell around the middle, anything
+// else high; a change between two cells is a vertical edge on the older
+// cell's right boundary. Places without a sample end the row.
+RowDrawing draw_row(const SampleBuffer& buffer, int row, int plot_width, int offset, int scale);
+
+// The dotted grid: horizontal lines every 22 and vertical lines every 38
+// pixels, from the right edge so that they meet the cells.
+std::vector<Line> grid_lines(int plot_width, int plot_height);
+
+}  // namespace time_chart

@@ -1,0 +1,128 @@
+#include "core/time_chart_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace time_chart;
+
+// A buffer whose newest samples are `values`, oldest first.
+SampleBuffer recorded(std::initializer_list<std::uint8_t> values) {
+  SampleBuffer buffer;
+  for (std::uint8_t v : values) buffer.push(v);
+  return buffer;
+}
+
+TEST(TimeChartGeometryTest, ScrollRangesOfA495By370View) {
+  // The plot keeps 115 x 70 pixels of the view for labels, axis and bars.
+  const int plot_width = 495 - kPlotMarginWidth;
+  const int plot_height = 370 - kPlotMarginHeight;
+  ASSERT_EQ(plot_width, 380);
+  ASSERT_EQ(plot_height, 300);
+  EXPECT_EQ(row_page(plot_height), 6);
+  const ScrollRange rows = row_scroll(plot_height, 10);
+  EXPECT_EQ(rows.maximum, 9);
+  EXPECT_EQ(rows.limit(), 4);
+  EXPECT_EQ(clamp_top_row(9, 10, rows.page), 4);
+  EXPECT_EQ(clamp_top_row(3, 4, rows.page), 0);
+
+  const ScrollRange time = time_scroll(plot_width, 4000, 1);
+  EXPECT_EQ(time.page, 10);
+  EXPECT_EQ(time.maximum, 3999);
+  EXPECT_EQ(clamp_time_position(4000, time), 3990);
+  EXPECT_EQ(clamp_time_position(-3, time), 0);
+  EXPECT_EQ(time_scroll(plot_width, 4000, 5).maximum, 799);
+  EXPECT_EQ(time_scroll(plot_width, 1, 1).maximum, 0);
+  EXPECT_EQ(clamp_time_position(7, time_scroll(plot_width, 3, 1)), 0);
+}
+
+TEST(TimeChartGeometryTest, ThreeSamplesAtScaleOneFillThreeCellsAtTheRight) {
+  // Oldest 1, then 0, newest 1; the plot 380 wide: cells end at 380.
+  const RowDrawing row = draw_row(recorded({1, 0, 1}), 0, 380, 0, 1);
+  EXPECT_TRUE(row.arcs.empty());
+  const std::vector<Line> expected = {
+      {342, 22, 380, 22},  // newest: high
+      {304, 44, 342, 44},  // low
+      {342, 44, 342, 22},  // edge on the older cell's right boundary
+      {266, 22, 304, 22},  // oldest: high
+      {304, 22, 304, 44},
+  };
+  EXPECT_EQ(row.lines, expected);
+}
+
+TEST(TimeChartGeometryTest, TheNewestCellIsWhollyVisibleAtAnyWidth) {
+  for (int width : {380, 381, 399, 417}) {
+    const RowDrawing row = draw_row(recorded({1}), 0, width, 0, 1);
+    ASSERT_EQ(row.lines.size(), 1u) << width;
+    EXPECT_EQ(row.lines[0].x2, width) << width;
+    EXPECT_EQ(row.lines[0].x1, width - kCellWidth) << width;
+  }
+}
+
+TEST(TimeChartGeometryTest, ScaleFiveShowsEveryFifthSampleInItsRow) {
+  // Newest first: samples 1,1,1,1,0 | 0,0,0,0,1 -> cells show the newest
+  // of each five (0 at j = 0, 1 at j = 1).
+  const RowDrawing row = draw_row(recorded({1, 0, 0, 0, 0, 0, 1, 1, 1, 1}), 2, 76, 0, 5);
+  const int top = 2 * kRowHeight + 22;
+  const std::vector<Line> expected = {
+      {38, top, 76, top},  // newest sample: 1
+      {0, top + 22, 38, top + 22},
+      {38, top + 22, 38, top},
+  };
+  EXPECT_EQ(row.lines, expected);
+}
+
+TEST(TimeChartGeometryTest, APulseTrainIsOneWavePerCellJoinedToAHighNeighbour) {
+  // Oldest 2 (a pulse train), newest 1.
+  const RowDrawing row = draw_row(recorded({2, 1}), 0, 76, 0, 1);
+  const std::vector<HalfEllipse> arcs = {{0, 22, 19, 22, true}, {19, 22, 19, 22, false}};
+  EXPECT_EQ(row.arcs, arcs);
+  const std::vector<Line> lines = {
+      {38, 22, 76, 22},  // newest: high
+      {38, 33, 38, 22},  // from the middle of the wave up to the high level
+  };
+  EXPECT_EQ(row.lines, lines);
+}
+
+TEST(TimeChartGeometryTest, OtherValuesAreHighWithoutAnEdgeToTheirOlderNeighbour) {
+  // Oldest 0, then 7, newest 0.
+  const RowDrawing row = draw_row(recorded({0, 7, 0}), 0, 114, 0, 1);
+  const std::vector<Line> expected = {
+      {76, 44, 114, 44},
+      {38, 22, 76, 22},  // 7: high
+      {76, 22, 76, 44},  // edge to the newer 0
+      {0, 44, 38, 44},   // no edge between 0 and the newer 7
+  };
+  EXPECT_EQ(row.lines, expected);
+}
+
+TEST(TimeChartGeometryTest, ScrolledBackRowsStartOffsetCellsBeforeTheNewest) {
+  const RowDrawing row = draw_row(recorded({0, 1, 1}), 0, 38, 2, 1);
+  ASSERT_EQ(row.lines.size(), 1u);
+  EXPECT_EQ(row.lines[0], (Line{0, 44, 38, 44}));
+  EXPECT_TRUE(draw_row(recorded({0, 1, 1}), 0, 38, 3, 1).lines.empty());
+}
+
+TEST(TimeChartGeometryTest, AxisCountsScansBackAndStopsPast4000) {
+  const std::vector<AxisLabel> one = axis_labels(114, 0, 1);
+  ASSERT_EQ(one.size(), 4u);
+  EXPECT_EQ(one[0].value, 0);
+  EXPECT_EQ(one[0].x, 76);
+  EXPECT_EQ(one[3].value, -3);
+  EXPECT_EQ(axis_labels(114, 0, 5)[1].value, -5);
+  EXPECT_EQ(axis_labels(114, 2, 5)[0].value, -10);
+  const std::vector<AxisLabel> wide = axis_labels(38 * 200, 0, 40);
+  ASSERT_EQ(wide.size(), 101u);
+  EXPECT_EQ(wide.back().value, -4000);
+}
+
+TEST(TimeChartGeometryTest, GridMeetsTheCells) {
+  const std::vector<Line> grid = grid_lines(100, 50);
+  const std::vector<Line> expected = {{0, 22, 100, 22}, {0, 44, 100, 44}, {62, 0, 62, 50},
+                                      {24, 0, 24, 50}};
+  EXPECT_EQ(grid, expected);
+}
+
+}  // namespace
