@@ -114,6 +114,11 @@ void CMainModule::createPotentiometers(const MainModuleLayout& layout) {
   const QFont font = potentiometerFont();
   pot_group_ = new QGroupBox(QString::fromUtf8(strings::text(strings::kPotentiometerGroup)), view_);
   pot_group_->setFont(font);
+  // The style's own group box face is a shade darker than the view.
+  pot_group_->setStyleSheet(QStringLiteral(
+      "QGroupBox { background-color: rgb(212,208,200); border: 1px solid rgb(150,150,150);"
+      " border-radius: 3px; margin-top: 8px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
   paintOnInterfaceGrey(pot_group_);
   place(pot_group_, layout.pot_group);
   for (int i = 0; i < 2; ++i) {

@@ -229,7 +229,7 @@ QImage drawExtension(QSize size) {
   p.setPen(Qt::NoPen);
   p.setBrush(kAccent);
   p.drawRect(QRectF(109, kPanelTop, size.width() - 113.0, kAccentHeight));
-  drawNamePlate(p, kExtensionNameAt.x(), kExtensionNameAt.y(), 96);
+  drawNamePlate(p, kExtensionNameAt.x(), kExtensionNameAt.y(), 100);
   return image;
 }
 

@@ -9,6 +9,8 @@
 CPlcModule::~CPlcModule() { CPlcModule::DestroyWindows(); }
 
 bool CPlcModule::Create(QWidget* view, int /*x*/, int /*y*/, int /*index*/) {
+  // Windows made again replace the old ones rather than leaving them behind.
+  if (picture_ != nullptr) DestroyWindows();
   view_ = view;
   return true;
 }
@@ -73,6 +75,8 @@ void CPlcModule::requestRepaint() {
 
 void CPlcModule::retire(QWidget* widget) {
   if (widget == nullptr) return;
+  // No click or slider move of a retired control reaches its module.
+  widget->disconnect();
   widget->hide();
   widget->deleteLater();
 }
