@@ -82,7 +82,7 @@ bool CExtendModule::DrawIo(QPainter& painter) {
   if (core_.GetKind() != ExtendModuleState::kIoModule) return true;
   painter.save();
   painter.setFont(module_drawing::lampFont());
-  painter.setPen(QColor::fromRgb(MainModuleState::kNameText));
+  painter.setPen(Qt::black);
   for (const auto& column : core_.lampColumns(lamp_rect_)) {
     drawCentredText(painter, column.label.at, QString::fromLatin1(column.label.text));
     const auto& states = column.inputs ? core_.inputs : core_.outputs;
@@ -106,6 +106,7 @@ bool CExtendModule::DrawStatus(QPainter& painter) {
   drawCentredText(painter, ExtendModuleState::namePosition(),
                   QString::fromStdString(core_.label()));
   painter.setFont(module_drawing::lampFont());
+  painter.setPen(Qt::black);
   for (const auto& lamp : core_.statusLamps()) {
     module_drawing::drawLamp(painter, lamp.lamp, lamp.colour);
     drawCentredText(painter, lamp.label.at, QString::fromLatin1(lamp.label.text));

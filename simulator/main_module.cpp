@@ -206,7 +206,7 @@ bool CMainModule::DrawIo(QPainter& painter) {
   using module_drawing::drawLamp;
   painter.save();
   painter.setFont(module_drawing::lampFont());
-  painter.setPen(QColor::fromRgb(MainModuleState::kNameText));
+  painter.setPen(Qt::black);
   auto drawRun = [&](const TextSpot& label, const std::vector<LampSpot>& lamps,
                      const std::vector<std::uint8_t>& states) {
     drawCentredText(painter, label.at, QString::fromLatin1(label.text));
@@ -227,11 +227,12 @@ bool CMainModule::DrawStatus(QPainter& painter) {
   painter.save();
   const auto lamps = core_.statusLamps(lamp_rect_);
   painter.setFont(module_drawing::lampFont());
-  painter.setPen(QColor::fromRgb(MainModuleState::kNameText));
+  painter.setPen(Qt::black);
   for (const auto& lamp : lamps) {
     drawCentredText(painter, lamp.label.at, QString::fromLatin1(lamp.label.text));
   }
   painter.setFont(module_drawing::nameFont());
+  painter.setPen(QColor::fromRgb(MainModuleState::kNameText));
   drawCentredText(painter, core_.namePosition(), QString::fromStdString(core_.label()));
   for (const auto& lamp : lamps) module_drawing::drawLamp(painter, lamp.lamp, lamp.colour);
   painter.restore();
