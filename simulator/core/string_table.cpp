@@ -7,7 +7,7 @@
 namespace strings {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 27> kTable{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 29> kTable{{
     {kInitFailed, "初始化仿真系统配置失败"},
     {kChooseSeries, "请选择PLC系列"},
     {kChooseMainModule, "请选择PLC主模块类型"},
@@ -35,6 +35,8 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 27> kTable{{
     {kMainModuleCaption, "主模块"},
     {kExtensionModuleCaption, "扩展模块"},
     {kLanguageRefused, "The simulator only supports simplified Chinese language."},
+    {kNotAnInteger, "请输入一个整数。"},
+    {kIntegerOutOfRange, "请输入一个介于%d和%d之间的整数。"},
 }};
 
 }  // namespace

@@ -35,6 +35,9 @@ inline constexpr unsigned kStatusDebugHold = 61473;
 inline constexpr unsigned kMainModuleCaption = 61474;
 inline constexpr unsigned kExtensionModuleCaption = 61475;
 inline constexpr unsigned kLanguageRefused = 61476;
+// A dialog field that must hold an integer, or one inside a range.
+inline constexpr unsigned kNotAnInteger = 61712;
+inline constexpr unsigned kIntegerOutOfRange = 61713;  // %d, %d: the range
 
 // The text of a string id (UTF-8), or an empty view for an unknown id.
 std::string_view text(unsigned id);

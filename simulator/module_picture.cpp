@@ -1,0 +1,52 @@
+#include "module_picture.h"
+
+#include <QPainter>
+
+#include "module_artwork.h"
+#include "plc_module.h"
+
+void paintOnInterfaceGrey(QWidget* control) {
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::Window, kInterfaceGrey);
+  palette.setColor(QPalette::Button, kInterfaceGrey);
+  control->setPalette(palette);
+  control->setAutoFillBackground(true);
+}
+
+CModulePicture::CModulePicture(CPlcModule* owner, QWidget* parent)
+    : QWidget(parent), owner_(owner) {
+  setObjectName(QString::number(0xFFFF));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CModulePicture::paintEvent(QPaintEvent*) {
+  ++paint_count_;
+  QPainter painter(this);
+  painter.fillRect(rect(), kInterfaceGrey);
+  if (owner_ == nullptr) return;
+  owner_->DrawBackground(painter);
+  owner_->DrawIo(painter);
+  owner_->DrawStatus(painter);
+}
+
+void CModulePicture::mouseDoubleClickEvent(QMouseEvent*) {
+  if (owner_ != nullptr) owner_->OnDoubleClick();
+}
+
+SwitchButton::SwitchButton(int id, QWidget* parent) : QAbstractButton(parent), id_(id) {
+  setObjectName(QString::number(id));
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void SwitchButton::setPicture(const std::string& name) {
+  picture_ = name;
+  update();
+}
+
+void SwitchButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kInterfaceGrey);
+  if (const QImage* image = PictureLibrary::instance().find(picture_)) {
+    painter.drawImage(0, 0, *image);
+  }
+}

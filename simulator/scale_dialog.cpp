@@ -1,0 +1,114 @@
+#include "scale_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/message_service.h"
+#include "core/string_table.h"
+#include "digit_keys.h"
+
+CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), scale_(scale) {
+  setObjectName("192");
+  setWindowTitle(QString::fromUtf8("设定"));
+  if (scale_ < kMinScale || scale_ > kMaxScale) scale_ = kMinScale;
+
+  edit_ = new QLineEdit(QString::number(scale_), this);
+  edit_->setObjectName("1070");
+  edit_->installEventFilter(this);
+  auto* spin = new QWidget(this);
+  spin->setObjectName("1072");
+  up_ = new QToolButton(spin);
+  up_->setArrowType(Qt::UpArrow);
+  down_ = new QToolButton(spin);
+  down_->setArrowType(Qt::DownArrow);
+  auto* arrows = new QVBoxLayout(spin);
+  arrows->setContentsMargins(0, 0, 0, 0);
+  arrows->setSpacing(0);
+  arrows->addWidget(up_);
+  arrows->addWidget(down_);
+  connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
+  connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QString::fromUtf8("显示比例："), this));
+  row->addWidget(edit_);
+  row->addWidget(spin);
+
+  auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
+  ok->setObjectName("IDOK");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
+  cancel->setObjectName("IDCANCEL");
+  connect(ok, &QPushButton::clicked, this, &CScaleDlg::onOk);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(row);
+  layout->addLayout(buttons);
+}
+
+void CScaleDlg::stepBy(int steps) {
+  bool ok = false;
+  const int current = edit_->text().toInt(&ok);
+  constexpr int kSpan = kMaxScale - kMinScale + 1;
+  // From a value outside the range the spin starts at its nearest end.
+  int value = !ok ? static_cast<int>(kMinScale)
+                  : std::clamp(current, static_cast<int>(kMinScale), static_cast<int>(kMaxScale));
+  if (ok && current >= static_cast<int>(kMinScale) && current <= static_cast<int>(kMaxScale)) {
+    value = ((current - static_cast<int>(kMinScale) + steps) % kSpan + kSpan) % kSpan +
+            static_cast<int>(kMinScale);
+  }
+  edit_->setText(QString::number(value));
+}
+
+bool CScaleDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+      stepBy(key->key() == Qt::Key_Up ? 1 : -1);
+      return true;
+    }
+    if (isNonDigitCharacter(*key)) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void CScaleDlg::onOk() {
+  const QString text = edit_->text().trimmed();
+  bool is_number = false;
+  qulonglong value = text.toULongLong(&is_number);
+  // A run of digits too long for any integer is still a number out of range.
+  static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+  if (!is_number && kDigits.match(text).hasMatch()) {
+    is_number = true;
+    value = ~0ULL;
+  }
+  if (!is_number) {
+    edit_->setFocus();
+    MessageService::instance().show(strings::kNotAnInteger, MessageButtons::kOk);
+    return;
+  }
+  if (value < kMinScale || value > kMaxScale) {
+    edit_->setFocus();
+    edit_->selectAll();
+    const std::string format(strings::text(strings::kIntegerOutOfRange));
+    char text[128];
+    std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(kMinScale),
+                  static_cast<int>(kMaxScale));
+    MessageService::instance().show(strings::kIntegerOutOfRange, MessageButtons::kOk, text);
+    return;
+  }
+  scale_ = static_cast<unsigned>(value);
+  accept();
+}
