@@ -295,6 +295,31 @@ class CExecUCode : public CMMTimerSink {
   // instructions/real_arithmetic.cpp).
 
   // Logic, rotation, shift and sum (instructions/logic_shift.cpp).
+  std::uint8_t f_CI_WAND(EXC_ENV* env);
+  std::uint8_t f_CI_WOR(EXC_ENV* env);
+  std::uint8_t f_CI_WXOR(EXC_ENV* env);
+  std::uint8_t f_CI_WINV(EXC_ENV* env);
+  std::uint8_t f_CI_DWAND(EXC_ENV* env);
+  std::uint8_t f_CI_DWOR(EXC_ENV* env);
+  std::uint8_t f_CI_DWXOR(EXC_ENV* env);
+  std::uint8_t f_CI_DWINV(EXC_ENV* env);
+  std::uint8_t f_CI_ROR(EXC_ENV* env);
+  std::uint8_t f_CI_ROL(EXC_ENV* env);
+  std::uint8_t f_CI_RCR(EXC_ENV* env);
+  std::uint8_t f_CI_RCL(EXC_ENV* env);
+  std::uint8_t f_CI_DROR(EXC_ENV* env);
+  std::uint8_t f_CI_DROL(EXC_ENV* env);
+  std::uint8_t f_CI_DRCR(EXC_ENV* env);
+  std::uint8_t f_CI_DRCL(EXC_ENV* env);
+  std::uint8_t f_CI_SHR(EXC_ENV* env);
+  std::uint8_t f_CI_SHL(EXC_ENV* env);
+  std::uint8_t f_CI_DSHR(EXC_ENV* env);
+  std::uint8_t f_CI_DSHL(EXC_ENV* env);
+  std::uint8_t f_CI_SFTR(EXC_ENV* env);
+  std::uint8_t f_CI_SFTL(EXC_ENV* env);
+  std::uint8_t f_CI_SUM(EXC_ENV* env);
+  std::uint8_t f_CI_DSUM(EXC_ENV* env);
+  std::uint8_t f_CI_RSUM(EXC_ENV* env);
 
   // Bit and table instructions (instructions/bit_table.cpp).
 
