@@ -324,6 +324,25 @@ class CExecUCode : public CMMTimerSink {
   // Bit and table instructions (instructions/bit_table.cpp).
 
   // Conversions (instructions/conversion.cpp).
+  std::uint8_t f_CI_ITD(EXC_ENV* env);
+  std::uint8_t f_CI_DTI(EXC_ENV* env);
+  std::uint8_t f_CI_FLT(EXC_ENV* env);
+  std::uint8_t f_CI_DFLT(EXC_ENV* env);
+  std::uint8_t f_CI_INT(EXC_ENV* env);
+  std::uint8_t f_CI_DINT(EXC_ENV* env);
+  std::uint8_t f_CI_BCD(EXC_ENV* env);
+  std::uint8_t f_CI_DBCD(EXC_ENV* env);
+  std::uint8_t f_CI_BIN(EXC_ENV* env);
+  std::uint8_t f_CI_DBIN(EXC_ENV* env);
+  std::uint8_t f_CI_GRY(EXC_ENV* env);
+  std::uint8_t f_CI_DGRY(EXC_ENV* env);
+  std::uint8_t f_CI_GBIN(EXC_ENV* env);
+  std::uint8_t f_CI_DGBIN(EXC_ENV* env);
+  std::uint8_t f_CI_SEG(EXC_ENV* env);
+  std::uint8_t f_CI_ASC(EXC_ENV* env);
+  std::uint8_t f_CI_ITA(EXC_ENV* env);
+  std::uint8_t f_CI_ATI(EXC_ENV* env);
+  std::uint8_t f_CI_LCNV(EXC_ENV* env);
 
   // Compare contacts and instructions (instructions/compare.cpp).
 
