@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         // program rather than being skipped.
         StreamCase{
             "UnbuiltFixedLength", [] { return Blank(opcode::ADD, 14); }, S::Stop, 62, {{0, 0}}},
-        StreamCase{"UnbuiltSelfMoving", [] { return Blank(0xF0C2, 10); }, S::Stop, 62},
+        StreamCase{"UnbuiltSelfMoving", [] { return Blank(0xF00E, 6); }, S::Stop, 62},
         // A CALL of a subroutine the program does not hold is reported and
         // passed.
         StreamCase{"CallOfAMissingSubroutine",

@@ -322,6 +322,22 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t f_CI_RSUM(EXC_ENV* env);
 
   // Bit and table instructions (instructions/bit_table.cpp).
+  std::uint8_t f_CI_BLD(EXC_ENV* env);
+  std::uint8_t f_CI_BLDI(EXC_ENV* env);
+  std::uint8_t f_CI_BAND(EXC_ENV* env);
+  std::uint8_t f_CI_BANDI(EXC_ENV* env);
+  std::uint8_t f_CI_BOR(EXC_ENV* env);
+  std::uint8_t f_CI_BORI(EXC_ENV* env);
+  std::uint8_t f_CI_BSET(EXC_ENV* env);
+  std::uint8_t f_CI_BRST(EXC_ENV* env);
+  std::uint8_t f_CI_BOUT(EXC_ENV* env);
+  std::uint8_t f_CI_BITS(EXC_ENV* env);
+  std::uint8_t f_CI_DBITS(EXC_ENV* env);
+  std::uint8_t f_CI_DECO(EXC_ENV* env);
+  std::uint8_t f_CI_ENCO(EXC_ENV* env);
+  std::uint8_t f_CI_ZRST(EXC_ENV* env);
+  std::uint8_t f_CI_ZSET(EXC_ENV* env);
+  std::uint8_t f_CI_ALT(EXC_ENV* env);
 
   // Conversions (instructions/conversion.cpp).
   std::uint8_t f_CI_ITD(EXC_ENV* env);
