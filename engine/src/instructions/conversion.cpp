@@ -77,7 +77,8 @@ std::uint8_t convert_one(const COperandAccess& ops, const unsigned char* pc, Con
   return write(ops, pc + kDestAfter<From>, d);
 }
 
-// BCD with `digits` decimal digits, the units in the lowest nibble.
+// The BCD form of a value up to `largest`, the units in the lowest nibble;
+// false for a larger one.
 template <typename T>
 bool to_bcd(T a, T& d, T largest) {
   if (a > largest) return false;
