@@ -297,8 +297,8 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
       {0xF10D, "CRC16", 14, kFixed},
       {0xF10E, "LRC", 14, kFixed},
       // High-speed counters, speed measurement and compare commands
-      {0xF0E7, "SPD", 14, kFixed},
-      {0xF0E8, "HCNT", 14, kFixed},
+      {0xF0E7, "SPD", 14, kFixed, &CExecUCode::f_CI_SPD},
+      {0xF0E8, "HCNT", 14, kFixed, &CExecUCode::f_CI_HCNT},
       {0xF0DF, "DHSCS", 20, kFixed},
       {0xF0E0, "DHSCR", 20, kFixed},
       {0xF0E1, "DHSZ", 26, kFixed},
