@@ -306,10 +306,10 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
       {0xF0E3, "DHSP", 20, kFixed},
       {0xF0EB, "DHSCI", 20, kFixed},
       // Pulse outputs
-      {0xF0E4, "PLSY", 18, kFixed},
-      {0xF0E5, "PLSR", 20, kFixed},
-      {0xF0E6, "PWM", 14, kFixed},
-      {0xF135, "PLS", 14, kFixed},
+      {0xF0E4, "PLSY", 18, kFixed, &CExecUCode::f_CI_PLSY},
+      {0xF0E5, "PLSR", 20, kFixed, &CExecUCode::f_CI_PLSR},
+      {0xF0E6, "PWM", 14, kFixed, &CExecUCode::f_CI_PWM},
+      {0xF135, "PLS", 14, kFixed, &CExecUCode::f_CI_PLS},
       // Accepted, doing nothing
       {0xF0BD, "EROMWR", 12, kNoOp0},
       {0xF0BE, "REF", 10, kNoOp0},
