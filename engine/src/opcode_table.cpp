@@ -299,12 +299,12 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
       // High-speed counters, speed measurement and compare commands
       {0xF0E7, "SPD", 14, kFixed, &CExecUCode::f_CI_SPD},
       {0xF0E8, "HCNT", 14, kFixed, &CExecUCode::f_CI_HCNT},
-      {0xF0DF, "DHSCS", 20, kFixed},
-      {0xF0E0, "DHSCR", 20, kFixed},
-      {0xF0E1, "DHSZ", 26, kFixed},
-      {0xF0E2, "DHST", 20, kFixed},
-      {0xF0E3, "DHSP", 20, kFixed},
-      {0xF0EB, "DHSCI", 20, kFixed},
+      {0xF0DF, "DHSCS", 20, kFixed, &CExecUCode::f_CI_DHSCS},
+      {0xF0E0, "DHSCR", 20, kFixed, &CExecUCode::f_CI_DHSCR},
+      {0xF0E1, "DHSZ", 26, kFixed, &CExecUCode::f_CI_DHSZ},
+      {0xF0E2, "DHST", 20, kFixed, &CExecUCode::f_CI_DHST},
+      {0xF0E3, "DHSP", 20, kFixed, &CExecUCode::f_CI_DHSP},
+      {0xF0EB, "DHSCI", 20, kFixed, &CExecUCode::f_CI_DHSCS},
       // Pulse outputs
       {0xF0E4, "PLSY", 18, kFixed, &CExecUCode::f_CI_PLSY},
       {0xF0E5, "PLSR", 20, kFixed, &CExecUCode::f_CI_PLSR},
