@@ -169,13 +169,12 @@ void CExecUCode::cancel_capture(unsigned char input, unsigned char mode) {
 void CExecUCode::highSpeed_Act() {
   if (elems_->Get_X(6) != 0) HIGHINT_IN_SIX();
   if (elems_->Get_X(7) != 0) HIGHINT_IN_SEVEN();
-  void (CExecUCode::*const handlers[])(int) = {
-      &CExecUCode::HIGHINT_IN_ZERO,  &CExecUCode::HIGHINT_IN_ONE,  &CExecUCode::HIGHINT_IN_TWO,
-      &CExecUCode::HIGHINT_IN_THREE, &CExecUCode::HIGHINT_IN_FOUR, &CExecUCode::HIGHINT_IN_FIVE,
-  };
-  for (unsigned x = 0; x < std::size(handlers); ++x) {
-    if (pulse_in[x] != 0) (this->*handlers[x])(pulse_in[x]);
-  }
+  if (pulse_in[0] != 0) HIGHINT_IN_ZERO(pulse_in[0]);
+  if (pulse_in[1] != 0) HIGHINT_IN_ONE(pulse_in[1]);
+  if (pulse_in[2] != 0) HIGHINT_IN_TWO(pulse_in[2]);
+  if (pulse_in[3] != 0) HIGHINT_IN_THREE(pulse_in[3]);
+  if (pulse_in[4] != 0) HIGHINT_IN_FOUR(pulse_in[4]);
+  if (pulse_in[5] != 0) HIGHINT_IN_FIVE(pulse_in[5]);
 }
 
 // A start input that is on starts the armed counter of its slot, once it
