@@ -14,7 +14,6 @@
 void CExecUCode::on_input_edge(unsigned short input, int level) {
   input_intr_->on_input_edge(input, level);
 }
-void CExecUCode::highSpeed_Act() {}
 void CExecUCode::apply_system_block() {
   sys_param_->apply_system_block();
 }
@@ -29,6 +28,7 @@ void CExecUCode::load_data_block() {
 }
 void CExecUCode::reset_capture() {
   input_intr_->reset_capture();
+  env_->clear_high_speed_counting();
 }
 void CExecUCode::apply_forces() {
   forcer_->apply_forces();
@@ -41,10 +41,9 @@ void CExecUCode::comm_exe() {
   comm_->comm_exe(PRO_PROGRAM);
 }
 
-void CExecUCode::pto_switchoff_init() {}
-
 void CExecUCode::inter_task_manage() {
   task_->inter_task_manage();
+  if (env_->hs_compare.pending != 0) hccmd_buf_act();
 }
 
 void CExecUCode::register_input_intr(unsigned char n) {
@@ -54,8 +53,4 @@ void CExecUCode::register_input_intr(unsigned char n) {
 // A subroutine returns; the programming tool may monitor its elements.
 void CExecUCode::on_pou_exit(unsigned short pou) {
   prog_cmd_->monitor_on_pou_exit(pou);
-}
-
-bool CExecUCode::pulse_output_busy(unsigned /*channel*/) const {
-  return false;
 }

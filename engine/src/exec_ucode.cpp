@@ -347,6 +347,10 @@ void CExecUCode::stop_to_run_deal() {
   } else {
     enter_run();
   }
+  // Speed measurements and compare tables start again with their
+  // instructions; the counters keep counting.
+  env_->spd.clear();
+  env_->hs_compare.clear_table();
 }
 
 void CExecUCode::enter_run() {

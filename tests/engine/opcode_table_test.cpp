@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Data instructions run.
         Expected{0xF09A, "RCR", 14, A::kRun}, Expected{0xF0B5, "ASC", 38, A::kRun},
         Expected{0xF0C2, "BITS", 10, A::kRunSelf}, Expected{0xF0D5, "BANI", 10, A::kRun},
+        // The high-speed compare commands run, DHSCI through DHSCS's handler.
+        Expected{0xF0E1, "DHSZ", 26, A::kRun}, Expected{0xF0EB, "DHSCI", 20, A::kRun},
         // Program flow: most move pc themselves; CALL's length follows
         // from its head.
         Expected{0xF01E, "CJ", 6, A::kRunSelf}, Expected{0xF01D, "MCR", 6, A::kRunSelf},
@@ -78,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         // PR, and families still without handlers, stop the program.
         Expected{0xF0B8, "PR", 10, A::kRefuse}, Expected{0xF00E, "STL", 6, A::kRefuse},
         Expected{0xF03C, "LD12", 10, A::kRefuse}, Expected{0xF06E, "ORR20", 14, A::kRefuse},
-        Expected{0xF0E1, "DHSZ", 26, A::kRefuse}, Expected{0xF10A, "TRIANGLE", 24, A::kRefuse},
-        Expected{0xF156, "DABSD", 22, A::kRefuse}),
+        Expected{0xF10A, "TRIANGLE", 24, A::kRefuse}, Expected{0xF156, "DABSD", 22, A::kRefuse}),
     [](const ::testing::TestParamInfo<Expected>& info) { return info.param.mnemonic; });
 
 }  // namespace

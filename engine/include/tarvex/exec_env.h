@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "tarvex/engine_messages.h"
+#include "tarvex/high_speed_state.h"
 #include "tarvex/ms_timer_ticks.h"
 
 class CDefaultBlocks;
@@ -153,6 +154,22 @@ class CExecEnv {
 
   // Inputs taken by high-speed counting or speed measurement, bit n for Xn.
   std::uint8_t capture_mask = 0;
+
+  // --- High-speed counters, compare commands, pulse outputs (worker) -------
+
+  static constexpr unsigned kCounterSlots = 6;
+  std::array<hc_input_str, kCounterSlots> hc_slots{};
+  SpeedMeasurement spd;
+  HighSpeedCompare hs_compare;
+  PulseOutputs pulse_outputs;
+  // High-speed counting off: the counter slots, the speed measurements, the
+  // inputs they took and every compare command.
+  void clear_high_speed_counting() {
+    hc_slots = {};
+    spd.clear();
+    capture_mask = 0;
+    hs_compare.clear();
+  }
 
   // --- The real-time clock (worker thread) --------------------------------
 

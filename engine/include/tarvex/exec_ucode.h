@@ -370,6 +370,62 @@ class CExecUCode : public CMMTimerSink {
   // High-speed counters, high-speed compare and pulse outputs
   // (instructions/high_speed_counters.cpp, instructions/high_speed_compare.cpp,
   // instructions/pulse_outputs.cpp).
+  std::uint8_t f_CI_HCNT(EXC_ENV* env);
+  std::uint8_t f_CI_SPD(EXC_ENV* env);
+  // The pulses the host reported for X0-X5 in this cycle, applied to the
+  // counters and speed measurements; the start inputs X6 and X7.
+  void HIGHINT_IN_ZERO(int n);
+  void HIGHINT_IN_ONE(int n);
+  void HIGHINT_IN_TWO(int n);
+  void HIGHINT_IN_THREE(int n);
+  void HIGHINT_IN_FOUR(int n);
+  void HIGHINT_IN_FIVE(int n);
+  void HIGHINT_IN_SIX();
+  void HIGHINT_IN_SEVEN();
+  void start_armed_counter(unsigned slot);
+  // One count of n pulses on a slot's counter, up or down, then its reset
+  // input, contact and compare commands.
+  void hc_count(unsigned slot, int n, bool up);
+  // Marks (on) or releases the inputs a counter takes while it counts.
+  void hc_group_init(unsigned counter, bool on);
+  // Mode 0 releases input Xn, mode 3 marks it taken.
+  void cancel_capture(unsigned char input, unsigned char mode);
+  // SPD on Xn: mode 0 off, 1 on, 2 the instruction's advance of the window.
+  void spd_xn(unsigned input, unsigned char mode);
+  void spd_pulses(unsigned input, int n);
+  // The three result words of SPD: the word operand at offset 10, plus
+  // `offset`; 0 or the run error.
+  std::uint8_t get_word_point(const unsigned char* pc, unsigned short offset,
+                              unsigned short*& words) const;
+
+  std::uint8_t f_CI_DHSCS(EXC_ENV* env);
+  std::uint8_t f_CI_DHSCR(EXC_ENV* env);
+  std::uint8_t f_CI_DHSZ(EXC_ENV* env);
+  std::uint8_t f_CI_DHST(EXC_ENV* env);
+  std::uint8_t f_CI_DHSP(EXC_ENV* env);
+  std::uint8_t set_reset_command(EXC_ENV* env, std::uint8_t kind);
+  std::uint8_t table_command(EXC_ENV* env, std::uint8_t mode);
+  void hc_cmd_save(const cmd_copy_str& cmd);
+  void hc_cmd_del(std::uint8_t id);
+  void hccmd_combinate();
+  void read_dhsp_dhst_num(std::uint8_t mode, cmd_copy_str& cmd);
+  void ref_dhsp_dhst_num(std::uint8_t mode, cmd_copy_str& cmd);
+  // Compares a counter slot's new value with its commands.
+  void hccmd_in_out(std::int32_t value, unsigned slot);
+  void hccmd_push(CompareEvent e);
+  // The task pass: acts on the matches of this cycle, oldest first.
+  void hccmd_buf_act();
+  void hccmd_act(const CompareEvent& e);
+
+  std::uint8_t f_CI_PLSY(EXC_ENV* env);
+  std::uint8_t f_CI_PLSR(EXC_ENV* env);
+  std::uint8_t f_CI_PWM(EXC_ENV* env);
+  std::uint8_t f_CI_PLS(EXC_ENV* env);
+  // Ends the function on output n: Y(n) off, SM(82 + n) off, record cleared.
+  void stop_pulse_output(unsigned n);
+  // A PWM started or changed: its phase by the cycle and its output.
+  void pwm_set(unsigned n);
+  void PositionFrq_change(unsigned n);
 
   // Offset of the first instruction in the compiled-program block.
   std::uint32_t program_start() const;
