@@ -3,10 +3,10 @@
 // Values are two's complement; every sum, difference and product is formed
 // in unsigned or wider arithmetic, so that a result that does not fit wraps
 // as the controller's does and is never undefined behaviour.
+#include "arithmetic.h"
+
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <type_traits>
 
 #include "arithmetic_flags.h"
 #include "operand_access.h"
@@ -14,86 +14,12 @@
 namespace {
 
 using namespace handler_status;
+using arithmetic::add_or_subtract;
+using arithmetic::Dword;
+using arithmetic::Width;
+using arithmetic::Word;
 
 bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
-
-// What differs between the word and the double-word instructions: the
-// operand size in the stream, the access operations and the limits. The
-// operands follow the opcode one after another: a, then b (or the
-// destination of a one-operand instruction), then the destination.
-template <typename U>
-struct Width {
-  using Signed = std::make_signed_t<U>;
-  static constexpr unsigned kOperandBytes = sizeof(U) == 2 ? 4 : 6;
-  static constexpr unsigned kFirst = 2;
-  static constexpr unsigned kSecond = kFirst + kOperandBytes;
-  static constexpr unsigned kThird = kSecond + kOperandBytes;
-  static constexpr Signed kMin = std::numeric_limits<Signed>::min();
-
-  static std::uint8_t get(const COperandAccess& ops, const unsigned char* op, U& value) {
-    if constexpr (sizeof(U) == 2) {
-      return ops.get_word(op, &value, 0, 1);
-    } else {
-      return ops.get_dword(op, &value, 0, 1);
-    }
-  }
-  // `index` 1 is the value after the operand's own: the second result of a
-  // division.
-  static std::uint8_t save(const COperandAccess& ops, const unsigned char* op, U value,
-                           unsigned short index = 0) {
-    if constexpr (sizeof(U) == 2) {
-      return ops.save_word(op, &value, index, 1);
-    } else {
-      return ops.save_dword(op, &value, index, 1);
-    }
-  }
-};
-
-using Word = unsigned short;
-using Dword = unsigned int;
-
-// ADD, SUB, DADD, DSUB. The carry flag tells a result beyond the largest
-// value, the borrow flag one beyond the smallest; a sum that wraps to
-// exactly 0 sets neither. Subtracting the smallest value cannot be
-// represented: the result is the minuend itself, with the carry flag.
-// DADD clears the flags before it reads its operands, the others only once
-// both are read.
-template <typename U>
-[[gnu::always_inline]] inline std::uint8_t add_or_subtract(const ElemAreas& areas,
-                                                           std::uint8_t level,
-                                                           const unsigned char* pc, bool subtract,
-                                                           bool clear_first) {
-  using W = Width<U>;
-  using S = typename W::Signed;
-  ArithmeticFlags flags(areas);
-  if (clear_first) flags.all(false, false, false);
-  const COperandAccess ops(areas, level);
-  U a = 0;
-  U b = 0;
-  if (const std::uint8_t error = W::get(ops, pc + W::kFirst, a)) return error;
-  if (const std::uint8_t error = W::get(ops, pc + W::kSecond, b)) return error;
-  const auto sa = static_cast<S>(a);
-  const auto sb = static_cast<S>(b);
-  U r = 0;
-  bool carry = false;
-  bool borrow = false;
-  if (!subtract) {
-    r = static_cast<U>(a + b);
-    const auto sr = static_cast<S>(r);
-    carry = sa > 0 && sb > 0 && sr < 0;
-    borrow = sa < 0 && sb < 0 && sr > 0;
-  } else if (sb == W::kMin) {
-    r = a;
-    carry = true;
-  } else {
-    r = static_cast<U>(a - b);
-    const auto sr = static_cast<S>(r);
-    carry = sa > 0 && sb < 0 && sr < 0;
-    borrow = sa < 0 && sb > 0 && sr > 0;
-  }
-  flags.all(r == 0, carry, borrow);
-  return W::save(ops, pc + W::kThird, r);
-}
 
 // DIV and DDIV: the quotient truncated toward zero, then the remainder,
 // which has the sign of the dividend. Both are formed in 64 bits and wrap

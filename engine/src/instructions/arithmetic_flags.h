@@ -17,18 +17,25 @@ class ArithmeticFlags {
   static constexpr unsigned kBorrow = 182;
 
   explicit ArithmeticFlags(const ElemAreas& areas)
-      : sm_(areas.sm.holds(kBorrow) ? areas.sm.data + kZero : nowhere_) {}
+      : sm_(areas.sm.holds(kBorrow) ? areas.sm.data + kZero : nowhere()) {}
 
-  void zero(bool on) { sm_[0] = on ? 1 : 0; }
-  void carry(bool on) { sm_[1] = on ? 1 : 0; }
-  void borrow(bool on) { sm_[2] = on ? 1 : 0; }
-  void all(bool zero_on, bool carry_on, bool borrow_on) {
-    zero(zero_on);
-    carry(carry_on);
-    borrow(borrow_on);
+  void zero(bool on) const { sm_[0] = on; }
+  void carry(bool on) const { sm_[1] = on; }
+  void borrow(bool on) const { sm_[2] = on; }
+  void all(bool zero_on, bool carry_on, bool borrow_on) const {
+    unsigned char* const f = sm_;
+    f[0] = zero_on;
+    f[1] = carry_on;
+    f[2] = borrow_on;
   }
 
  private:
-  unsigned char nowhere_[3] = {};
-  unsigned char* sm_;
+  // Written, never read; one per thread, as each engine's worker has its
+  // own.
+  static unsigned char* nowhere() {
+    thread_local unsigned char flags[3];
+    return flags;
+  }
+
+  unsigned char* const sm_;
 };

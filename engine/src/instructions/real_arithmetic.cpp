@@ -13,6 +13,8 @@
 // A NaN operand counts as equal to and less than whatever it is compared
 // with, so a NaN divisor is a division by zero and a NaN square root is
 // refused like a negative one.
+#include "real_arithmetic.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -23,34 +25,13 @@
 namespace {
 
 using namespace handler_status;
-
-// Operand places: a real operand is 6 bytes.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecond = 8;
-constexpr unsigned kThird = 14;
+using namespace real_arithmetic;
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
+enum class Function { kSin, kCos, kTan, kLn, kExp };
+
 bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
-
-bool equals(float x, float y) { return std::isnan(x) || std::isnan(y) || x == y; }
-bool below(float x, float y) { return std::isnan(x) || std::isnan(y) || x < y; }
-bool at_most(float x, float y) { return std::isnan(x) || std::isnan(y) || x <= y; }
-
-float to_single(double exact) { return static_cast<float>(exact); }
-
-// Stores a result that is already rounded: with the infinity test an
-// infinite or NaN result only sets the carry flag; a result equal to 0
-// sets the zero flag.
-std::uint8_t store(const COperandAccess& ops, ArithmeticFlags& flags, const unsigned char* dst,
-                   float r, bool infinity_test) {
-  if (infinity_test && !std::isfinite(r)) {
-    flags.carry(true);
-    return kDone;
-  }
-  if (equals(r, 0.0f)) flags.zero(true);
-  return ops.save_float(dst, &r, 0, 1);
-}
 
 // A whole number that fits a signed 16-bit value: b truncated toward zero,
 // its low 16 bits taken as a signed value, compared with b.
@@ -64,42 +45,6 @@ bool whole_16bit(float b) {
   const auto t =
       static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int64_t>(low)));
   return static_cast<double>(t) == static_cast<double>(b);
-}
-
-enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
-enum class Function { kSin, kCos, kTan, kLn, kExp };
-
-// RADD, RSUB, RMUL and RDIV: read a, then b; a divisor of 0 (either sign)
-// writes nothing and leaves the flags alone.
-[[gnu::always_inline]] inline std::uint8_t binary(const ElemAreas& areas, std::uint8_t level,
-                                                  const unsigned char* pc, Binary operation) {
-  const COperandAccess ops(areas, level);
-  float a = 0;
-  float b = 0;
-  if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_float(pc + kSecond, &b, 0, 1)) return error;
-  if (operation == Binary::kDivide && equals(b, 0.0f)) return run_error::kDivideByZero;
-  ArithmeticFlags flags(areas);
-  flags.zero(false);
-  flags.carry(false);
-  const double x = a;
-  const double y = b;
-  double exact = 0;
-  switch (operation) {
-    case Binary::kAdd:
-      exact = x + y;
-      break;
-    case Binary::kSubtract:
-      exact = x - y;
-      break;
-    case Binary::kMultiply:
-      exact = x * y;
-      break;
-    case Binary::kDivide:
-      exact = x / y;
-      break;
-  }
-  return store(ops, flags, pc + kThird, to_single(exact), true);
 }
 
 // SIN, COS, TAN, LN and EXP. SIN and COS keep only the zero flag and store
