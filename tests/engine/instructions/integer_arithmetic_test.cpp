@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "arith_case.h"
+#include "corpus_seed.h"
 
 namespace engine_test {
 namespace {
@@ -277,6 +278,31 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{100, 0}, {101, 0xFFFF}}}),
     [](const auto& info) { return info.param.name; });
+
+// Every integer instruction on the operand kinds a program uses, with the
+// values that reach the flags and run errors; X0 gates a part of it.
+TEST(IntegerArithmeticSeed, RunsAsASeedProgram) {
+  UcodeBuilder b;
+  b.LD(Area::SM, 0);
+  b.MOV(W(32767), D(0)).MOV(W(-32768), D(1)).MOV(W(7), D(2)).MOV(W(0), D(3)).MOV(W(-2), D(4));
+  b.MOV(W(3), Z(0)).MOV(W(17), V(0));
+  b.ext(op::ADD, {D(0), K(1), D(10)}).ext(op::ADD, {D(1), D(1), D(11)});
+  b.ext(op::SUB, {D(2), D(1), D(12)}).ext(op::SUB, {DZ(0, 0), V(0), KnM(4, 0)});
+  b.ext(op::MUL, {D(0), D(0), D(20).Wide()}).ext(op::DIV, {D(2), D(4), D(22)});
+  b.ext(op::DIV, {D(2), D(3), D(24)});  // by zero
+  b.ext(op::SQT, {V(0), D(26)}).ext(op::SQT, {D(1), D(27)});
+  b.ext(op::INC, {D(28)}).ext(op::DEC, {D(29)});
+  b.ext(op::VABS, {D(1), D(30)}).ext(op::NEG, {D(4), D(31)});
+  b.LD(Area::X, 0);
+  b.ext(op::DADD, {D(20).Wide(), DW(kMax32), D(40).Wide()});
+  b.ext(op::DSUB, {DW(kMin32), D(40).Wide(), D(42).Wide()});
+  b.ext(op::DMUL, {D(20).Wide(), D(20).Wide(), D(44).Wide()});
+  b.ext(op::DDIV, {DW(kMin32), DW(-1), D(46).Wide()});
+  b.ext(op::DSQT, {D(20).Wide(), V(2).Wide()});
+  b.ext(op::DINC, {D(50).Wide()}).ext(op::DDEC, {D(52).Wide()});
+  b.ext(op::DVABS, {DW(kMin32), D(54).Wide()}).ext(op::DNEG, {D(44).Wide(), D(56).Wide()});
+  CheckSeed("integer_arithmetic", b.FEND().block());
+}
 
 }  // namespace
 }  // namespace engine_test

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "arith_case.h"
+#include "corpus_seed.h"
 
 namespace engine_test {
 namespace {
@@ -170,6 +171,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {R(2.0f), R(0.5f), kOut},
                   {EReal(100, 1.41421354f)}}),
     [](const auto& info) { return info.param.name; });
+
+// Every real instruction on constants, data registers and V, with values
+// that reach the zero, carry, domain and division errors.
+TEST(RealArithmeticSeed, RunsAsASeedProgram) {
+  constexpr std::uint16_t kRMOV = 0xF0F3;
+  UcodeBuilder b;
+  b.LD(Area::SM, 0);
+  b.ext(kRMOV, {R(2.5f), D(0).Wide()}).ext(kRMOV, {R(-8.0f), D(2).Wide()});
+  b.ext(kRMOV, {R(3.0e38f), V(0).Wide()}).ext(kRMOV, {R(0.0f), D(4).Wide()});
+  b.ext(op::RADD, {D(0).Wide(), R(1.0f), D(10).Wide()});
+  b.ext(op::RADD, {V(0).Wide(), V(0).Wide(), D(12).Wide()});
+  b.ext(op::RSUB, {D(0).Wide(), D(0).Wide(), D(14).Wide()});
+  b.ext(op::RMUL, {D(2).Wide(), R(1.0e-30f), D(16).Wide()});
+  b.ext(op::RDIV, {D(0).Wide(), D(4).Wide(), D(18).Wide()});
+  b.ext(op::RDIV, {D(2).Wide(), R(kNaN), D(20).Wide()});
+  b.ext(op::RSQT, {D(0).Wide(), D(22).Wide()}).ext(op::RSQT, {D(2).Wide(), D(24).Wide()});
+  b.LD(Area::X, 0);
+  b.ext(op::SIN, {D(0).Wide(), D(30).Wide()}).ext(op::COS, {D(4).Wide(), D(32).Wide()});
+  b.ext(op::TAN, {R(kInf), D(34).Wide()}).ext(op::LN, {D(2).Wide(), D(36).Wide()});
+  b.ext(op::EXP, {R(100.0f), D(38).Wide()}).ext(op::RNEG, {D(4).Wide(), D(40).Wide()});
+  b.ext(op::POWER, {D(2).Wide(), R(3.0f), D(42).Wide()});
+  b.ext(op::POWER, {D(4).Wide(), R(-1.0f), D(44).Wide()});
+  b.ext(op::RVABS, {D(2).Wide(), V(4).Wide()});
+  CheckSeed("real_arithmetic", b.FEND().block());
+}
 
 }  // namespace
 }  // namespace engine_test

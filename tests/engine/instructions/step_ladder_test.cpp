@@ -9,6 +9,7 @@
 
 #include "../program_rig.h"
 #include "../ucode_builder.h"
+#include "corpus_seed.h"
 
 namespace engine_test {
 namespace {
@@ -356,6 +357,29 @@ TEST(Edges, IndexBeyondTheTableIsReported) {
   ASSERT_TRUE(rig.scan({0}));
   EXPECT_EQ(rig.outputs(2), "00");
   EXPECT_EQ(rig.rig().runError(), 65);
+}
+
+// The sequence above with local relays, edges and a subroutine, as a seed
+// program: the inputs that the fuzzer derives from the block's bytes move
+// its steps.
+TEST(StepLadderSeed, RunsAsASeedProgram) {
+  Ladder l;
+  l.LD(0).SETSA(0);
+  l.STL(0).OUT(0).LD(1).SETSA(1).SETSA(2);
+  l.STL(1).OUT(1).Local(op::OUTLM, 3).LD(2).Edge(op::EU, 0).OUTSA(4);
+  l.STL(2).OUT(2).LD(3).Edge(op::ED, 1).RSTSA(2);
+  l.STL(1).STL(2).LD(4).SETSA(3);
+  l.STL(3).OUT(3).LD(5).RSTSA(3);
+  l.STL(4).Local(op::LDLM, 3).Local(op::ORILM, 4).OUT(4).LD(6).SETSA(0);
+  l.RET();
+  l.LD(7).Local(op::SETLM, 10).On().b.CALL(1);
+  l.Local(op::LDILM, 10).Local(op::ANDLM, 3).Local(op::ANILM, 11).Local(op::ORLM, 12);
+  l.Local(op::RSTLM, 10).OUT(5);
+  l.b.FEND();
+  l.b.SBR(1);
+  l.LD(0).Local(op::OUTLM, 0).Local(op::LDLM, 0).Edge(op::EU, 2).OUT(6);
+  l.b.SRET();
+  CheckSeed("step_ladder", l.b.block());
 }
 
 }  // namespace
