@@ -11,18 +11,20 @@
 //                element memory, flags and all.
 // Each reports nanoseconds per instruction; at the end the ratios of
 // BasicMix to NativeMix, Adds to NativeAdds and RealAdds to NativeRealAdds
-// are printed. The dispatcher's work between two
-// instructions (run-error relays, interrupt queues, watchdog, stop request)
-// is part of every figure.
+// are printed. The dispatcher's work between two instructions (run-error
+// relays, interrupt queues, watchdog, stop request) is part of every
+// interpreted figure.
 //
 // Host instructions per PLC instruction, repeatable on a busy machine: run
 //   valgrind --tool=callgrind --toggle-collect='CExecUCode::run_main_program()'
 //     bin/dispatch_bench --benchmark_filter=BasicMix --benchmark_min_time=0.01
 // (one command line) and divide the collected instructions (the total of
-// callgrind_annotate) by 10,000 x the calls of run_main_program. The same
-// with --benchmark_filter=Adds$ or RealAdds$ gives the host instructions per
-// ADD or RADD; for the plain C++ figures collect NativeAdds(ElemAreas const&)
-// or NativeRealAdds(ElemAreas const&) instead.
+// callgrind_annotate) by 10,000 x the calls of run_main_program
+// (callgrind_annotate --tree=caller shows them). The same with the filter
+// BM_Adds$ or BM_RealAdds$ gives the host instructions per ADD or RADD. For
+// the plain C++ figures collect '*NativeAdds*' or '*NativeRealAdds*' with
+// the filter BM_NativeAdds$ or BM_NativeRealAdds$, and divide by 10,000 x
+// the calls of that function.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
