@@ -4,20 +4,32 @@
 //                OUT/SET/RST on X, Y and M);
 //   Moves        10,000 MOVs between constants and data registers;
 //   NativeMix    the logic of BasicMix written as plain C++ over the same
-//                element memory.
-// Each reports nanoseconds per instruction; at the end the ratio of
-// BasicMix to NativeMix is printed. The dispatcher's work between two
-// instructions (run-error relays, interrupt queues, watchdog, stop request)
-// is part of every figure.
+//                element memory;
+//   Adds         10,000 ADDs of data registers, with their flags;
+//   RealAdds     10,000 RADDs of reals in data registers, with their flags;
+//   NativeAdds, NativeRealAdds  the same sums in plain C++ over the same
+//                element memory, flags and all.
+// Each reports nanoseconds per instruction; at the end the ratios of
+// BasicMix to NativeMix, Adds to NativeAdds and RealAdds to NativeRealAdds
+// are printed. The dispatcher's work between two instructions (run-error
+// relays, interrupt queues, watchdog, stop request) is part of every
+// interpreted figure.
 //
 // Host instructions per PLC instruction, repeatable on a busy machine: run
 //   valgrind --tool=callgrind --toggle-collect='CExecUCode::run_main_program()'
 //     bin/dispatch_bench --benchmark_filter=BasicMix --benchmark_min_time=0.01
 // (one command line) and divide the collected instructions (the total of
-// callgrind_annotate) by 10,000 x the calls of run_main_program.
+// callgrind_annotate) by 10,000 x the calls of run_main_program
+// (callgrind_annotate --tree=caller shows them). The same with the filter
+// BM_Adds$ or BM_RealAdds$ gives the host instructions per ADD or RADD. For
+// the plain C++ figures collect '*NativeAdds*' or '*NativeRealAdds*' with
+// the filter BM_NativeAdds$ or BM_NativeRealAdds$, and divide by 10,000 x
+// the calls of that function.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -37,10 +49,10 @@ using engine_test::Stack;
 using engine_test::UcodeBuilder;
 
 constexpr int kInstructions = 10000;
-// Room for 10,000 MOVs of 10 bytes: more than any model's block holds, so
+// Room for 10,000 RADDs of 20 bytes: more than any model's block holds, so
 // the benchmark runs the stream without the pre-run check, as a program
 // written while in RUN would run.
-constexpr std::uint32_t kBufferBytes = 128 * 1024;
+constexpr std::uint32_t kBufferBytes = 256 * 1024;
 
 // Element numbers of rung r, spread over the RV30's X, Y and M0-M1535.
 struct Rung {
@@ -97,6 +109,52 @@ std::vector<std::uint8_t> MovesBlock() {
     }
   }
   return b.FEND().block();
+}
+
+// The operands of the i-th sum: two data registers of D0-D3999 and a
+// destination in D4000-D7999. Reals take two words each, so their numbers
+// are even.
+struct Sum {
+  Sum(int i, bool real)
+      : a(pick(i, real)), b(pick(i * 7 + 1, real)), d(static_cast<std::uint16_t>(4000 + a)) {}
+  static std::uint16_t pick(int n, bool real) {
+    return static_cast<std::uint16_t>(real ? (n % 2000) * 2 : n % 4000);
+  }
+  std::uint16_t a, b, d;
+};
+
+constexpr std::uint16_t kOpADD = 0xF06F;
+constexpr std::uint16_t kOpRADD = 0xF083;
+
+std::vector<std::uint8_t> AddsBlock(bool real) {
+  UcodeBuilder b;
+  b.LDI(Area::M, 0);  // power flow on for every sum
+  for (int i = 0; i < kInstructions; ++i) {
+    const Sum s(i, real);
+    if (real) {
+      b.ext(kOpRADD,
+            {engine_test::D(s.a).Wide(), engine_test::D(s.b).Wide(), engine_test::D(s.d).Wide()});
+    } else {
+      b.ext(kOpADD, {engine_test::D(s.a), engine_test::D(s.b), engine_test::D(s.d)});
+    }
+  }
+  return b.FEND().block();
+}
+
+// Words in D0-D3999 that give every kind of sum: some overflow, some give
+// 0; as reals, values from tiny to near the largest single.
+void SetAddends(CPLCElems& elems, bool real) {
+  for (unsigned n = 0; n < 4000; ++n) {
+    if (!real) {
+      elems.Set_D(n, static_cast<unsigned short>(n * 977u));
+    } else if (n % 2 == 0) {
+      const float v =
+          static_cast<float>((n % 7) - 3) * std::pow(10.0f, static_cast<float>(n % 77) - 38);
+      const auto bits = std::bit_cast<std::uint32_t>(v);
+      elems.Set_D(n, static_cast<unsigned short>(bits >> 16));
+      elems.Set_D(n + 1, static_cast<unsigned short>(bits));
+    }
+  }
 }
 
 // A third of the inputs on, spread over X0-X127.
@@ -210,6 +268,104 @@ void BM_NativeMix(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeMix);
 
+void RunSums(benchmark::State& state, bool real) {
+  BenchEngine bench(AddsBlock(real));
+  CExecUCode& engine = bench.engine();
+  SetAddends(engine.elems(), real);
+  for (auto _ : state) {
+    if (engine.run_main_program() != 2) state.SkipWithError("the program did not reach FEND");
+  }
+  SetNsPerInstruction(state);
+}
+
+void BM_Adds(benchmark::State& state) { RunSums(state, false); }
+BENCHMARK(BM_Adds);
+
+void BM_RealAdds(benchmark::State& state) { RunSums(state, true); }
+BENCHMARK(BM_RealAdds);
+
+constexpr unsigned kZeroFlag = 180;
+constexpr unsigned kCarryFlag = 181;
+constexpr unsigned kBorrowFlag = 182;
+
+// The ADDs by hand: the sums, their flags and their stores.
+[[gnu::noinline]] void NativeAdds(const ElemAreas& areas) {
+  unsigned short* d = areas.d.data;
+  unsigned char* sm = areas.sm.data;
+  for (int i = 0; i < kInstructions; ++i) {
+    const Sum s(i, false);
+    const auto x = static_cast<std::int16_t>(d[s.a]);
+    const auto y = static_cast<std::int16_t>(d[s.b]);
+    const auto r = static_cast<std::int16_t>(static_cast<std::uint16_t>(d[s.a] + d[s.b]));
+    sm[kZeroFlag] = r == 0;
+    sm[kCarryFlag] = x > 0 && y > 0 && r < 0;
+    sm[kBorrowFlag] = x < 0 && y < 0 && r > 0;
+    d[s.d] = static_cast<std::uint16_t>(r);
+  }
+}
+
+float RealAt(const unsigned short* d, unsigned n) {
+  return std::bit_cast<float>(std::uint32_t{d[n]} << 16 | d[n + 1]);
+}
+
+// The RADDs by hand: in double, rounded to single; an infinite or NaN sum
+// is not stored.
+[[gnu::noinline]] void NativeRealAdds(const ElemAreas& areas) {
+  unsigned short* d = areas.d.data;
+  unsigned char* sm = areas.sm.data;
+  for (int i = 0; i < kInstructions; ++i) {
+    const Sum s(i, true);
+    const auto r = static_cast<float>(static_cast<double>(RealAt(d, s.a)) + RealAt(d, s.b));
+    sm[kZeroFlag] = 0;
+    sm[kCarryFlag] = 0;
+    if (!std::isfinite(r)) {
+      sm[kCarryFlag] = 1;
+      continue;
+    }
+    sm[kZeroFlag] = r == 0;
+    const auto bits = std::bit_cast<std::uint32_t>(r);
+    d[s.d] = static_cast<unsigned short>(bits >> 16);
+    d[s.d + 1] = static_cast<unsigned short>(bits);
+  }
+}
+
+// True when one pass of the interpreted and of the native sums leave the
+// same data registers and flags.
+bool SameSums(bool real) {
+  BenchEngine interpreted(AddsBlock(real));
+  BenchEngine native(AddsBlock(real));
+  SetAddends(interpreted.engine().elems(), real);
+  SetAddends(native.engine().elems(), real);
+  interpreted.engine().run_main_program();
+  const ElemAreas b = ElemAreas::of(native.engine().elems());
+  real ? NativeRealAdds(b) : NativeAdds(b);
+  const ElemAreas a = ElemAreas::of(interpreted.engine().elems());
+  return std::equal(a.d.data, a.d.data + a.d.size, b.d.data) &&
+         std::equal(a.sm.data + kZeroFlag, a.sm.data + kBorrowFlag + 1, b.sm.data + kZeroFlag);
+}
+
+void RunNativeSums(benchmark::State& state, bool real) {
+  if (!SameSums(real)) {
+    state.SkipWithError("the native sums differ from the program");
+    return;
+  }
+  BenchEngine bench(AddsBlock(real));
+  CExecUCode& engine = bench.engine();
+  SetAddends(engine.elems(), real);
+  const ElemAreas areas = ElemAreas::of(engine.elems());
+  for (auto _ : state) {
+    real ? NativeRealAdds(areas) : NativeAdds(areas);
+    benchmark::ClobberMemory();
+  }
+  SetNsPerInstruction(state);
+}
+
+void BM_NativeAdds(benchmark::State& state) { RunNativeSums(state, false); }
+BENCHMARK(BM_NativeAdds);
+
+void BM_NativeRealAdds(benchmark::State& state) { RunNativeSums(state, true); }
+BENCHMARK(BM_NativeRealAdds);
+
 // Prints as usual and keeps each benchmark's time per iteration: the
 // median when the runs are repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -225,14 +381,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto basic = times_.find("BM_BasicMix");
-    const auto native = times_.find("BM_NativeMix");
-    if (basic != times_.end() && native != times_.end() && native->second > 0) {
-      std::cout << "BasicMix / NativeMix: " << basic->second / native->second << "\n";
-    }
+    ratio("BasicMix", "NativeMix");
+    ratio("Adds", "NativeAdds");
+    ratio("RealAdds", "NativeRealAdds");
   }
 
  private:
+  void ratio(const std::string& interpreted, const std::string& native) {
+    const auto i = times_.find("BM_" + interpreted);
+    const auto n = times_.find("BM_" + native);
+    if (i != times_.end() && n != times_.end() && n->second > 0) {
+      std::cout << interpreted << " / " << native << ": " << i->second / n->second << "\n";
+    }
+  }
+
   std::map<std::string, double> times_;
 };
 

@@ -4,8 +4,10 @@
 // queues and the watchdog.
 #include <algorithm>
 
+#include "instructions/arithmetic.h"
 #include "instructions/basic_instructions.h"
 #include "instructions/moves.h"
+#include "instructions/real_arithmetic.h"
 #include "opcode_table.h"
 #include "task_helper.h"
 #include "ucode_stream.h"
@@ -14,6 +16,10 @@ namespace {
 
 using basic::kNotBasic;
 constexpr std::uint32_t kMovLength = 10;
+constexpr std::uint32_t kAddLength = 14;
+constexpr std::uint32_t kRaddLength = 20;
+// The longest instruction the loop runs without the opcode table.
+constexpr std::uint32_t kLongestInline = kRaddLength;
 constexpr std::uint32_t kLongestBasic = 4;
 // dispatch_other's answer for an instruction that cannot run.
 constexpr int kRefused = -1;
@@ -65,13 +71,14 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   const ElemAreas& areas = areas_;
   unsigned char* const begin = ucode_begin_;
   const std::uint32_t size = ucode_size_;
-  // Below these positions a basic instruction or a MOV lies wholly inside
-  // the buffer. Only the handlers that move pc themselves can put it
-  // anywhere else than after the instruction they ran, and dispatch_other
-  // brings a pc they moved out of the buffer to its end, so these two
-  // comparisons are all the fast paths need.
+  // Below these positions a basic instruction, or any instruction the loop
+  // runs itself (MOV, ADD, RADD), lies wholly inside the buffer. Only the
+  // handlers that move pc themselves can put it anywhere else than after
+  // the instruction they ran, and dispatch_other brings a pc they moved out
+  // of the buffer to its end, so these two comparisons are all the fast
+  // paths need.
   const unsigned char* const basic_end = begin + fitting_below(size, kLongestBasic);
-  const unsigned char* const mov_end = begin + fitting_below(size, kMovLength);
+  const unsigned char* const inline_end = begin + fitting_below(size, kLongestInline);
   unsigned char no_relays[3];
   unsigned char* const relays = areas.run_error_relays ? areas.run_error_relays : no_relays;
 
@@ -98,10 +105,25 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 #undef RV_BASIC_STEP
     }
   extended:
-    if (pc < mov_end && ucode_be16(pc) == ucode::kOpMOV) {
-      status = (flow & 1) != 0 ? move_word(COperandAccess(areas, env.level), pc) : kDone;
-      pc += kMovLength;
-      goto quick_tail;
+    // The most frequent extended instructions run here without a call:
+    // MOV, tested first, and ADD and RADD for programs that calculate.
+    if (pc < inline_end) {
+      const std::uint16_t opcode = ucode_be16(pc);
+      if (opcode == ucode::kOpMOV) {
+        status = (flow & 1) != 0 ? move_word(COperandAccess(areas, env.level), pc) : kDone;
+        pc += kMovLength;
+        goto quick_tail;
+      }
+      if (opcode == ucode::kOpADD) {
+        status = (flow & 1) != 0 ? arithmetic::add_words(areas, env.level, pc) : kDone;
+        pc += kAddLength;
+        goto quick_tail;
+      }
+      if (opcode == ucode::kOpRADD) {
+        status = (flow & 1) != 0 ? real_arithmetic::add_reals(areas, env.level, pc) : kDone;
+        pc += kRaddLength;
+        goto quick_tail;
+      }
     }
     exc.flow = flow;
     exc.pc = pc;
@@ -115,9 +137,9 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     goto tail;
 
   quick_tail:
-    // A basic instruction or a MOV that completes cannot ask for a stop, so
-    // with no interrupt waiting and the watchdog far from its limit the
-    // duties below come down to these.
+    // A basic instruction, MOV, ADD or RADD that completes cannot ask for a
+    // stop, so with no interrupt waiting and the watchdog far from its limit
+    // the duties below come down to these.
     if (status <= kDoneOther && !env.intr_pending() && watchdog_quiet(env)) {
       relays[0] = relays[1] = relays[2] = 0;
       overtime_count = 0;

@@ -494,8 +494,20 @@ std::uint8_t COperandAccess::save_dword(const unsigned char* op, unsigned int* s
   return write_pairs(area, base, src, start, count);
 }
 
-std::uint8_t COperandAccess::get_float(const unsigned char* op, float* dst, unsigned short start,
-                                       unsigned short count) const {
+std::uint8_t COperandAccess::get_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                            const unsigned char* op, float* dst,
+                                            unsigned short start, unsigned short count) {
+  return COperandAccess(areas, level).get_other_float(op, dst, start, count);
+}
+
+std::uint8_t COperandAccess::save_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                             const unsigned char* op, const float* src,
+                                             unsigned short start, unsigned short count) {
+  return COperandAccess(areas, level).save_other_float(op, src, start, count);
+}
+
+std::uint8_t COperandAccess::get_other_float(const unsigned char* op, float* dst,
+                                             unsigned short start, unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpK) {
     if (op[1] != kConstReal) return kBadKind;
@@ -514,8 +526,8 @@ std::uint8_t COperandAccess::get_float(const unsigned char* op, float* dst, unsi
   return 0;
 }
 
-std::uint8_t COperandAccess::save_float(const unsigned char* op, const float* src,
-                                        unsigned short start, unsigned short count) const {
+std::uint8_t COperandAccess::save_other_float(const unsigned char* op, const float* src,
+                                              unsigned short start, unsigned short count) const {
   if (count == 0) return 0;
   AreaView<unsigned short> area;
   std::uint16_t base = 0;

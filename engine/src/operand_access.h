@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "tarvex/elem_areas.h"
@@ -163,6 +164,18 @@ class COperandAccess {
                               unsigned short count) const;
   std::uint8_t save_other_word(const unsigned char* op, unsigned short* src, unsigned short start,
                                unsigned short count) const;
+  // The same for reals: the inline part serves data registers and
+  // constants.
+  static std::uint8_t get_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                     const unsigned char* op, float* dst, unsigned short start,
+                                     unsigned short count);
+  static std::uint8_t save_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                      const unsigned char* op, const float* src,
+                                      unsigned short start, unsigned short count);
+  std::uint8_t get_other_float(const unsigned char* op, float* dst, unsigned short start,
+                               unsigned short count) const;
+  std::uint8_t save_other_float(const unsigned char* op, const float* src, unsigned short start,
+                                unsigned short count) const;
 
   const ElemAreas& areas_;
   std::uint8_t level_;
@@ -207,6 +220,48 @@ class COperandAccess {
     return 0;
   }
   return save_word_slow(areas_, level_, op, src, start, count);
+}
+
+// A real in data registers: two words, the high half in the lower-numbered
+// one. Real arithmetic reads and writes little else.
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::get_float(const unsigned char* op,
+                                                                     float* dst,
+                                                                     unsigned short start,
+                                                                     unsigned short count) const {
+  if (count == 0) return 0;
+  if (op[0] == kOpD) {
+    const std::uint16_t base = number(op);
+    for (unsigned i = 0; i < count; ++i) {
+      const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
+      if (!areas_.d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      dst[i] = std::bit_cast<float>(std::uint32_t{areas_.d.data[w]} << 16 | areas_.d.data[w + 1]);
+    }
+    return 0;
+  }
+  if (op[0] == kOpK && op[1] == kConstReal) {
+    dst[0] = std::bit_cast<float>(ucode_be32(op + 2));
+    return 0;
+  }
+  return get_float_slow(areas_, level_, op, dst, start, count);
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::save_float(const unsigned char* op,
+                                                                      const float* src,
+                                                                      unsigned short start,
+                                                                      unsigned short count) const {
+  if (count == 0) return 0;
+  if (op[0] == kOpD) {
+    const std::uint16_t base = number(op);
+    for (unsigned i = 0; i < count; ++i) {
+      const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
+      if (!areas_.d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      const auto bits = std::bit_cast<std::uint32_t>(src[i]);
+      areas_.d.data[w] = static_cast<unsigned short>(bits >> 16);
+      areas_.d.data[w + 1] = static_cast<unsigned short>(bits);
+    }
+    return 0;
+  }
+  return save_float_slow(areas_, level_, op, src, start, count);
 }
 
 // The engine's handlers reach their operands through these, at the call

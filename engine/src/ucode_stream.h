@@ -25,6 +25,8 @@ inline constexpr std::uint16_t kOpSBR = 0xF001;
 inline constexpr std::uint16_t kOpINTR = 0xF002;
 inline constexpr std::uint16_t kOpCALL = 0xF021;
 inline constexpr std::uint16_t kOpMOV = 0xF02D;
+inline constexpr std::uint16_t kOpADD = 0xF06F;
+inline constexpr std::uint16_t kOpRADD = 0xF083;
 
 // The head of CALL: opcode, subroutine number and the byte lengths of its
 // three parameter sections.

@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Known opcodes whose instructions are not built yet stop the
         // program rather than being skipped.
         StreamCase{
-            "UnbuiltFixedLength", [] { return Blank(opcode::ADD, 14); }, S::Stop, 62, {{0, 0}}},
-        StreamCase{"UnbuiltSelfMoving", [] { return Blank(0xF00E, 6); }, S::Stop, 62},
+            "UnbuiltFixedLength", [] { return Blank(0xF0C5, 18); }, S::Stop, 62, {{0, 0}}},
         // A CALL of a subroutine the program does not hold is reported and
         // passed.
         StreamCase{"CallOfAMissingSubroutine",

@@ -36,6 +36,7 @@ inline constexpr std::uint8_t kBadValue = 64;       // operand value or group si
 inline constexpr std::uint8_t kBadElement = 65;     // element number out of range
 inline constexpr std::uint8_t kNesting = 66;        // beyond the eight call levels
 inline constexpr std::uint8_t kQueueFull = 67;      // an interrupt queue held eight requests
+inline constexpr std::uint8_t kDivideByZero = 69;   // DIV, DDIV, RDIV
 inline constexpr std::uint8_t kStackOverflow = 70;  // PUSH, FIFO, LIFO
 
 // CALL of a subroutine that the last pre-run check did not find.

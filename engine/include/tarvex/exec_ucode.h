@@ -290,9 +290,82 @@ class CExecUCode : public CMMTimerSink {
   bool pulse_output_busy(unsigned channel) const;
 
   // Step ladder, local relays and edges (instructions/step_ladder.cpp).
+  std::uint8_t f_CI_STL(EXC_ENV* env);
+  std::uint8_t f_CI_SET_S(EXC_ENV* env);
+  std::uint8_t f_CI_OUT_S(EXC_ENV* env);
+  std::uint8_t f_CI_RST_S(EXC_ENV* env);
+  std::uint8_t f_CI_RET(EXC_ENV* env);
+  std::uint8_t f_CI_LD_LM(EXC_ENV* env);
+  std::uint8_t f_CI_LDI_LM(EXC_ENV* env);
+  std::uint8_t f_CI_AND_LM(EXC_ENV* env);
+  std::uint8_t f_CI_ANI_LM(EXC_ENV* env);
+  std::uint8_t f_CI_OR_LM(EXC_ENV* env);
+  std::uint8_t f_CI_ORI_LM(EXC_ENV* env);
+  std::uint8_t f_CI_OUT_LM(EXC_ENV* env);
+  std::uint8_t f_CI_SET_LM(EXC_ENV* env);
+  std::uint8_t f_CI_RST_LM(EXC_ENV* env);
+  std::uint8_t f_CI_EU(EXC_ENV* env);
+  std::uint8_t f_CI_ED(EXC_ENV* env);
+  // The steps of the STL at scan_ptr and of the STLs right after it go into
+  // the join list: 1 when they are several (a parallel join), else 0.
+  std::uint8_t p_bus_meet_analyse();
+  // 1 when every step of the join list is active.
+  std::uint8_t par_s_all_on() const;
+  bool step_in_table(std::uint32_t n) const;
+  std::uint8_t pass_step_block(EXC_ENV* exc, unsigned char* from, bool clear,
+                               std::uint8_t status);
+  std::uint8_t step_transfer(EXC_ENV* exc, bool set_on, bool reset_off);
+  std::uint8_t local_relay(EXC_ENV* exc, unsigned instruction);
+  // The step ladder's state: whether a step section is open (from an STL
+  // up to RET), the steps of the block that the last STL opened, and which
+  // steps were active when their STL last ran, so that the outputs of a
+  // step that has just turned off are reset once. Nothing resets it at a
+  // change to RUN: a step active at the stop has its outputs reset at the
+  // first pass after the next start.
+  struct StepLadder {
+    static constexpr unsigned kJoinSteps = 16;
+    // The largest S area of the models.
+    static constexpr unsigned kSteps = 1024;
+    std::uint8_t stl_active = 0;
+    std::array<std::uint16_t, kJoinSteps> join_list{};
+    std::int8_t join_count = 0;
+    std::array<std::uint8_t, kSteps> step_was_active{};
+  };
+  StepLadder stl_;
 
   // Integer and real arithmetic (instructions/arithmetic.cpp,
   // instructions/real_arithmetic.cpp).
+  std::uint8_t f_CI_ADD(EXC_ENV* env);
+  std::uint8_t f_CI_SUB(EXC_ENV* env);
+  std::uint8_t f_CI_MUL(EXC_ENV* env);
+  std::uint8_t f_CI_DIV(EXC_ENV* env);
+  std::uint8_t f_CI_SQT(EXC_ENV* env);
+  std::uint8_t f_CI_INC(EXC_ENV* env);
+  std::uint8_t f_CI_DEC(EXC_ENV* env);
+  std::uint8_t f_CI_VABS(EXC_ENV* env);
+  std::uint8_t f_CI_NEG(EXC_ENV* env);
+  std::uint8_t f_CI_DADD(EXC_ENV* env);
+  std::uint8_t f_CI_DSUB(EXC_ENV* env);
+  std::uint8_t f_CI_DMUL(EXC_ENV* env);
+  std::uint8_t f_CI_DDIV(EXC_ENV* env);
+  std::uint8_t f_CI_DSQT(EXC_ENV* env);
+  std::uint8_t f_CI_DINC(EXC_ENV* env);
+  std::uint8_t f_CI_DDEC(EXC_ENV* env);
+  std::uint8_t f_CI_DVABS(EXC_ENV* env);
+  std::uint8_t f_CI_DNEG(EXC_ENV* env);
+  std::uint8_t f_CI_RADD(EXC_ENV* env);
+  std::uint8_t f_CI_RSUB(EXC_ENV* env);
+  std::uint8_t f_CI_RMUL(EXC_ENV* env);
+  std::uint8_t f_CI_RDIV(EXC_ENV* env);
+  std::uint8_t f_CI_RSQT(EXC_ENV* env);
+  std::uint8_t f_CI_SIN(EXC_ENV* env);
+  std::uint8_t f_CI_COS(EXC_ENV* env);
+  std::uint8_t f_CI_TAN(EXC_ENV* env);
+  std::uint8_t f_CI_LN(EXC_ENV* env);
+  std::uint8_t f_CI_EXP(EXC_ENV* env);
+  std::uint8_t f_CI_RNEG(EXC_ENV* env);
+  std::uint8_t f_CI_POWER(EXC_ENV* env);
+  std::uint8_t f_CI_RVABS(EXC_ENV* env);
 
   // Logic, rotation, shift and sum (instructions/logic_shift.cpp).
   std::uint8_t f_CI_WAND(EXC_ENV* env);

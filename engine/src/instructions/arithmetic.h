@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "arithmetic_flags.h"
+#include "operand_access.h"
+
+// The integer sums and differences, inline, because the dispatcher runs
+// ADD, the most frequent arithmetic instruction, without a call.
+namespace arithmetic {
+
+// What differs between the word and the double-word instructions: the
+// operand size in the stream, the access operations and the limits. The
+// operands follow the opcode one after another: a, then b (or the
+// destination of a one-operand instruction), then the destination.
+template <typename U>
+struct Width {
+  using Signed = std::make_signed_t<U>;
+  static constexpr unsigned kOperandBytes = sizeof(U) == 2 ? 4 : 6;
+  static constexpr unsigned kFirst = 2;
+  static constexpr unsigned kSecond = kFirst + kOperandBytes;
+  static constexpr unsigned kThird = kSecond + kOperandBytes;
+  static constexpr Signed kMin = std::numeric_limits<Signed>::min();
+
+  static std::uint8_t get(const COperandAccess& ops, const unsigned char* op, U& value) {
+    if constexpr (sizeof(U) == 2) {
+      return ops.get_word(op, &value, 0, 1);
+    } else {
+      return ops.get_dword(op, &value, 0, 1);
+    }
+  }
+  // `index` 1 is the value after the operand's own: the second result of a
+  // division.
+  static std::uint8_t save(const COperandAccess& ops, const unsigned char* op, U value,
+                           unsigned short index = 0) {
+    if constexpr (sizeof(U) == 2) {
+      return ops.save_word(op, &value, index, 1);
+    } else {
+      return ops.save_dword(op, &value, index, 1);
+    }
+  }
+};
+
+using Word = unsigned short;
+using Dword = unsigned int;
+
+// ADD, SUB, DADD, DSUB. The carry flag tells a result beyond the largest
+// value, the borrow flag one beyond the smallest; a sum that wraps to
+// exactly 0 sets neither. Subtracting the smallest value cannot be
+// represented: the result is the minuend itself, with the carry flag.
+// DADD clears the flags before it reads its operands, the others only once
+// both are read.
+template <typename U>
+[[gnu::always_inline]] inline std::uint8_t add_or_subtract(const ElemAreas& areas,
+                                                           std::uint8_t level,
+                                                           const unsigned char* pc, bool subtract,
+                                                           bool clear_first) {
+  using W = Width<U>;
+  using S = typename W::Signed;
+  ArithmeticFlags flags(areas);
+  if (clear_first) flags.all(false, false, false);
+  const COperandAccess ops(areas, level);
+  // Both are written by the reads below before they are used.
+  U a;
+  U b;
+  if (const std::uint8_t error = W::get(ops, pc + W::kFirst, a)) return error;
+  if (const std::uint8_t error = W::get(ops, pc + W::kSecond, b)) return error;
+  // A result that overflowed wraps: a negative one went beyond the largest
+  // value, a positive one beyond the smallest. A sum that wraps to exactly
+  // 0 sets neither flag.
+  S r = 0;
+  bool overflowed = false;
+  bool carry = false;
+  if (!subtract) {
+    overflowed = __builtin_add_overflow(static_cast<S>(a), static_cast<S>(b), &r);
+  } else if (static_cast<S>(b) == W::kMin) {
+    r = static_cast<S>(a);
+    carry = true;
+  } else {
+    overflowed = __builtin_sub_overflow(static_cast<S>(a), static_cast<S>(b), &r);
+  }
+  carry = carry || (overflowed && r < 0);
+  const bool borrow = overflowed && r > 0;
+  flags.all(r == 0, carry, borrow);
+  return W::save(ops, pc + W::kThird, static_cast<U>(r));
+}
+
+// ADD with its power flow on: the operand at +10 takes the sum of those at
+// +2 and +6.
+[[gnu::always_inline]] inline std::uint8_t add_words(const ElemAreas& areas, std::uint8_t level,
+                                                     const unsigned char* pc) {
+  return add_or_subtract<Word>(areas, level, pc, false, false);
+}
+
+}  // namespace arithmetic

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "arithmetic_flags.h"
+#include "operand_access.h"
+
+// The real sums, differences, products and quotients, inline, because the
+// dispatcher runs RADD, the most frequent real instruction, without a call.
+namespace real_arithmetic {
+
+// Operand places: a real operand is 6 bytes.
+constexpr unsigned kFirst = 2;
+constexpr unsigned kSecond = 8;
+constexpr unsigned kThird = 14;
+
+// A NaN counts as equal to and less than whatever it is compared with.
+inline bool equals(float x, float y) { return std::isnan(x) || std::isnan(y) || x == y; }
+inline bool below(float x, float y) { return std::isnan(x) || std::isnan(y) || x < y; }
+inline bool at_most(float x, float y) { return std::isnan(x) || std::isnan(y) || x <= y; }
+
+// Every result is computed in double and rounded once, to nearest.
+inline float to_single(double exact) { return static_cast<float>(exact); }
+
+// Stores a result that is already rounded: with the infinity test an
+// infinite or NaN result only sets the carry flag; a result equal to 0
+// (without the test, a NaN too) sets the zero flag, which the caller has
+// cleared.
+inline std::uint8_t store(const COperandAccess& ops, ArithmeticFlags& flags,
+                          const unsigned char* dst, float r, bool infinity_test) {
+  if (infinity_test) {
+    if (!std::isfinite(r)) {
+      flags.carry(true);
+      return handler_status::kDone;
+    }
+    flags.zero(r == 0.0f);
+  } else {
+    flags.zero(equals(r, 0.0f));
+  }
+  return ops.save_float(dst, &r, 0, 1);
+}
+
+enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
+
+// RADD, RSUB, RMUL and RDIV: read a, then b; a divisor of 0 (either sign)
+// writes nothing and leaves the flags alone.
+[[gnu::always_inline]] inline std::uint8_t binary(const ElemAreas& areas, std::uint8_t level,
+                                                  const unsigned char* pc, Binary operation) {
+  const COperandAccess ops(areas, level);
+  // Both are written by the reads below before they are used.
+  float a;
+  float b;
+  if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + kSecond, &b, 0, 1)) return error;
+  if (operation == Binary::kDivide && equals(b, 0.0f)) return run_error::kDivideByZero;
+  ArithmeticFlags flags(areas);
+  flags.zero(false);
+  flags.carry(false);
+  const double x = a;
+  const double y = b;
+  double exact = 0;
+  switch (operation) {
+    case Binary::kAdd:
+      exact = x + y;
+      break;
+    case Binary::kSubtract:
+      exact = x - y;
+      break;
+    case Binary::kMultiply:
+      exact = x * y;
+      break;
+    case Binary::kDivide:
+      exact = x / y;
+      break;
+  }
+  return store(ops, flags, pc + kThird, to_single(exact), true);
+}
+
+// RADD with its power flow on.
+[[gnu::always_inline]] inline std::uint8_t add_reals(const ElemAreas& areas, std::uint8_t level,
+                                                     const unsigned char* pc) {
+  return binary(areas, level, pc, Binary::kAdd);
+}
+
+}  // namespace real_arithmetic
