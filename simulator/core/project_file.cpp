@@ -1,0 +1,372 @@
+#include "project_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "message_service.h"
+#include "mondrel/module_def_sondrik.h"
+#include "string_table.h"
+
+namespace project_file {
+namespace {
+
+// The archive's string-length prefix: one byte below 255; else 0xFF and a
+// 16-bit length below 0xFFFE; else 0xFF, 0xFFFF and a 32-bit length. The
+// 16-bit value 0xFFFE marks a wide-character string, which the simulator
+// never writes and does not read.
+constexpr std::uint8_t kLongLength = 0xFF;
+constexpr std::uint16_t kWideMarker = 0xFFFE;
+constexpr std::uint16_t kHugeLength = 0xFFFF;
+
+// Where the reader takes its bytes from; knows how many are left, so every
+// length can be checked before it is used.
+class ByteSource {
+ public:
+  explicit ByteSource(std::uint64_t size) : left_(size) {}
+  virtual ~ByteSource() = default;
+
+  std::uint64_t left() const { return left_; }
+
+  bool take(void* out, std::size_t count) {
+    if (count > left_) return false;
+    if (count == 0) return true;
+    if (!fetch(out, count)) return false;
+    left_ -= count;
+    return true;
+  }
+
+ protected:
+  virtual bool fetch(void* out, std::size_t count) = 0;
+
+ private:
+  std::uint64_t left_;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  FileSource(std::FILE* file, std::uint64_t size) : ByteSource(size), file_(file) {}
+
+ private:
+  bool fetch(void* out, std::size_t count) override {
+    return std::fread(out, 1, count, file_) == count;
+  }
+  std::FILE* file_;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* bytes, std::size_t size) : ByteSource(size), next_(bytes) {}
+
+ private:
+  bool fetch(void* out, std::size_t count) override {
+    std::memcpy(out, next_, count);
+    next_ += count;
+    return true;
+  }
+  const std::uint8_t* next_;
+};
+
+// A failed read: the result to answer.
+struct ReadFailure {
+  ReadResult result;
+};
+
+class ArchiveReader {
+ public:
+  explicit ArchiveReader(ByteSource& source) : source_(source) {}
+
+  std::uint64_t left() const { return source_.left(); }
+
+  std::uint8_t byte() {
+    std::uint8_t value = 0;
+    need(source_.take(&value, 1));
+    return value;
+  }
+  std::uint16_t word() {
+    std::uint8_t bytes[2];
+    need(source_.take(bytes, sizeof bytes));
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  }
+  std::uint32_t dword() {
+    std::uint8_t bytes[4];
+    need(source_.take(bytes, sizeof bytes));
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  }
+
+  std::string string() {
+    std::uint32_t length = byte();
+    if (length == kLongLength) {
+      length = word();
+      if (length == kWideMarker) throw ReadFailure{ReadResult::kFormatError};
+      if (length == kHugeLength) length = dword();
+    }
+    need(length <= left());
+    std::string text(length, '\0');
+    need(source_.take(text.data(), length));
+    return text;
+  }
+
+  void bytes(std::vector<std::uint8_t>& out, std::uint32_t length) {
+    need(length <= left());
+    out.assign(length, 0);
+    need(source_.take(out.data(), length));
+  }
+
+ private:
+  // The file ended inside a field (or a length promises more than is left).
+  static void need(bool ok) {
+    if (!ok) throw ReadFailure{ReadResult::kTruncated};
+  }
+  ByteSource& source_;
+};
+
+ReadResult readFields(ByteSource& source, const FlashSizeQuery& flash_sizes, ProjectData& out) {
+  if (source.left() == 0) return ReadResult::kFormatError;
+  ArchiveReader in(source);
+  try {
+    if (in.string() != kMagic) return ReadResult::kFormatError;
+    // Every version up to this one is read the same way.
+    if (in.dword() > kVersion) return ReadResult::kVersionTooHigh;
+    out.series = in.string();
+    out.model = in.string();
+
+    out.extensions.clear();
+    const auto slots = static_cast<std::int32_t>(in.dword());
+    // Each name takes at least its one-byte prefix.
+    if (slots > 0 && static_cast<std::uint64_t>(slots) > in.left()) return ReadResult::kTruncated;
+    for (std::int32_t i = 0; i < slots; ++i) out.extensions.push_back(in.string());
+
+    BlockSizes sizes{};
+    if (!flash_sizes || !flash_sizes(out.series, sizes)) return ReadResult::kFormatError;
+    for (std::size_t block = 0; block < kBlockCount; ++block) {
+      const std::uint32_t length = in.dword();
+      if (length != sizes[block]) return ReadResult::kFormatError;
+      in.bytes(out.blocks[block], length);
+    }
+
+    out.codes.clear();
+    const auto count = static_cast<std::int32_t>(in.dword());
+    if (count > 0 && static_cast<std::uint64_t>(count) > in.left() / 4) {
+      return ReadResult::kTruncated;
+    }
+    for (std::int32_t i = 0; i < count; ++i) out.codes.push_back(in.dword());
+  } catch (const ReadFailure& failure) {
+    return failure.result;
+  }
+  return ReadResult::kOk;
+}
+
+class ArchiveWriter {
+ public:
+  void byte(std::uint8_t value) { bytes_.push_back(value); }
+  void word(std::uint16_t value) {
+    byte(static_cast<std::uint8_t>(value));
+    byte(static_cast<std::uint8_t>(value >> 8));
+  }
+  void dword(std::uint32_t value) {
+    word(static_cast<std::uint16_t>(value));
+    word(static_cast<std::uint16_t>(value >> 16));
+  }
+  void string(const std::string& text) {
+    const std::size_t length = text.size();
+    if (length < kLongLength) {
+      byte(static_cast<std::uint8_t>(length));
+    } else {
+      byte(kLongLength);
+      if (length < kWideMarker) {
+        word(static_cast<std::uint16_t>(length));
+      } else {
+        word(kHugeLength);
+        dword(static_cast<std::uint32_t>(length));
+      }
+    }
+    raw(text.data(), length);
+  }
+  void raw(const void* data, std::size_t count) {
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), first, first + count);
+  }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+std::string withPath(unsigned id, const std::string& path) {
+  std::string text(strings::text(id));
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
+void showMessage(unsigned id, const std::string& text = {}) {
+  MessageService::instance().show(id, MessageButtons::kOk, text);
+}
+
+// Writes every byte, retrying short writes and interruptions.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, data, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// A name for the temporary file beside `path` that no other save uses.
+std::string temporaryPathFor(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// Writes `bytes` to a temporary file beside `target` and renames it over
+// `target`; removes the temporary file on any failure.
+bool replaceFile(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    return false;
+  }
+  const std::string temporary = temporaryPathFor(target);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  // A replaced project keeps its permissions.
+  bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+  ok = ok && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+// The file that a save replaces: a link is followed, so that the link stays.
+std::string resolveTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      ::realpath(path.c_str(), resolved) != nullptr) {
+    return resolved;
+  }
+  return path;
+}
+
+}  // namespace
+
+FlashSizeQuery flashSizesOf(IModuleDefSondrik* query) {
+  return [query](const std::string& series, BlockSizes& sizes) {
+    if (query == nullptr) return false;
+    int lengths[kBlockCount] = {};
+    if (!query->GetFlashSizes(series, &lengths[0], &lengths[1], &lengths[2], &lengths[3],
+                              &lengths[4], &lengths[5], &lengths[6])) {
+      return false;
+    }
+    for (std::size_t i = 0; i < kBlockCount; ++i) {
+      if (lengths[i] < 0) return false;
+      sizes[i] = static_cast<std::uint32_t>(lengths[i]);
+    }
+    return true;
+  };
+}
+
+ReadResult read(std::FILE* file, std::uint64_t size, const FlashSizeQuery& flash_sizes,
+                ProjectData& out) {
+  FileSource source(file, size);
+  return readFields(source, flash_sizes, out);
+}
+
+ReadResult read(const std::uint8_t* bytes, std::size_t size, const FlashSizeQuery& flash_sizes,
+                ProjectData& out) {
+  MemorySource source(bytes, size);
+  return readFields(source, flash_sizes, out);
+}
+
+std::vector<std::uint8_t> serialize(const ProjectData& project) {
+  ArchiveWriter out;
+  out.string(kMagic);
+  out.dword(kVersion);
+  out.string(project.series);
+  out.string(project.model);
+  out.dword(static_cast<std::uint32_t>(project.extensions.size()));
+  for (const std::string& name : project.extensions) out.string(name);
+  for (const std::vector<std::uint8_t>& block : project.blocks) {
+    out.dword(static_cast<std::uint32_t>(block.size()));
+    out.raw(block.data(), block.size());
+  }
+  out.dword(static_cast<std::uint32_t>(project.codes.size()));
+  for (std::uint32_t code : project.codes) out.dword(code);
+  return out.take();
+}
+
+void normalise(ProjectData& project, int max_slots) {
+  const std::size_t limit = max_slots > 0 ? static_cast<std::size_t>(max_slots) : 0;
+  std::vector<std::string> slots;
+  for (std::string& name : project.extensions) {
+    if (!name.empty() && slots.size() < limit) slots.push_back(std::move(name));
+  }
+  if (slots.size() < limit) slots.emplace_back();
+  project.extensions = std::move(slots);
+
+  std::vector<std::uint32_t> codes;
+  std::unordered_set<std::uint32_t> seen;
+  for (std::uint32_t code : project.codes) {
+    if (codes.size() == kMaxElementCodes) break;
+    if (seen.insert(code).second) codes.push_back(code);
+  }
+  project.codes = std::move(codes);
+}
+
+bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
+  const std::string open_failed = withPath(strings::kOpenFileFailed, path);
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  struct stat info {};
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (file != nullptr) std::fclose(file);
+    showMessage(strings::kOpenFileFailed, open_failed);
+    return false;
+  }
+  const ReadResult result =
+      read(file, static_cast<std::uint64_t>(info.st_size), flashSizesOf(query), out);
+  std::fclose(file);
+  switch (result) {
+    case ReadResult::kOk: {
+      int max_slots = 0;
+      if (query == nullptr || !query->GetMaxExtendModules(out.series, &max_slots)) max_slots = 0;
+      normalise(out, max_slots);
+      return true;
+    }
+    case ReadResult::kFormatError:
+      showMessage(strings::kFileFormatError);
+      break;
+    case ReadResult::kVersionTooHigh:
+      showMessage(strings::kFileVersionTooHigh);
+      break;
+    case ReadResult::kTruncated:
+      break;
+  }
+  showMessage(strings::kOpenFileFailed, open_failed);
+  return false;
+}
+
+bool save(const std::string& path, const ProjectData& project) {
+  if (path.empty() || !replaceFile(resolveTarget(path), serialize(project))) {
+    showMessage(strings::kSaveFileFailed, withPath(strings::kSaveFileFailed, path));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace project_file

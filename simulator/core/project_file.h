@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+class IModuleDefSondrik;
+
+// The simulator's project file (".smp"): a plain sequence of fields in the
+// archive encoding of the first Windows simulator, which existing project
+// files use: little-endian DWORDs and length-prefixed strings.
+//
+//   "RV_SIMULATOR"  version 10  series  main module  n  n slot names
+//   seven blocks (DWORD length, then the bytes)  m  m element codes
+//
+// Nothing here touches Qt; the message boxes go through MessageService.
+namespace project_file {
+
+inline constexpr char kMagic[] = "RV_SIMULATOR";
+inline constexpr std::uint32_t kVersion = 10;
+// The compiled program, system block, data block, data-block source, POU
+// table, global-variable table and retained-element area, in file order.
+inline constexpr std::size_t kBlockCount = 7;
+// The time chart records at most this many elements.
+inline constexpr std::size_t kMaxElementCodes = 64;
+
+using BlockSizes = std::array<std::uint32_t, kBlockCount>;
+
+// One project as the file holds it.
+struct ProjectData {
+  std::string series;
+  std::string model;                    // main-module name
+  std::vector<std::string> extensions;  // left to right; empty = free slot
+  std::array<std::vector<std::uint8_t>, kBlockCount> blocks;
+  std::vector<std::uint32_t> codes;  // time-chart elements, in order
+
+  bool operator==(const ProjectData&) const = default;
+};
+
+// The flash sizes of a series (false when the series is unknown).
+using FlashSizeQuery = std::function<bool(const std::string& series, BlockSizes& sizes)>;
+FlashSizeQuery flashSizesOf(IModuleDefSondrik* query);
+
+// Why a read failed, in the order the reader checks.
+enum class ReadResult {
+  kOk,
+  kFormatError,     // empty file, wrong magic, unknown series, a bad block length
+  kVersionTooHigh,  // version above 10
+  kTruncated,       // the file ends inside a field
+};
+
+// Reads fields 1 to 15 from `file`, of which `size` bytes are left. Every
+// length is checked against the bytes left before anything is allocated.
+// Bytes after the last field are not read. No messages.
+ReadResult read(std::FILE* file, std::uint64_t size, const FlashSizeQuery& flash_sizes,
+                ProjectData& out);
+// The same over bytes in memory.
+ReadResult read(const std::uint8_t* bytes, std::size_t size, const FlashSizeQuery& flash_sizes,
+                ProjectData& out);
+
+// The file's bytes for `project`, exactly as written.
+std::vector<std::uint8_t> serialize(const ProjectData& project);
+
+// Brings a loaded project into the shape the simulator keeps: at most
+// `max_slots` extension slots, at most one free slot and that one last (and
+// present while the row has room), at most 64 element codes and no code
+// twice (the first is kept).
+void normalise(ProjectData& project, int max_slots);
+
+// Loads the file at `path`, showing the system's messages on failure (a
+// format error first 61455 or 61456, then 61454 with the path; a file that
+// cannot be opened or ends early only 61454). On success the project is
+// normalised with the series' maximum number of extension slots.
+bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out);
+
+// Writes `project` to `path`, showing 61453 with the path on failure. The
+// bytes go to a temporary file in the same folder, which is flushed and then
+// renamed over `path`: a full disk or a crash never leaves a cut project
+// behind, and a failed save removes only its temporary file. An existing file
+// that its owner made read-only is not replaced.
+bool save(const std::string& path, const ProjectData& project);
+
+}  // namespace project_file

@@ -1,0 +1,389 @@
+#include "core/project_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/message_service.h"
+#include "core/string_table.h"
+#include "core_test_support.h"
+
+namespace {
+
+using core_test::ScratchFolder;
+using project_file::ProjectData;
+using project_file::ReadResult;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// RV30's flash sizes in file order, as its layout document gives them.
+const project_file::BlockSizes kRv30Sizes = {24676, 5220, 9316, 0, 4196, 4196, 1124};
+
+// Builds expected file bytes field by field, in the archive encoding, and
+// remembers where each field starts.
+class FileBuilder {
+ public:
+  FileBuilder& field(const std::string& name) {
+    starts.push_back({name, bytes.size()});
+    return *this;
+  }
+  FileBuilder& dword(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back((value >> shift) & 0xFF);
+    return *this;
+  }
+  // Only the one-byte prefix: the names here are short.
+  FileBuilder& shortString(const std::string& text) {
+    bytes.push_back(static_cast<std::uint8_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return *this;
+  }
+  FileBuilder& block(std::uint32_t length, std::uint8_t fill = 0) {
+    dword(length);
+    bytes.insert(bytes.end(), length, fill);
+    return *this;
+  }
+
+  struct Start {
+    std::string name;
+    std::size_t offset;
+  };
+  std::vector<std::uint8_t> bytes;
+  std::vector<Start> starts;
+};
+
+// A new RV30 2416QXA simulation: one free slot, zeroed blocks, no elements.
+FileBuilder newRv30File() {
+  FileBuilder file;
+  file.field("magic").shortString("RV_SIMULATOR");
+  file.field("version").dword(10);
+  file.field("series").shortString("RV30");
+  file.field("model").shortString("2416QXA");
+  file.field("slot count").dword(1);
+  file.field("slot names").shortString("");
+  const char* blocks[] = {"compiled program",  "system block", "data block",
+                          "data-block source", "POU table",    "global variables",
+                          "retained area"};
+  for (std::size_t i = 0; i < 7; ++i) file.field(blocks[i]).block(kRv30Sizes[i]);
+  file.field("code count").dword(0);
+  return file;
+}
+
+ProjectData newRv30Project() {
+  ProjectData project;
+  project.series = "RV30";
+  project.model = "2416QXA";
+  project.extensions = {""};
+  for (std::size_t i = 0; i < kRv30Sizes.size(); ++i) project.blocks[i].assign(kRv30Sizes[i], 0);
+  return project;
+}
+
+bool rv30Sizes(const std::string& series, project_file::BlockSizes& sizes) {
+  if (series != "RV30") return false;
+  sizes = kRv30Sizes;
+  return true;
+}
+
+ReadResult readBytes(const std::vector<std::uint8_t>& bytes, ProjectData& out) {
+  return project_file::read(bytes.data(), bytes.size(), rv30Sizes, out);
+}
+
+void putDword(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+class ProjectFileTest : public testing::Test {
+ protected:
+  core_test::QueryPtr query_ = core_test::shippedQuery();
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+  ScratchFolder folder_;
+
+  std::vector<unsigned> loadFails(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder_.file("p.smp");
+    core_test::writeBytes(path, bytes);
+    messages_.shown.clear();
+    ProjectData loaded;
+    EXPECT_FALSE(project_file::load(path, query_.get(), loaded));
+    return messages_.ids();
+  }
+};
+
+TEST_F(ProjectFileTest, NewRv30SimulationIsWrittenFieldByField) {
+  const std::string path = folder_.file("new.smp");
+  ASSERT_TRUE(project_file::save(path, newRv30Project()));
+  const std::vector<std::uint8_t> written = core_test::readBytes(path);
+  const std::vector<std::uint8_t> expected = newRv30File().bytes;
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+  // The common head, and the empty data-block source as four zero bytes.
+  const std::vector<std::uint8_t> head = {0x0C, 'R', 'V', '_', 'S',  'I', 'M', 'U', 'L',
+                                          'A',  'T', 'O', 'R', 0x0A, 0,   0,   0};
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), written.begin()));
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_THAT(folder_.names(), ElementsAre("new.smp"));
+}
+
+TEST_F(ProjectFileTest, WrittenProjectReadsBackWhole) {
+  ProjectData project = newRv30Project();
+  project.extensions = {"0808QXA", "0800QX", ""};
+  for (auto& block : project.blocks) {
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  }
+  project.codes = {0x10000, 0x20005, 0x40FFFF, 0x100010};
+  const std::string path = folder_.file("round.smp");
+  ASSERT_TRUE(project_file::save(path, project));
+  ProjectData loaded;
+  ASSERT_TRUE(project_file::load(path, query_.get(), loaded));
+  EXPECT_EQ(loaded, project);
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+
+  // Saved again over itself: the same bytes.
+  const std::vector<std::uint8_t> first = core_test::readBytes(path);
+  ASSERT_TRUE(project_file::save(path, loaded));
+  EXPECT_TRUE(core_test::readBytes(path) == first);
+}
+
+TEST_F(ProjectFileTest, StringPrefixFormsFollowTheLength) {
+  struct Case {
+    std::size_t length;
+    std::vector<std::uint8_t> prefix;
+  };
+  const Case cases[] = {
+      {0, {0x00}},
+      {254, {0xFE}},
+      {255, {0xFF, 0xFF, 0x00}},
+      {0xFFFD, {0xFF, 0xFD, 0xFF}},
+      {0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
+      {70000, {0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    ProjectData project = newRv30Project();
+    project.model = std::string(c.length, 'Q');
+    const std::vector<std::uint8_t> bytes = project_file::serialize(project);
+    const std::size_t model_at = 17 + 5;  // after magic, version and "RV30"
+    ASSERT_GT(bytes.size(), model_at + c.prefix.size());
+    EXPECT_TRUE(std::equal(c.prefix.begin(), c.prefix.end(), bytes.begin() + model_at));
+    ProjectData loaded;
+    ASSERT_EQ(readBytes(bytes, loaded), ReadResult::kOk);
+    EXPECT_EQ(loaded.model, project.model);
+  }
+}
+
+TEST_F(ProjectFileTest, ReaderErrorsShowTheirMessagesInOrder) {
+  const std::vector<std::uint8_t> good = newRv30File().bytes;
+  const std::size_t version_at = 13;
+  const std::size_t ucode_length_at = 17 + 5 + 8 + 4 + 1;
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::vector<unsigned> messages;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty file", {}, {61455, 61454}});
+  {
+    std::vector<std::uint8_t> bytes = good;
+    for (std::size_t i = 1; i <= 12; ++i)
+      bytes[i] = static_cast<std::uint8_t>(std::tolower(bytes[i]));
+    cases.push_back({"magic in small letters", bytes, {61455, 61454}});
+  }
+  for (std::uint32_t version : {11u, 0xFFFFFFFFu}) {
+    std::vector<std::uint8_t> bytes = good;
+    putDword(bytes, version_at, version);
+    cases.push_back({"version above 10", bytes, {61456, 61454}});
+  }
+  for (std::uint32_t length : {24675u, 24677u}) {
+    std::vector<std::uint8_t> bytes = good;
+    putDword(bytes, ucode_length_at, length);
+    cases.push_back({"compiled-program length off by one", bytes, {61455, 61454}});
+  }
+  {
+    FileBuilder file;
+    file.shortString("RV_SIMULATOR").dword(10).shortString("RV99").shortString("2416QXA").dword(0);
+    for (std::uint32_t size : kRv30Sizes) file.block(size);
+    file.dword(0);
+    cases.push_back({"series without flash sizes", file.bytes, {61455, 61454}});
+  }
+  {
+    // The wide-character string form, which the simulator never writes.
+    std::vector<std::uint8_t> bytes = good;
+    const std::vector<std::uint8_t> wide = {0xFF, 0xFE, 0xFF, 0x04, 'R', 0, 'V', 0, '3', 0, '0', 0};
+    bytes.erase(bytes.begin() + 17, bytes.begin() + 22);
+    bytes.insert(bytes.begin() + 17, wide.begin(), wide.end());
+    cases.push_back({"wide series name", bytes, {61455, 61454}});
+  }
+  {
+    std::vector<std::uint8_t> bytes = good;
+    bytes.resize(ucode_length_at + 4 + 100);
+    cases.push_back({"cut in the middle of a block", bytes, {61454}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(loadFails(c.bytes), c.messages);
+    ASSERT_FALSE(messages_.shown.empty());
+    EXPECT_EQ(messages_.shown.back().text, "打开文件：" + folder_.file("p.smp") + "失败");
+  }
+}
+
+TEST_F(ProjectFileTest, OlderVersionsAndTrailingBytesAreRead) {
+  std::vector<std::uint8_t> bytes = newRv30File().bytes;
+  putDword(bytes, 13, 3);
+  bytes.push_back(0x55);
+  ProjectData loaded;
+  EXPECT_EQ(readBytes(bytes, loaded), ReadResult::kOk);
+  EXPECT_EQ(loaded, newRv30Project());
+}
+
+TEST_F(ProjectFileTest, FileCutInsideEachFieldOnlyFailsToOpen) {
+  FileBuilder file = newRv30File();
+  // Cut one byte into each field and one byte before its end.
+  for (std::size_t i = 0; i < file.starts.size(); ++i) {
+    const std::size_t start = file.starts[i].offset;
+    const std::size_t end =
+        i + 1 < file.starts.size() ? file.starts[i + 1].offset : file.bytes.size();
+    for (std::size_t cut : {start + 1, end - 1}) {
+      if (cut <= start || cut >= end) continue;  // a field of one byte, or the empty block
+      SCOPED_TRACE(file.starts[i].name + " cut at " + std::to_string(cut));
+      const std::vector<std::uint8_t> bytes(file.bytes.begin(), file.bytes.begin() + cut);
+      ProjectData loaded;
+      EXPECT_EQ(readBytes(bytes, loaded), ReadResult::kTruncated);
+    }
+  }
+  // Through the file, a cut in each field gives only 61454.
+  for (const FileBuilder::Start& start : file.starts) {
+    SCOPED_TRACE(start.name);
+    const std::vector<std::uint8_t> bytes(file.bytes.begin(),
+                                          file.bytes.begin() + start.offset + 1);
+    if (start.offset == 0) continue;  // one byte of magic: a cut, not an empty file
+    EXPECT_THAT(loadFails(bytes), ElementsAre(61454u));
+  }
+}
+
+TEST_F(ProjectFileTest, LengthsBeyondTheFileAreRefusedBeforeAllocating) {
+  const std::vector<std::uint8_t> good = newRv30File().bytes;
+  const std::size_t slots_at = 17 + 5 + 8;
+  const std::size_t codes_at = good.size() - 4;
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::vector<std::uint8_t> replacement;  // replaces from `at` to the end
+  };
+  const Case cases[] = {
+      {"2^31 - 1 slots", slots_at, {0xFF, 0xFF, 0xFF, 0x7F, 0x00}},
+      {"a 4 GB slot name", slots_at, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0xFF}},
+      {"a 64 KB slot name", slots_at, {1, 0, 0, 0, 0xFF, 0xFD, 0xFF, 'A'}},
+      {"2^31 - 1 codes", codes_at, {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes(good.begin(), good.begin() + c.at);
+    bytes.insert(bytes.end(), c.replacement.begin(), c.replacement.end());
+    ProjectData loaded;
+    EXPECT_EQ(readBytes(bytes, loaded), ReadResult::kTruncated);
+  }
+  // A negative count means none, as it always has.
+  std::vector<std::uint8_t> bytes = good;
+  putDword(bytes, codes_at, 0x80000000u);
+  ProjectData loaded;
+  EXPECT_EQ(readBytes(bytes, loaded), ReadResult::kOk);
+  EXPECT_THAT(loaded.codes, IsEmpty());
+}
+
+TEST_F(ProjectFileTest, LoadNormalisesSlotsAndElementCodes) {
+  struct Case {
+    std::vector<std::string> stored;
+    std::vector<std::string> loaded;
+  };
+  // RV30 has at most four extension slots.
+  const Case cases[] = {
+      {{}, {""}},
+      {{""}, {""}},
+      {{"", "0808QXA", "", "0800QX"}, {"0808QXA", "0800QX", ""}},
+      {{"0808QXA", "0808QXA", "0800QX", "0800QX"}, {"0808QXA", "0808QXA", "0800QX", "0800QX"}},
+      {{"A", "B", "", "C", "D", "E", ""}, {"A", "B", "C", "D"}},
+  };
+  for (const Case& c : cases) {
+    ProjectData project = newRv30Project();
+    project.extensions = c.stored;
+    for (std::uint32_t i = 0; i < 70; ++i) project.codes.push_back(0x10000 + i % 66);
+    const std::string path = folder_.file("slots.smp");
+    ASSERT_TRUE(project_file::save(path, project));
+    ProjectData loaded;
+    ASSERT_TRUE(project_file::load(path, query_.get(), loaded));
+    EXPECT_EQ(loaded.extensions, c.loaded);
+    ASSERT_EQ(loaded.codes.size(), 64u);
+    EXPECT_EQ(loaded.codes.front(), 0x10000u);
+    EXPECT_EQ(loaded.codes.back(), 0x10000u + 63);
+  }
+  // Duplicates go, the first of each is kept in place.
+  ProjectData project = newRv30Project();
+  project.codes = {0x20001, 0x10003, 0x20001, 0x10002, 0x10003};
+  project_file::normalise(project, 0);
+  EXPECT_THAT(project.codes, ElementsAre(0x20001u, 0x10003u, 0x10002u));
+  EXPECT_THAT(project.extensions, IsEmpty());
+}
+
+TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThere) {
+  const ProjectData project = newRv30Project();
+  const std::string kept = folder_.file("kept.smp");
+  core_test::writeBytes(kept, {1, 2, 3});
+
+  // An existing project made read-only is not replaced.
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  if (::access(kept.c_str(), W_OK) != 0) {  // not when the tests run as root
+    EXPECT_FALSE(project_file::save(kept, project));
+    EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+    EXPECT_EQ(messages_.shown[0].text, "保存文件：" + kept + "失败");
+    EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
+  }
+  ::chmod(kept.c_str(), 0644);
+
+  // A folder that does not exist.
+  messages_.shown.clear();
+  EXPECT_FALSE(project_file::save(folder_.file("missing/p.smp"), project));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+
+  // A full disk: the file-size limit stands in for it.
+  messages_.shown.clear();
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = project_file::save(kept, project);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_FALSE(saved);
+  EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+  EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
+  EXPECT_THAT(folder_.names(), ElementsAre("kept.smp"));
+}
+
+TEST_F(ProjectFileTest, SaveKeepsTheModeOfAReplacedFile) {
+  const std::string path = folder_.file("mode.smp");
+  core_test::writeBytes(path, {9});
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(project_file::save(path, newRv30Project()));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(core_test::readBytes(path), newRv30File().bytes);
+}
+
+TEST_F(ProjectFileTest, MissingFileFailsToOpen) {
+  ProjectData loaded;
+  EXPECT_FALSE(project_file::load(folder_.file("none.smp"), query_.get(), loaded));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+  messages_.shown.clear();
+  EXPECT_FALSE(project_file::load(folder_.path(), query_.get(), loaded));  // a folder
+  EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+}
+
+}  // namespace
