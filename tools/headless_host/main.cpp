@@ -2,6 +2,10 @@
 // and prints its status once a second.
 //
 //   headless-host --series RV30 --module 2416QXA [--run] [--seconds N]
+//   headless-host --open FILE.smp [--save] [--run] [--seconds N]
+//
+// --open serves a saved project; with --save the project, with the retained
+// elements the engine left, is written back to the file at exit.
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -14,7 +18,9 @@
 #include <optional>
 #include <string>
 
+#include "core/project_file.h"
 #include "headless_host.h"
+#include "host_project.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
@@ -28,11 +34,14 @@ struct Options {
   std::string module;
   bool run = false;
   std::optional<long> seconds;
+  std::string project_path;  // --open
+  bool save = false;
 };
 
 void printUsage() {
   std::fprintf(stderr,
-               "usage: headless-host --series SERIES --module MODULE [--run] [--seconds N]\n");
+               "usage: headless-host --series SERIES --module MODULE [--run] [--seconds N]\n"
+               "       headless-host --open FILE.smp [--save] [--run] [--seconds N]\n");
 }
 
 // Parses the command line; an error message and nullopt for anything else.
@@ -43,13 +52,18 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--run") {
       options.run = true;
-    } else if ((arg == "--series" || arg == "--module" || arg == "--seconds") && !has_value) {
+    } else if (arg == "--save") {
+      options.save = true;
+    } else if ((arg == "--series" || arg == "--module" || arg == "--seconds" || arg == "--open") &&
+               !has_value) {
       std::fprintf(stderr, "headless-host: %s needs a value\n", arg.c_str());
       return std::nullopt;
     } else if (arg == "--series") {
       options.series = argv[++i];
     } else if (arg == "--module") {
       options.module = argv[++i];
+    } else if (arg == "--open") {
+      options.project_path = argv[++i];
     } else if (arg == "--seconds") {
       const std::string value = argv[++i];
       char* end = nullptr;
@@ -65,8 +79,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (options.series.empty() || options.module.empty()) {
-    std::fprintf(stderr, "headless-host: --series and --module are required\n");
+  if (!options.project_path.empty()) {
+    if (!options.series.empty() || !options.module.empty()) {
+      std::fprintf(stderr, "headless-host: --open takes the series and module from the file\n");
+      return std::nullopt;
+    }
+  } else if (options.save) {
+    std::fprintf(stderr, "headless-host: --save needs --open\n");
+    return std::nullopt;
+  } else if (options.series.empty() || options.module.empty()) {
+    std::fprintf(stderr, "headless-host: --series and --module, or --open, are required\n");
     return std::nullopt;
   }
   return options;
@@ -74,11 +96,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 
 const char* stateName(EngineState state) {
   switch (state) {
-    case EngineState::PowerOn: return "POWER-ON";
-    case EngineState::Stop: return "STOP";
-    case EngineState::StopToRun: return "STOP-TO-RUN";
-    case EngineState::Run: return "RUN";
-    case EngineState::RunToStop: return "RUN-TO-STOP";
+    case EngineState::PowerOn:
+      return "POWER-ON";
+    case EngineState::Stop:
+      return "STOP";
+    case EngineState::StopToRun:
+      return "STOP-TO-RUN";
+    case EngineState::Run:
+      return "RUN";
+    case EngineState::RunToStop:
+      return "RUN-TO-STOP";
   }
   return "?";
 }
@@ -117,7 +144,13 @@ int main(int argc, char** argv) {
                  layout_library.c_str());
     return 1;
   }
-  if (!query->ModuleExists(options->series, options->module, true)) {
+  // A saved project: its own messages (on standard error) when it cannot be read.
+  project_file::ProjectData project;
+  const bool from_file = !options->project_path.empty();
+  if (from_file && !project_file::load(options->project_path, query.get(), project)) {
+    return 1;
+  }
+  if (!from_file && !query->ModuleExists(options->series, options->module, true)) {
     std::fprintf(stderr, "headless-host: unknown series or main module '%s %s'\n",
                  options->series.c_str(), options->module.c_str());
     return kUsageError;
@@ -149,7 +182,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   host.setLinkEnabled(true);
-  if (!host.open(options->series, options->module)) {
+  const bool opened =
+      from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
+  if (!opened) {
     std::fprintf(stderr, "headless-host: %s\n", host.error().c_str());
     return kUsageError;
   }
@@ -159,7 +194,9 @@ int main(int argc, char** argv) {
   } else {
     std::printf("listening on %s\n", endpoint.c_str());
   }
-  std::printf("simulating %s %s%s\n", options->series.c_str(), options->module.c_str(),
+  const std::string& series = from_file ? project.series : options->series;
+  const std::string& module = from_file ? project.model : options->module;
+  std::printf("simulating %s %s%s\n", series.c_str(), module.c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
   std::fflush(stdout);
   if (options->run) {
@@ -169,9 +206,17 @@ int main(int argc, char** argv) {
   const auto timeout = options->seconds ? std::chrono::milliseconds(*options->seconds * 1000)
                                         : platform::EventLoop::kForever;
   loop.processUntil([&] { return quit; }, timeout);
+  // The engine ends first: it writes the retained elements into the image.
   host.close();
   if (signal_fd >= 0) {
     close(signal_fd);
+  }
+  if (options->save) {
+    takeProgramImage(host, project);
+    if (!project_file::save(options->project_path, project)) {
+      return 1;
+    }
+    std::printf("saved %s\n", options->project_path.c_str());
   }
   return 0;
 }
