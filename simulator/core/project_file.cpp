@@ -363,10 +363,14 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
 
 bool save(const std::string& path, const ProjectData& project) {
   if (path.empty() || !replaceFile(resolveTarget(path), serialize(project))) {
-    showMessage(strings::kSaveFileFailed, withPath(strings::kSaveFileFailed, path));
+    showSaveFailed(path);
     return false;
   }
   return true;
+}
+
+void showSaveFailed(const std::string& path) {
+  showMessage(strings::kSaveFileFailed, withPath(strings::kSaveFileFailed, path));
 }
 
 }  // namespace project_file

@@ -82,5 +82,7 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out);
 // behind, and a failed save removes only its temporary file. An existing file
 // that its owner made read-only is not replaced.
 bool save(const std::string& path, const ProjectData& project);
+// Shows 61453 with the path, as a failed save does.
+void showSaveFailed(const std::string& path);
 
 }  // namespace project_file

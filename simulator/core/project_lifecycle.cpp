@@ -1,0 +1,277 @@
+#include "project_lifecycle.h"
+
+#include "comm/socket_clt.h"
+#include "comm/socket_svr.h"
+#include "core/message_service.h"
+#include "core/string_table.h"
+#include "mondrel/module_def_sondrik.h"
+#include "platform/registry.h"
+#include "tarvex/engine_messages.h"
+#include "tarvex/exec_ucode.h"
+
+namespace {
+
+constexpr unsigned kFirstRecentFile = 57616;
+
+void showMessage(unsigned id) { MessageService::instance().show(id, MessageButtons::kOk); }
+
+// The image size of an element area: its last element number plus one, or
+// 1 when the series lacks the area.
+std::size_t imageSize(const CSoftElemRangeMap& ranges, const char* area) {
+  const auto it = ranges.find(area);
+  return it == ranges.end() ? 1 : static_cast<std::size_t>(it->second.EndAddr) + 1;
+}
+
+}  // namespace
+
+ProjectLifecycle::ProjectLifecycle(IModuleDefSondrik* query, ProjectFrame& frame,
+                                   ProjectPathPrompt& prompt, platform::Registry& profile)
+    : query_(query), frame_(frame), prompt_(prompt), profile_(profile) {
+  recent_.load(profile_);
+}
+
+ProjectLifecycle::~ProjectLifecycle() {
+  // The program closes the project before it ends; this only makes sure
+  // that no engine outlives its host.
+  stopEngine();
+}
+
+bool ProjectLifecycle::newSimulation(const std::string& series, const std::string& module) {
+  if (isProjectOpen()) {
+    bool save = false;
+    if (!querySaveProject(save) || !closeProject(save)) return false;
+  }
+  project_file::BlockSizes sizes{};
+  CSoftElemRangeMap ranges;
+  int max_slots = 0;
+  if (query_ == nullptr || !query_->ModuleExists(series, module, true) ||
+      !project_file::flashSizesOf(query_)(series, sizes) ||
+      !query_->GetSoftElementRanges(series, &ranges) ||
+      !query_->GetMaxExtendModules(series, &max_slots)) {
+    showMessage(strings::kCreateProjectFailed);
+    return false;
+  }
+  project_ = std::make_unique<SimProject>();
+  project_->setNames(series, module, max_slots > 0);
+  project_->allocFlash(sizes);
+  frame_.buildModules(*project_, {});
+  frame_.createIoData(imageSize(ranges, "X"), imageSize(ranges, "Y"));
+  startEngine(true);
+  if (!frame_.openView(0)) {
+    closeProject(false);
+    showMessage(strings::kCreateProjectFailed);
+    return false;
+  }
+  frame_.projectChanged();
+  return true;
+}
+
+bool ProjectLifecycle::openProject(const std::string& path) {
+  std::string chosen = path;
+  if (chosen.empty() && !prompt_.promptProjectPath(true, chosen)) return false;
+  if (isProjectOpen() && chosen == path_) return true;
+  return loadProject(chosen);
+}
+
+bool ProjectLifecycle::loadProject(const std::string& path) {
+  if (isProjectOpen()) {
+    bool save = false;
+    if (!querySaveProject(save) || !closeProject(save)) return false;
+  }
+  auto project = std::make_unique<SimProject>();
+  std::vector<std::uint32_t> codes;
+  if (!project->load(path, query_, codes)) return false;
+  project_ = std::move(project);
+
+  CSoftElemRangeMap ranges;
+  if (query_ != nullptr) query_->GetSoftElementRanges(project_->series(), &ranges);
+  frame_.buildModules(*project_, codes);
+  frame_.createIoData(imageSize(ranges, "X"), imageSize(ranges, "Y"));
+  startEngine(false);
+  path_ = path;
+  recent_.add(path);
+  recent_.save(profile_);
+  if (!frame_.openView(0)) {
+    closeProject(false);
+    return false;
+  }
+  frame_.projectChanged();
+  return true;
+}
+
+bool ProjectLifecycle::saveProject() {
+  if (!isProjectOpen()) return false;
+  std::string path = path_;
+  if (path.empty() && !prompt_.promptProjectPath(false, path)) return false;
+  if (!saveTo(path)) return false;
+  frame_.projectChanged();
+  return true;
+}
+
+bool ProjectLifecycle::saveTo(const std::string& path) {
+  project_file::ProjectData data;
+  if (!takeFileData(data)) {
+    // The engine gave no scan boundary in time: nothing was written.
+    project_file::showSaveFailed(path);
+    return false;
+  }
+  if (!project_file::save(path, data)) return false;
+  project_->markSaved(data);
+  recent_.add(path);
+  recent_.save(profile_);
+  path_ = path;
+  return true;
+}
+
+bool ProjectLifecycle::takeFileData(project_file::ProjectData& data) {
+  const std::vector<std::uint32_t> codes = frame_.monitoredCodes();
+  if (!engine_) {
+    data = project_->fileData(codes);
+    return true;
+  }
+  bool taken = false;
+  at_next_input_ = [&] {
+    data = project_->fileData(codes);
+    taken = true;
+  };
+  frame_.loop().processUntil([&] { return taken; }, kScanWait);
+  at_next_input_ = nullptr;
+  return taken;
+}
+
+bool ProjectLifecycle::querySaveProject(bool& save) {
+  if (!isProjectOpen()) {
+    save = false;
+    return true;
+  }
+  if (!path_.empty()) {
+    save = true;
+    return true;
+  }
+  switch (MessageService::instance().show(strings::kAskSaveProject, MessageButtons::kYesNoCancel)) {
+    case MessageAnswer::kYes:
+      save = true;
+      return true;
+    case MessageAnswer::kNo:
+      save = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ProjectLifecycle::closeProject(bool save) {
+  // A never-saved project asks for its path before anything ends, so that
+  // cancelling the dialog keeps it open and running.
+  std::string path = path_;
+  if (save && isProjectOpen() && path.empty() && !prompt_.promptProjectPath(false, path)) {
+    return false;
+  }
+  stopEngine();
+  if (save && isProjectOpen()) {
+    // The engine has ended and written the retained elements.
+    if (!saveTo(path)) {
+      // The project stays: its engine starts again on the image as it is.
+      startEngine(false);
+      frame_.projectChanged();
+      return false;
+    }
+  }
+  discardProject();
+  return true;
+}
+
+void ProjectLifecycle::discardProject() {
+  project_.reset();
+  path_.clear();
+  frame_.closeAllViews();
+  frame_.destroyModules();
+  frame_.destroyIoData();
+  frame_.projectChanged();
+}
+
+bool ProjectLifecycle::onRecentFile(unsigned command) {
+  if (command < kFirstRecentFile) return true;
+  const std::size_t index = command - kFirstRecentFile;
+  if (index >= recent_.paths().size()) return true;
+  const std::string path = recent_.paths()[index];
+  if (isProjectOpen() && path == path_) return true;
+  if (isProjectOpen()) {
+    bool save = false;
+    if (!querySaveProject(save) || !closeProject(save)) return true;
+  }
+  if (!loadProject(path)) {
+    // The entry may have moved while the list was saved; remove it by path.
+    const auto& paths = recent_.paths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (paths[i] == path) {
+        recent_.remove(i);
+        break;
+      }
+    }
+    recent_.save(profile_);
+  }
+  return true;
+}
+
+void ProjectLifecycle::startEngine(bool is_new) {
+  engine_window_ = std::make_unique<platform::Window>(
+      frame_.loop(), [this](unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam) {
+        return onEngineMessage(msg, wparam, lparam);
+      });
+  if (link_enabled_) {
+    client_ = std::make_unique<CSocketClt>(frame_.loop());
+    server_ = std::make_unique<CSocketSvr>(frame_.loop(), client_.get());
+    server_->StartListen();
+  }
+  engine_ = engine_factory_ ? engine_factory_() : std::make_unique<CExecUCode>();
+  engine_->Initialize(query_, &project_->flash(), client_.get(), is_new ? 1 : 0,
+                      engine_window_.get(), &frame_.inputData(), &frame_.outputData(),
+                      project_->series());
+  engine_->Start();
+}
+
+void ProjectLifecycle::stopEngine() {
+  if (std::unique_ptr<CExecUCode> engine = std::move(engine_)) {
+    engine->Stop();
+    // Returns when the worker has ended; its last messages are served meanwhile.
+    engine.reset();
+  }
+  at_next_input_ = nullptr;
+  engine_window_.reset();
+  server_.reset();
+  client_.reset();
+}
+
+platform::LRESULT ProjectLifecycle::onEngineMessage(unsigned msg, platform::WPARAM wparam,
+                                                    platform::LPARAM lparam) {
+  if (msg == WM_SIM_INPUT && at_next_input_) {
+    std::function<void()> task = std::move(at_next_input_);
+    at_next_input_ = nullptr;
+    task();
+  }
+  return frame_.onEngineMessage(msg, wparam, lparam);
+}
+
+std::string ProjectLifecycle::series() const { return project_ ? project_->series() : ""; }
+std::string ProjectLifecycle::model() const { return project_ ? project_->model() : ""; }
+
+void ProjectLifecycle::setProjectDirty(bool dirty) {
+  if (project_) project_->setModified(dirty);
+}
+
+void ProjectLifecycle::setModel(const std::string& model) {
+  if (project_) project_->setModel(model);
+}
+
+void ProjectLifecycle::setExtensionNames(const std::vector<std::string>& names) {
+  if (project_) project_->setExtensionNames(names);
+}
+
+std::vector<std::string> ProjectLifecycle::extensionNames() const {
+  return project_ ? project_->extensionNames() : std::vector<std::string>{};
+}
+
+std::string ProjectLifecycle::linkEndpoint() const {
+  return server_ && server_->isOpen() ? server_->localEndpoint() : std::string();
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/recent_files.h"
+#include "core/sim_project.h"
+#include "platform/event_loop.h"
+#include "platform/window.h"
+#include "tarvex/host_records.h"
+
+class CExecUCode;
+class CSocketClt;
+class CSocketSvr;
+class IModuleDefSondrik;
+
+namespace platform {
+class Registry;
+}
+
+// What the project lifecycle needs from the main frame: the module objects,
+// the exchange records, the views and the engine's messages. The Qt main
+// frame implements it; tests implement it over a PollEventLoop.
+class ProjectFrame {
+ public:
+  virtual ~ProjectFrame() = default;
+
+  // The loop of the user-interface thread, on which the engine's messages
+  // are handled.
+  virtual platform::EventLoop& loop() = 0;
+  // One engine message (WM_SIM_INPUT, WM_SIM_OUTPUT, WM_SIM_IOSIZE, and the
+  // posted WM_SIM_RUN, WM_SIM_STOP and WM_SIM_DIRTY) of the open project.
+  virtual platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam,
+                                            platform::LPARAM lparam) = 0;
+
+  // Builds the module objects of `project` and takes `codes` as the
+  // monitored element codes.
+  virtual void buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) = 0;
+  virtual void destroyModules() = 0;
+  // Exchange records with `inputs` X bytes and `outputs` Y bytes.
+  virtual void createIoData(std::size_t inputs, std::size_t outputs) = 0;
+  virtual void destroyIoData() = 0;
+  virtual stInputData& inputData() = 0;
+  virtual stOutputData& outputData() = 0;
+  // The time chart's element codes, saved with the project.
+  virtual std::vector<std::uint32_t> monitoredCodes() const = 0;
+
+  // Opens the interface view (0) or the time chart (1); false when it fails.
+  virtual bool openView(int kind) = 0;
+  // Closes every view (the module pictures lose their windows).
+  virtual void closeAllViews() = 0;
+  // A project was opened, saved or closed: title, commands, status panes.
+  // On close the frame drops its pending run request.
+  virtual void projectChanged() = 0;
+};
+
+// Asks the user for a project path (an open or a save dialog).
+class ProjectPathPrompt {
+ public:
+  virtual ~ProjectPathPrompt() = default;
+  // False when the user cancels.
+  virtual bool promptProjectPath(bool open, std::string& path) = 0;
+};
+
+// The simulator's project: new, open, load, save and close in their fixed
+// order, the engine and the programming tool's link for the open project,
+// the project path and the recent-file list. All calls on the user-interface
+// thread.
+class ProjectLifecycle {
+ public:
+  using EngineFactory = std::function<std::unique_ptr<CExecUCode>()>;
+
+  // Borrows all four; `query` may be null (start-up did not get that far).
+  ProjectLifecycle(IModuleDefSondrik* query, ProjectFrame& frame, ProjectPathPrompt& prompt,
+                   platform::Registry& profile);
+  ~ProjectLifecycle();
+  ProjectLifecycle(const ProjectLifecycle&) = delete;
+  ProjectLifecycle& operator=(const ProjectLifecycle&) = delete;
+
+  // Engines with a given clock (tests); the real-time engine by default.
+  void setEngineFactory(EngineFactory factory) { engine_factory_ = std::move(factory); }
+  // Whether an open project listens for the programming tool (on by default).
+  void setLinkEnabled(bool enabled) { link_enabled_ = enabled; }
+
+  bool newSimulation(const std::string& series, const std::string& module);
+  // An empty path asks with the open dialog; the open project's own path
+  // does nothing.
+  bool openProject(const std::string& path);
+  bool loadProject(const std::string& path);
+  // Saves to the project path, asking for one when the project has none.
+  bool saveProject();
+  // Whether the open project is to be saved before it ends: without a path
+  // the user is asked (61452); false when they cancel.
+  bool querySaveProject(bool& save);
+  // Ends the project: the engine (its last messages still served), the
+  // link, the save when asked for, the project, the views, the modules.
+  // False, with the project still open and running, when a save was asked
+  // for and did not happen (the dialog was cancelled or the write failed):
+  // nothing unsaved is dropped unless the user said No.
+  bool closeProject(bool save);
+  // A recent-file entry (commands 57616 to 57619).
+  bool onRecentFile(unsigned command);
+
+  bool isProjectOpen() const { return project_ != nullptr; }
+  std::string series() const;
+  std::string model() const;
+  const std::string& projectPath() const { return path_; }
+  SimProject* project() { return project_.get(); }
+  CExecUCode* engine() { return engine_.get(); }
+  IModuleDefSondrik* query() { return query_; }
+  RecentFiles& recentFiles() { return recent_; }
+
+  void setProjectDirty(bool dirty);
+  void setModel(const std::string& model);
+  void setExtensionNames(const std::vector<std::string>& names);
+  std::vector<std::string> extensionNames() const;
+
+  // Where the programming tool connects ("127.0.0.1:62800"), or empty.
+  std::string linkEndpoint() const;
+
+  // How long a save waits for the engine's next scan boundary.
+  static constexpr std::chrono::milliseconds kScanWait{2000};
+
+ private:
+  void startEngine(bool is_new);
+  void stopEngine();
+  bool createIoData();
+  // The file contents of the open project; taken between two scans while
+  // the engine runs, so that no block is read while the worker writes it.
+  bool takeFileData(project_file::ProjectData& data);
+  bool saveTo(const std::string& path);
+  void discardProject();
+  platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam);
+
+  IModuleDefSondrik* query_;
+  ProjectFrame& frame_;
+  ProjectPathPrompt& prompt_;
+  platform::Registry& profile_;
+  EngineFactory engine_factory_;
+  bool link_enabled_ = true;
+  RecentFiles recent_;
+
+  std::unique_ptr<SimProject> project_;
+  std::string path_;
+  // The engine's messages go to a target made for its project: dropping it
+  // with the project drops the messages the engine posted for it.
+  std::unique_ptr<platform::Window> engine_window_;
+  std::unique_ptr<CSocketClt> client_;
+  std::unique_ptr<CSocketSvr> server_;
+  std::unique_ptr<CExecUCode> engine_;
+  // A task for the start of the next scan (WM_SIM_INPUT).
+  std::function<void()> at_next_input_;
+};

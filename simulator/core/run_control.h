@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tarvex/host_records.h"
+
+// The main frame's run control and status panes, without widgets. The menu
+// commands (Run, Stop, Debug, Continue N) and the programming tool's RUN and
+// STOP become one pending request, handed to the engine in the next
+// WM_SIM_INPUT with a new sequence number; a later request before that scan
+// replaces an earlier one. WM_SIM_OUTPUT reports the run state and the scan
+// figures shown in the status bar.
+//
+// The engine's messages arrive every millisecond even in STOP: applyTo() and
+// takeOutput() allocate nothing, and report which pane texts changed so that
+// a label is touched only when its text does.
+class RunControl {
+ public:
+  // The pending mode and the run state shown.
+  enum Mode : std::uint8_t { kStop = 0, kRun = 1, kDebugHold = 2, kDebugRun = 3 };
+  static constexpr unsigned kMaxCycles = 65535;
+
+  // Panes 1 to 3 of the status bar.
+  enum Pane : unsigned { kStatePane = 1u, kScanTimePane = 2u, kScanCountPane = 4u };
+
+  void run() { request(kRun, 0); }
+  void stop() { request(kStop, 0); }
+  void debug() { request(kDebugHold, 0); }
+  // Continue with the text of the cycle-count box: its leading decimal
+  // digits (none count as 0). False, with nothing queued, when the count is
+  // not 1 to 65535; the frame then shows message 61464.
+  bool continueWith(std::string_view cycles_text);
+  static unsigned cyclesOf(std::string_view text);
+
+  // WM_SIM_INPUT: hands a pending request to the engine.
+  void applyTo(stInputData& in);
+  // WM_SIM_OUTPUT: takes the run state and the scan figures; answers the
+  // panes (bits of Pane) whose text changed.
+  unsigned takeOutput(const stOutputData& out);
+
+  // The project closed: its pending request dies with it, the panes empty.
+  void reset();
+
+  std::uint8_t runStateShown() const { return shown_; }
+  bool pending() const { return pending_; }
+  std::uint32_t lastScanTime() const { return last_scan_ms_; }
+
+  // The pane texts (UTF-8), valid until the next takeOutput() or reset().
+  std::string_view paneText(Pane pane) const;
+
+ private:
+  using Text = std::array<char, 32>;
+  void request(Mode mode, std::uint16_t cycles);
+  static bool setText(Text& text, std::string_view value);
+
+  Mode pending_mode_ = kStop;
+  std::uint16_t pending_cycles_ = 0;
+  bool pending_ = false;
+  std::uint8_t shown_ = 0;
+  std::uint32_t last_scan_ms_ = 0;
+  std::int32_t seq_ = 0;
+  Text state_text_{};
+  Text scan_time_text_{};
+  Text scan_count_text_{};
+};

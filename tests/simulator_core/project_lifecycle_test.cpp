@@ -1,0 +1,233 @@
+// The project lifecycle driven as the menus drive it, with a real engine
+// under a frame stand-in: new, save, close, open again, and every way a
+// project ends.
+#include "core/project_lifecycle.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/message_service.h"
+#include "core/project_file.h"
+#include "core_test_support.h"
+#include "platform/registry.h"
+#include "tarvex/exec_ucode.h"
+#include "test_frame.h"
+
+namespace {
+
+using core_test::ScratchFolder;
+using core_test::ScriptedPrompt;
+using core_test::TestFrame;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr unsigned kRetained = 6;
+
+class ProjectLifecycleTest : public testing::Test {
+ protected:
+  ProjectLifecycleTest() { app_.setLinkEnabled(false); }
+  ~ProjectLifecycleTest() override { app_.closeProject(false); }
+
+  // Sets D3000 (retained on RV30) between two scans.
+  void setD3000(std::int16_t value) {
+    frame_.on_input = [this, value] { app_.engine()->elems().Set_D(3000, value); };
+    ASSERT_TRUE(frame_.runCycles(2));
+  }
+  std::int16_t d3000() {
+    std::int16_t value = 0;
+    frame_.on_input = [&] { value = app_.engine()->elems().Get_D(3000); };
+    EXPECT_TRUE(frame_.runCycles(2));
+    return value;
+  }
+
+  ScratchFolder folder_;
+  core_test::QueryPtr query_ = core_test::shippedQuery();
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+  TestFrame frame_;
+  ScriptedPrompt prompt_;
+  platform::Registry profile_{folder_.file("profile.ini")};
+  ProjectLifecycle app_{query_.get(), frame_, prompt_, profile_};
+};
+
+TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  EXPECT_THAT(frame_.calls,
+              ElementsAre("buildModules RV30 2416QXA", "createIoData 128 128", "openView 0"));
+  EXPECT_THAT(app_.extensionNames(), ElementsAre(""));
+  EXPECT_EQ(app_.projectPath(), "");
+  ASSERT_NE(app_.engine(), nullptr);
+  frame_.control.run();
+  ASSERT_TRUE(frame_.runCycles(5));
+  EXPECT_EQ(frame_.outputData().indicator, 1);
+
+  frame_.calls.clear();
+  bool save = true;
+  messages_.answers = {MessageAnswer::kNo};
+  ASSERT_TRUE(app_.querySaveProject(save));
+  EXPECT_FALSE(save);
+  ASSERT_TRUE(app_.closeProject(save));
+  EXPECT_THAT(frame_.calls, ElementsAre("closeAllViews", "destroyModules", "destroyIoData"));
+  EXPECT_FALSE(app_.isProjectOpen());
+  EXPECT_EQ(app_.engine(), nullptr);
+  EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+}
+
+TEST_F(ProjectLifecycleTest, NewSimulationFailuresLeaveNoProject) {
+  ASSERT_TRUE(app_.newSimulation("RV50", "2012QXA"));
+  EXPECT_THAT(app_.extensionNames(), ElementsAre(""));
+  messages_.answers = {MessageAnswer::kNo};
+  EXPECT_FALSE(app_.newSimulation("RV30", "2012QXA"));  // an RV50 module
+  EXPECT_THAT(messages_.ids(), ElementsAre(61452u, 61451u));
+  EXPECT_FALSE(app_.isProjectOpen());
+
+  messages_.shown.clear();
+  frame_.view_opens = false;
+  EXPECT_FALSE(app_.newSimulation("RV30", "2416QXA"));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61451u));
+  EXPECT_FALSE(app_.isProjectOpen());
+  EXPECT_EQ(app_.engine(), nullptr);
+
+  ProjectLifecycle without_query(nullptr, frame_, prompt_, profile_);
+  messages_.shown.clear();
+  EXPECT_FALSE(without_query.newSimulation("RV30", "2416QXA"));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61451u));
+}
+
+TEST_F(ProjectLifecycleTest, CancelKeepsTheOpenProject) {
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  CExecUCode* engine = app_.engine();
+  messages_.answers = {MessageAnswer::kCancel};
+  EXPECT_FALSE(app_.newSimulation("RV30", "1006QXA"));
+  EXPECT_EQ(app_.model(), "2416QXA");
+  EXPECT_EQ(app_.engine(), engine);
+
+  // Yes, then Cancel in the save dialog: nothing is dropped.
+  messages_.answers = {MessageAnswer::kYes};
+  prompt_.answers = {""};
+  bool save = false;
+  ASSERT_TRUE(app_.querySaveProject(save));
+  EXPECT_TRUE(save);
+  EXPECT_FALSE(app_.closeProject(save));
+  EXPECT_TRUE(app_.isProjectOpen());
+  EXPECT_EQ(app_.engine(), engine);
+  EXPECT_TRUE(frame_.runCycles(2));
+  EXPECT_THAT(prompt_.asked, ElementsAre("save"));
+}
+
+TEST_F(ProjectLifecycleTest, FailedSaveAtCloseKeepsTheProjectRunning) {
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  setD3000(77);
+  prompt_.answers = {folder_.file("missing/p.smp")};
+  EXPECT_FALSE(app_.closeProject(true));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+  ASSERT_TRUE(app_.isProjectOpen());
+  ASSERT_NE(app_.engine(), nullptr);
+  EXPECT_EQ(d3000(), 77);  // the engine came back with the retained value
+  EXPECT_EQ(app_.projectPath(), "");
+}
+
+TEST_F(ProjectLifecycleTest, SavedProjectComesBackWhole) {
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  frame_.codes() = {0x40BB8, 0x10000, 0x20001};
+  frame_.control.run();
+  setD3000(1234);
+
+  // Saved while the engine runs: the blocks are taken between two scans.
+  const std::string path = folder_.file("plant.smp");
+  prompt_.answers = {path};
+  ASSERT_TRUE(app_.saveProject());
+  EXPECT_EQ(app_.projectPath(), path);
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path));
+  EXPECT_FALSE(app_.project()->modified());
+  project_file::ProjectData first;
+  ASSERT_TRUE(project_file::load(path, query_.get(), first));
+  const stPLCFlash& image = app_.project()->flash();
+  for (unsigned i = 0; i < kRetained; ++i) {
+    EXPECT_TRUE(std::equal(first.blocks[i].begin(), first.blocks[i].end(), image.buffer[i]));
+  }
+
+  // Closed with a path: saved without asking, after the engine ended, so
+  // the file holds the retained value the engine last had.
+  setD3000(4321);
+  bool save = false;
+  ASSERT_TRUE(app_.querySaveProject(save));
+  ASSERT_TRUE(save);
+  ASSERT_TRUE(app_.closeProject(save));
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+
+  frame_.calls.clear();
+  ASSERT_TRUE(app_.openProject(path));
+  EXPECT_THAT(frame_.calls,
+              ElementsAre("buildModules RV30 2416QXA", "createIoData 128 128", "openView 0"));
+  EXPECT_EQ(app_.projectPath(), path);
+  EXPECT_THAT(frame_.codes(), ElementsAre(0x40BB8u, 0x10000u, 0x20001u));
+  EXPECT_THAT(app_.extensionNames(), ElementsAre(""));
+  EXPECT_EQ(d3000(), 4321);
+  EXPECT_EQ(app_.engine()->env().err_flags, (std::array<std::uint8_t, 4>{}));
+
+  // The open project's own path does nothing.
+  frame_.calls.clear();
+  EXPECT_TRUE(app_.openProject(path));
+  EXPECT_THAT(frame_.calls, IsEmpty());
+
+  // The profile keeps the recent files.
+  RecentFiles stored;
+  stored.load(profile_);
+  EXPECT_THAT(stored.paths(), ElementsAre(path));
+}
+
+TEST_F(ProjectLifecycleTest, LoadFailureClosesTheOldProjectAndOpensNone) {
+  const std::string good = folder_.file("good.smp");
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  prompt_.answers = {good};
+  ASSERT_TRUE(app_.saveProject());
+  const std::string bad = folder_.file("bad.smp");
+  core_test::writeBytes(bad, {0x0C, 'r', 'v', '_', 's', 'i', 'm', 'u', 'l', 'a', 't', 'o', 'r'});
+  EXPECT_FALSE(app_.loadProject(bad));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61455u, 61454u));
+  EXPECT_FALSE(app_.isProjectOpen());
+  EXPECT_EQ(app_.projectPath(), "");
+  EXPECT_EQ(app_.engine(), nullptr);
+  // The old project was saved on its way out.
+  project_file::ProjectData saved;
+  EXPECT_TRUE(project_file::load(good, query_.get(), saved));
+}
+
+TEST_F(ProjectLifecycleTest, RecentEntryOfAFileGoneIsRemoved) {
+  const std::string kept = folder_.file("kept.smp");
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  prompt_.answers = {kept};
+  ASSERT_TRUE(app_.saveProject());
+  ASSERT_TRUE(app_.closeProject(true));
+  const std::string gone = folder_.file("gone.smp");
+  app_.recentFiles().add(gone);
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(gone, kept));
+
+  EXPECT_TRUE(app_.onRecentFile(57616));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(kept));
+  EXPECT_TRUE(app_.onRecentFile(57616));
+  EXPECT_EQ(app_.projectPath(), kept);
+  EXPECT_TRUE(app_.onRecentFile(57619));  // no such entry
+}
+
+TEST_F(ProjectLifecycleTest, RequestsDieWithTheProjectTheyWereMadeFor) {
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  ASSERT_TRUE(frame_.runCycles(2));
+  // The programming tool's RUN, posted by the engine, and the user's RUN,
+  // both just before Close.
+  app_.engine()->host_window()->PostMessage(WM_SIM_RUN);
+  frame_.control.run();
+  ASSERT_TRUE(app_.closeProject(false));
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  ASSERT_TRUE(frame_.runCycles(10));
+  EXPECT_EQ(frame_.outputData().indicator, 0);
+  EXPECT_EQ(app_.engine()->env().state(), EngineState::Stop);
+}
+
+}  // namespace

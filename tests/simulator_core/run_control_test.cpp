@@ -1,0 +1,120 @@
+// Run control and the command table of the main frame, without widgets.
+#include "core/run_control.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/frame_commands.h"
+
+namespace {
+
+TEST(RunControlTest, OnlyTheLastRequestBeforeAScanReachesTheEngine) {
+  RunControl control;
+  stInputData in;
+  control.run();
+  control.run();
+  control.applyTo(in);
+  EXPECT_EQ(in.command, 1);
+  EXPECT_EQ(in.seq, 1);
+  control.applyTo(in);  // nothing pending: no new sequence step
+  EXPECT_EQ(in.seq, 1);
+
+  control.debug();
+  EXPECT_EQ(control.runStateShown(), 2);
+  control.stop();
+  EXPECT_EQ(control.runStateShown(), 0);
+  control.applyTo(in);
+  EXPECT_EQ(in.command, 0);
+  EXPECT_EQ(in.seq, 2);
+
+  control.debug();
+  control.applyTo(in);
+  EXPECT_EQ(in.command, 2);
+  EXPECT_EQ(in.step_n, 0);
+  ASSERT_TRUE(control.continueWith("12abc"));
+  EXPECT_EQ(control.runStateShown(), 3);
+  control.applyTo(in);
+  EXPECT_EQ(in.command, 3);
+  EXPECT_EQ(in.step_n, 12);
+  EXPECT_EQ(in.seq, 4);
+}
+
+TEST(RunControlTest, ContinueRefusesCountsOutsideOneTo65535) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", false}, {"0", false},    {"65536", false}, {"abc", false},
+      {"1", true}, {"65535", true}, {"00007", true},  {"99999999999999999999", false}};
+  for (const Case& c : cases) {
+    RunControl control;
+    EXPECT_EQ(control.continueWith(c.text), c.accepted) << c.text;
+    EXPECT_EQ(control.pending(), c.accepted) << c.text;
+  }
+}
+
+TEST(RunControlTest, PanesChangeOnlyWhenTheirTextDoes) {
+  RunControl control;
+  stOutputData out;
+  out.indicator = 1;
+  out.scan_ms = 3;
+  out.scan_count = 10;
+  EXPECT_EQ(control.takeOutput(out),
+            RunControl::kStatePane | RunControl::kScanTimePane | RunControl::kScanCountPane);
+  EXPECT_EQ(control.paneText(RunControl::kStatePane), "正常运行");
+  EXPECT_EQ(control.paneText(RunControl::kScanTimePane), "3ms");
+  EXPECT_EQ(control.paneText(RunControl::kScanCountPane), "10");
+  EXPECT_EQ(control.takeOutput(out), 0u);
+  out.scan_count = 11;
+  EXPECT_EQ(control.takeOutput(out), unsigned{RunControl::kScanCountPane});
+
+  const std::pair<std::uint8_t, const char*> states[] = {
+      {0, "停止"}, {1, "正常运行"}, {2, "调试暂停"}, {3, "调试运行"}, {9, ""}};
+  for (const auto& [indicator, text] : states) {
+    out.indicator = indicator;
+    control.takeOutput(out);
+    EXPECT_EQ(control.paneText(RunControl::kStatePane), text);
+    EXPECT_EQ(control.runStateShown(), indicator);
+  }
+  control.run();
+  control.reset();
+  EXPECT_FALSE(control.pending());
+  EXPECT_EQ(control.paneText(RunControl::kScanTimePane), "");
+}
+
+TEST(FrameCommandsTest, EnabledStatesPerState) {
+  using namespace frame_commands;
+  // Columns: no project, STOP, RUN, debug hold, debug running.
+  struct Row {
+    Id id;
+    std::array<bool, 5> enabled;
+  };
+  const Row rows[] = {
+      {kNew, {1, 1, 1, 1, 1}},           {kOpen, {1, 1, 1, 1, 1}},
+      {kClose, {0, 1, 1, 1, 1}},         {kSave, {0, 1, 1, 1, 1}},
+      {kExit, {1, 1, 1, 1, 1}},          {kViewInterface, {0, 1, 1, 1, 1}},
+      {kViewTimeChart, {0, 1, 1, 1, 1}}, {kHighSpeedInput, {0, 1, 0, 0, 0}},
+      {kRun, {0, 1, 1, 1, 1}},           {kStop, {0, 1, 1, 1, 1}},
+      {kDebug, {0, 1, 0, 0, 0}},         {kCycleCount, {0, 0, 0, 1, 0}},
+      {kContinue, {0, 0, 0, 1, 0}},      {kAbout, {1, 1, 1, 1, 1}},
+  };
+  const std::pair<bool, std::uint8_t> states[] = {
+      {false, 0}, {true, 0}, {true, 1}, {true, 2}, {true, 3}};
+  for (const Row& row : rows) {
+    for (std::size_t s = 0; s < 5; ++s) {
+      EXPECT_EQ(enabled(row.id, states[s].first, states[s].second), row.enabled[s])
+          << row.id << " in state " << s;
+    }
+  }
+  const std::pair<Id, const char*> keys[] = {
+      {kNew, "Ctrl+N"}, {kOpen, "Ctrl+O"}, {kSave, "Ctrl+S"}, {kRun, "F5"},
+      {kStop, "F6"},    {kDebug, "F9"},    {kContinue, "F11"}};
+  for (const auto& [id, key] : keys) {
+    ASSERT_NE(find(id), nullptr);
+    EXPECT_EQ(find(id)->key, key);
+    EXPECT_THAT(std::string(find(id)->text), testing::EndsWith(std::string("\t") + key));
+  }
+}
+
+}  // namespace
