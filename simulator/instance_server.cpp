@@ -1,0 +1,100 @@
+#include "instance_server.h"
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+#include <thread>
+
+struct InstanceServer::Pending {
+  QPointer<QLocalSocket> socket;
+  instance::Request request;
+};
+
+InstanceServer::InstanceServer(Handler handler, Activate activate)
+    : handler_(std::move(handler)),
+      activate_(std::move(activate)),
+      context_(std::make_unique<QObject>()) {}
+
+InstanceServer::~InstanceServer() = default;
+
+InstanceServer::Start InstanceServer::start(const std::string& folder) {
+  if (!lock_.tryAcquire(folder)) return Start::kOtherRunning;
+  const QString path = QString::fromStdString(instance::socketPath(folder));
+  QLocalServer::removeServer(path);
+  server_ = new QLocalServer(context_.get());
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(path)) return Start::kFailed;
+  QObject::connect(server_, &QLocalServer::newConnection, context_.get(),
+                   [this] { onConnection(); });
+  return Start::kFirst;
+}
+
+void InstanceServer::onConnection() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    if (activate_) activate_();
+    auto decoder = std::make_shared<instance::RequestDecoder>();
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, decoder] {
+      const QByteArray bytes = socket->readAll();
+      decoder->append(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                      static_cast<std::size_t>(bytes.size()));
+      while (std::optional<instance::Request> request = decoder->next()) {
+        queue_.push_back(std::make_unique<Pending>(Pending{socket, std::move(*request)}));
+      }
+      if (decoder->failed()) socket->abort();
+      // Served from the event loop, never inside this slot.
+      QMetaObject::invokeMethod(
+          context_.get(), [this] { serveQueue(); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void InstanceServer::serveQueue() {
+  if (serving_) return;
+  serving_ = true;
+  while (!queue_.empty()) {
+    std::unique_ptr<Pending> pending = std::move(queue_.front());
+    queue_.pop_front();
+    const std::uint32_t answer = handler_ ? handler_(pending->request) : 0;
+    if (pending->socket && pending->socket->state() == QLocalSocket::ConnectedState) {
+      const std::vector<std::uint8_t> bytes = instance::encodeAnswer(answer);
+      pending->socket->write(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qint64>(bytes.size()));
+      pending->socket->flush();
+    }
+  }
+  serving_ = false;
+}
+
+std::optional<std::uint32_t> handOver(const std::string& folder,
+                                      const std::optional<instance::Request>& request,
+                                      std::chrono::milliseconds patience) {
+  const QString path = QString::fromStdString(instance::socketPath(folder));
+  QLocalSocket socket;
+  QElapsedTimer waited;
+  waited.start();
+  constexpr int kConnectWaitMs = 200;
+  for (;;) {
+    socket.connectToServer(path);
+    if (socket.waitForConnected(kConnectWaitMs)) break;
+    socket.abort();
+    if (waited.elapsed() >= patience.count()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!request) {
+    socket.disconnectFromServer();
+    return 0;
+  }
+  const std::vector<std::uint8_t> bytes = instance::encodeRequest(*request);
+  socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  if (!socket.waitForBytesWritten(-1)) return std::nullopt;
+  std::vector<std::uint8_t> answer;
+  while (answer.size() < 4) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(-1)) return std::nullopt;
+    const QByteArray chunk = socket.readAll();
+    answer.insert(answer.end(), chunk.begin(), chunk.end());
+  }
+  return instance::decodeAnswer(answer);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/instance_handover.h"
+
+class QLocalServer;
+class QLocalSocket;
+class QObject;
+
+// The first simulator's end of the single-instance hand-over: it holds the
+// lock and listens on the local socket in the user's private folder. Every
+// connection brings the program to the front; its requests are handled one
+// at a time, in order, so that a request whose handling opens a box is never
+// entered again by the next one from inside that box.
+class InstanceServer {
+ public:
+  // Handles one request; answers the 32-bit result sent back.
+  using Handler = std::function<std::uint32_t(const instance::Request&)>;
+  using Activate = std::function<void()>;
+
+  enum class Start { kFirst, kOtherRunning, kFailed };
+
+  InstanceServer(Handler handler, Activate activate);
+  ~InstanceServer();
+  InstanceServer(const InstanceServer&) = delete;
+  InstanceServer& operator=(const InstanceServer&) = delete;
+
+  // Takes the lock in `folder` and listens there (a socket left by a crash
+  // is removed first). kOtherRunning when another simulator holds the lock.
+  Start start(const std::string& folder);
+
+ private:
+  struct Pending;
+  void onConnection();
+  void serveQueue();
+
+  Handler handler_;
+  Activate activate_;
+  instance::Lock lock_;
+  std::unique_ptr<QObject> context_;
+  QLocalServer* server_ = nullptr;  // owned by context_
+  std::deque<std::unique_ptr<Pending>> queue_;
+  bool serving_ = false;
+};
+
+// The later start's end: connects to the running simulator in `folder`,
+// trying again for up to `patience` while it is still starting, sends
+// `request` (or only makes itself known when there is none) and waits for
+// the answer as long as the running simulator takes to handle it. nullopt
+// when no simulator could be reached or the connection broke.
+std::optional<std::uint32_t> handOver(const std::string& folder,
+                                      const std::optional<instance::Request>& request,
+                                      std::chrono::milliseconds patience);

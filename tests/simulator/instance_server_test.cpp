@@ -1,0 +1,93 @@
+// The single-instance hand-over between two simulators, both ends in this
+// process: the later start's end runs on its own thread, as it would in its
+// own process, while this thread serves the first simulator's event loop.
+#include "instance_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class InstanceServerTest : public testing::Test {
+ protected:
+  InstanceServerTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rv-instance-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+  }
+  ~InstanceServerTest() override { std::filesystem::remove_all(folder_); }
+
+  // Serves this thread's events until the hand-over on the other thread ends.
+  std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
+                                              std::chrono::milliseconds patience = 3s) {
+    auto answer =
+        std::async(std::launch::async, [&] { return handOver(folder_, request, patience); });
+    while (answer.wait_for(1ms) != std::future_status::ready) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return answer.get();
+  }
+
+  std::string folder_;
+  std::vector<instance::Request> handled_;
+  int activated_ = 0;
+  InstanceServer first_{[this](const instance::Request& request) {
+                          handled_.push_back(request);
+                          return request.code == instance::kNewSimulation &&
+                                         request.text.find(' ') == std::string::npos
+                                     ? instance::kRefused
+                                     : 0u;
+                        },
+                        [this] { ++activated_; }};
+};
+
+TEST_F(InstanceServerTest, SecondStartHandsItsRequestToTheFirst) {
+  ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst);
+  InstanceServer second(nullptr, nullptr);
+  EXPECT_EQ(second.start(folder_), InstanceServer::Start::kOtherRunning);
+
+  EXPECT_EQ(handOverServed(instance::Request{instance::kNewSimulation, "RV30 2416QXA"}), 0u);
+  EXPECT_EQ(handOverServed(instance::Request{instance::kNewSimulation, "RV30?2416QXA"}),
+            instance::kRefused);
+  EXPECT_EQ(handOverServed(instance::Request{instance::kOpenProject, "/home/u/Plant.smp"}), 0u);
+  EXPECT_EQ(handOverServed(std::nullopt), 0u);  // no arguments: only to the front
+  QCoreApplication::processEvents();
+  ASSERT_EQ(handled_.size(), 3u);
+  EXPECT_EQ(handled_[0].text, "RV30 2416QXA");
+  EXPECT_EQ(handled_[2].code, instance::kOpenProject);
+  EXPECT_EQ(handled_[2].text, "/home/u/Plant.smp");
+  EXPECT_EQ(activated_, 4);
+
+  // Only this user may enter the socket's folder, and the socket is the user's.
+  struct stat info {};
+  ASSERT_EQ(::stat(instance::socketPath(folder_).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(InstanceServerTest, HandOverWaitsForAFirstSimulatorStillStarting) {
+  // The first simulator starts listening only 300 ms after the second one
+  // tried to reach it.
+  QTimer::singleShot(300,
+                     [this] { ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst); });
+  EXPECT_EQ(handOverServed(instance::Request{instance::kNewSimulation, "RV30 2416QXA"}), 0u);
+  ASSERT_EQ(handled_.size(), 1u);
+}
+
+TEST_F(InstanceServerTest, NobodyListeningEndsTheHandOverAfterItsPatience) {
+  EXPECT_EQ(handOverServed(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms),
+            std::nullopt);
+}
+
+}  // namespace
