@@ -1,0 +1,26 @@
+// Simulator: the desktop simulator of the RV controllers.
+//
+//   Simulator                    starts with no project
+//   Simulator ?RV30 2416QXA      starts a new simulation of that series and main module
+//   Simulator PATH.smp           opens a saved project
+
+#include <QApplication>
+
+#include "main_frame.h"
+#include "qt_message_service.h"
+#include "simulator_app.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Simulator");
+  QtMessageService messages;
+  ScopedMessageService scoped(messages);
+  CSimulatorApp app;
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  if (!app.InitInstance(arguments)) return 0;
+  messages.setParent(app.mainFrame());
+  const int code = QApplication::exec();
+  app.ExitInstance();
+  return code;
+}

@@ -1,0 +1,629 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "core/command_line.h"
+#include "core/frame_commands.h"
+#include "core/message_service.h"
+#include "core/string_table.h"
+#include "module_select_dialog.h"
+#include "mondrel/module_def_sondrik.h"
+#include "new_sim_dialog.h"
+#include "platform/registry.h"
+#include "tarvex/engine_messages.h"
+
+namespace {
+
+namespace cmd = frame_commands;
+
+// Window-menu commands, which the frame handles itself.
+constexpr unsigned kCascade = 57650;
+constexpr unsigned kTile = 57651;
+constexpr unsigned kArrangeIcons = 57649;
+constexpr unsigned kCloseView = 57602;
+constexpr unsigned kRecentCount = 4;
+
+constexpr int kPaneWidths[3] = {70, 50, 100};
+const QColor kInterfaceGrey(212, 208, 200);
+
+QString utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The tool-bar pictures, drawn here: 16 x 16, plain shapes.
+QIcon toolIcon(unsigned id) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 1));
+  switch (id) {
+    case cmd::kNew:
+      p.setBrush(Qt::white);
+      p.drawPolygon(QPolygon({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}}));
+      break;
+    case cmd::kOpen:
+      p.setBrush(QColor(240, 200, 80));
+      p.drawRect(1, 4, 14, 10);
+      break;
+    case cmd::kSave:
+      p.setBrush(QColor(70, 100, 170));
+      p.drawRect(1, 1, 14, 14);
+      p.setBrush(Qt::white);
+      p.drawRect(4, 2, 8, 5);
+      break;
+    case cmd::kViewInterface:
+      p.setBrush(kInterfaceGrey);
+      p.drawRect(1, 3, 14, 10);
+      p.setBrush(QColor(128, 255, 0));
+      p.drawEllipse(3, 6, 3, 3);
+      p.drawEllipse(8, 6, 3, 3);
+      break;
+    case cmd::kViewTimeChart:
+      p.setPen(QPen(QColor(0, 120, 0), 2));
+      p.drawPolyline(QPolygon({{1, 12}, {5, 12}, {5, 4}, {10, 4}, {10, 12}, {15, 12}}));
+      break;
+    case cmd::kAbout:
+      p.setBrush(QColor(70, 100, 170));
+      p.drawEllipse(1, 1, 14, 14);
+      p.setPen(Qt::white);
+      p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, "?");
+      break;
+    case cmd::kRun:
+      p.setBrush(QColor(0, 170, 0));
+      p.drawPolygon(QPolygon({{3, 2}, {14, 8}, {3, 14}}));
+      break;
+    case cmd::kStop:
+      p.setBrush(QColor(200, 0, 0));
+      p.drawRect(3, 3, 10, 10);
+      break;
+    case cmd::kDebug:
+      p.setBrush(QColor(230, 180, 0));
+      p.drawEllipse(3, 3, 10, 10);
+      break;
+    case cmd::kContinue:
+      p.setBrush(QColor(0, 170, 0));
+      p.drawPolygon(QPolygon({{2, 2}, {10, 8}, {2, 14}}));
+      p.drawRect(11, 2, 3, 12);
+      break;
+    default:
+      break;
+  }
+  return QIcon(pixmap);
+}
+
+// The main module's or an extension module's input count * 256 + output
+// count, cut to 16 bits; 0 when the query does not know the module.
+std::uint32_t ioSize(IModuleDefSondrik* query, const std::string& series, const std::string& name,
+                     bool is_main) {
+  int inputs = 0;
+  int outputs = 0;
+  if (query == nullptr || name.empty() ||
+      !query->GetModuleIOPoints(series, name, is_main, &inputs, &outputs)) {
+    return 0;
+  }
+  return (static_cast<std::uint32_t>(inputs) * 256 + static_cast<std::uint32_t>(outputs)) & 0xFFFF;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* parent)
+    : QMainWindow(parent), loop_(loop), profile_(profile) {
+  setObjectName("128");
+  mdi_ = new QMdiArea(this);
+  mdi_->setBackground(QColor(128, 128, 128));
+  setCentralWidget(mdi_);
+  createMenus();
+  createToolBars();
+  createStatusBar();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+    updateActions();
+    updateTitle();
+  });
+  restoreLayout();
+  updateTitle();
+  updateActions();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::setLifecycle(ProjectLifecycle* lifecycle) {
+  lifecycle_ = lifecycle;
+  projectChanged();
+}
+
+IModuleDefSondrik* CMainFrame::query() const { return lifecycle_ ? lifecycle_->query() : nullptr; }
+
+QAction* CMainFrame::action(unsigned id) const {
+  const auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::makeAction(unsigned id) {
+  const cmd::Command* command = cmd::find(id);
+  QString text = command ? utf8(command->text) : QString();
+  text = text.section('\t', 0, 0);
+  auto* action = new QAction(text, this);
+  action->setObjectName(QString::number(id));
+  if (command && !command->key.empty()) {
+    action->setShortcut(QKeySequence(utf8(command->key)));
+  }
+  action->setIcon(toolIcon(id));
+  connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+  actions_[id] = action;
+  return action;
+}
+
+void CMainFrame::createMenus() {
+  QMenu* file = menuBar()->addMenu(QString::fromUtf8("文件(&F)"));
+  for (unsigned id : {cmd::kNew, cmd::kOpen, cmd::kClose, cmd::kSave})
+    file->addAction(makeAction(id));
+  file->addSeparator();
+  recent_menu_ = file->addMenu(QString::fromUtf8("最近文件"));
+  for (unsigned i = 0; i < kRecentCount; ++i) {
+    const unsigned id = cmd::kRecentFirst + i;
+    auto* recent = new QAction(this);
+    recent->setObjectName(QString::number(id));
+    connect(recent, &QAction::triggered, this, [this, id] {
+      if (lifecycle_) lifecycle_->onRecentFile(id);
+    });
+    actions_[id] = recent;
+    recent_menu_->addAction(recent);
+  }
+  file->addSeparator();
+  file->addAction(makeAction(cmd::kExit));
+
+  QMenu* view = menuBar()->addMenu(QString::fromUtf8("查看(&V)"));
+  view->addAction(makeAction(cmd::kViewInterface));
+  view->addAction(makeAction(cmd::kViewTimeChart));
+  QMenu* bars = view->addMenu(QString::fromUtf8("工具栏(&T)"));
+  bars->addAction(makeAction(cmd::kStandardBar));
+  bars->addAction(makeAction(cmd::kControlBar));
+  view->addAction(makeAction(cmd::kStatusBar));
+  for (unsigned id : {cmd::kStandardBar, cmd::kControlBar, cmd::kStatusBar}) {
+    action(id)->setCheckable(true);
+    action(id)->setChecked(true);
+    action(id)->setIcon(QIcon());
+  }
+
+  QMenu* simulation = menuBar()->addMenu(QString::fromUtf8("仿真(&S)"));
+  for (unsigned id : {cmd::kRun, cmd::kStop, cmd::kDebug, cmd::kContinue}) {
+    simulation->addAction(makeAction(id));
+  }
+
+  settings_menu_ = menuBar()->addMenu(QString::fromUtf8("设置(&T)"));
+  settings_menu_->addAction(makeAction(cmd::kHighSpeedInput));
+  window_menu_ = menuBar()->addMenu(QString::fromUtf8("窗口(&W)"));
+  const std::pair<unsigned, const char*> window_commands[] = {{kCascade, "层叠(&C)"},
+                                                              {kTile, "平铺(&T)"},
+                                                              {kArrangeIcons, "排列图标(&A)"},
+                                                              {kCloseView, "关闭(&X)"}};
+  for (const auto& [id, text] : window_commands) {
+    auto* window_action = new QAction(QString::fromUtf8(text), this);
+    window_action->setObjectName(QString::number(id));
+    connect(window_action, &QAction::triggered, this, [this, id = id] { onCommand(id); });
+    actions_[id] = window_action;
+    window_menu_->addAction(window_action);
+  }
+
+  QMenu* help = menuBar()->addMenu(QString::fromUtf8("帮助(&H)"));
+  help->addAction(makeAction(cmd::kAbout));
+}
+
+void CMainFrame::createToolBars() {
+  standard_bar_ = new QToolBar(QString::fromUtf8("标准工具栏"), this);
+  standard_bar_->setObjectName("59392");
+  for (unsigned id : {cmd::kNew, cmd::kOpen, cmd::kSave}) standard_bar_->addAction(action(id));
+  standard_bar_->addSeparator();
+  standard_bar_->addAction(action(cmd::kViewInterface));
+  standard_bar_->addAction(action(cmd::kViewTimeChart));
+  standard_bar_->addSeparator();
+  standard_bar_->addAction(action(cmd::kAbout));
+
+  control_bar_ = new QToolBar(QString::fromUtf8("控制工具栏"), this);
+  control_bar_->setObjectName("32853");
+  for (unsigned id : {cmd::kRun, cmd::kStop, cmd::kDebug}) control_bar_->addAction(action(id));
+  cycle_box_ = new QLineEdit(control_bar_);
+  cycle_box_->setObjectName(QString::number(cmd::kCycleCount));
+  cycle_box_->setMaxLength(5);
+  cycle_box_->setFixedWidth(50);
+  cycle_box_->installEventFilter(this);
+  QAction* box_action = control_bar_->addWidget(cycle_box_);
+  box_action->setObjectName("32855-box");
+  control_bar_->addAction(action(cmd::kContinue));
+
+  // The control bar sits left of the standard bar on the same row.
+  addToolBar(Qt::TopToolBarArea, control_bar_);
+  addToolBar(Qt::TopToolBarArea, standard_bar_);
+  connect(action(cmd::kStandardBar), &QAction::toggled, standard_bar_, &QToolBar::setVisible);
+  connect(action(cmd::kControlBar), &QAction::toggled, control_bar_, &QToolBar::setVisible);
+  connect(standard_bar_, &QToolBar::visibilityChanged, action(cmd::kStandardBar),
+          &QAction::setChecked);
+  connect(control_bar_, &QToolBar::visibilityChanged, action(cmd::kControlBar),
+          &QAction::setChecked);
+}
+
+void CMainFrame::createStatusBar() {
+  statusBar()->setObjectName("59393");
+  statusBar()->setSizeGripEnabled(false);
+  const unsigned ids[3] = {61459, 61460, 61466};
+  for (int i = 0; i < 3; ++i) {
+    panes_[i] = new QLabel(this);
+    panes_[i]->setObjectName(QString::number(ids[i]));
+    panes_[i]->setMinimumWidth(kPaneWidths[i]);
+    statusBar()->addPermanentWidget(panes_[i]);
+  }
+  connect(action(cmd::kStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cycle_box_ && event->type() == QEvent::KeyPress) {
+    // Only digits can be typed; editing and moving keys still work.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool printable = !text.isEmpty() && text.at(0).isPrint();
+    if (printable && !(key->modifiers() & Qt::ControlModifier) &&
+        !(text.size() == 1 && text.at(0).isDigit())) {
+      return true;
+    }
+  }
+  if (event->type() == QEvent::Close) {
+    for (int kind = 0; kind < 2; ++kind) {
+      if (watched != children_[kind]) continue;
+      // Nothing refuses a child's close: the view is gone from now on, even
+      // before Qt deletes the window.
+      children_[kind] = nullptr;
+      if (!closing_views_) {
+        // A user's click on a child's close box ends the whole project,
+        // after the child has gone.
+        QTimer::singleShot(0, this, [this] { childCloseRequested(); });
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::onCommand(unsigned id) {
+  const bool open = lifecycle_ && lifecycle_->isProjectOpen();
+  if (cmd::find(id) && !cmd::enabled(id, open, control_.runStateShown())) return;
+  switch (id) {
+    case cmd::kNew:
+      onSimNew();
+      break;
+    case cmd::kOpen:
+      if (lifecycle_) lifecycle_->openProject({});
+      break;
+    case cmd::kClose:
+      onSimClose();
+      break;
+    case cmd::kSave:
+      if (lifecycle_) lifecycle_->saveProject();
+      break;
+    case cmd::kExit:
+      close();
+      break;
+    case cmd::kViewInterface:
+      onViewChild(0);
+      break;
+    case cmd::kViewTimeChart:
+      onViewChild(1);
+      break;
+    case cmd::kRun:
+      control_.run();
+      showRunStateChange();
+      break;
+    case cmd::kStop:
+      control_.stop();
+      showRunStateChange();
+      break;
+    case cmd::kDebug:
+      control_.debug();
+      showRunStateChange();
+      break;
+    case cmd::kContinue:
+      onSimContinue();
+      break;
+    case cmd::kHighSpeedInput:
+      break;  // the main module's dialog; no main module here yet
+    case cmd::kAbout: {
+      CAboutDlg about(this);
+      about.exec();
+      break;
+    }
+    case kCascade:
+      mdi_->cascadeSubWindows();
+      break;
+    case kTile:
+      mdi_->tileSubWindows();
+      break;
+    case kArrangeIcons:
+      break;
+    case kCloseView:
+      if (QMdiSubWindow* child = mdi_->currentSubWindow()) {
+        closing_views_ = true;
+        child->close();
+        closing_views_ = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainFrame::onSimNew() {
+  CNewSimDlg dialog(query(), this);
+  if (dialog.exec() != QDialog::Accepted || !lifecycle_) return;
+  lifecycle_->newSimulation(dialog.series(), dialog.module());
+}
+
+void CMainFrame::onSimClose() {
+  if (!lifecycle_) return;
+  bool save = false;
+  if (!lifecycle_->querySaveProject(save)) return;
+  lifecycle_->closeProject(save);
+}
+
+void CMainFrame::childCloseRequested() { onSimClose(); }
+
+void CMainFrame::onSimContinue() {
+  if (control_.continueWith(cycle_box_->text().toStdString())) {
+    showRunStateChange();
+    return;
+  }
+  cycle_box_->setFocus();
+  cycle_box_->selectAll();
+  MessageService::instance().show(strings::kCycleCountRange, MessageButtons::kOk);
+}
+
+void CMainFrame::showRunStateChange() {
+  if (control_.runStateShown() != actions_run_state_) updateActions();
+}
+
+void CMainFrame::onViewChild(int kind) {
+  if (QMdiSubWindow* child = children_[kind]) {
+    mdi_->setActiveSubWindow(child);
+    if (child->isMinimized()) child->showMaximized();
+    return;
+  }
+  if (lifecycle_ && lifecycle_->isProjectOpen()) openView(kind);
+}
+
+bool CMainFrame::openView(int kind) {
+  if (kind != 0 && kind != 1) return false;
+  // The view's own contents come with the module pictures and the time
+  // chart; the child window and its life are the frame's.
+  auto* view = new QWidget;
+  view->setObjectName(kind == 0 ? "InterfaceView" : "TimeChartView");
+  view->setAutoFillBackground(true);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Window, kind == 0 ? kInterfaceGrey : QColor(Qt::white));
+  view->setPalette(palette);
+  auto* child = mdi_->addSubWindow(view);
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  child->setWindowTitle(QString());
+  child->installEventFilter(this);
+  children_[kind] = child;
+  connect(child, &QObject::destroyed, this, [this, kind] { onChildDestroyed(kind); });
+  child->showMaximized();
+  updateActions();
+  updateTitle();
+  return true;
+}
+
+void CMainFrame::onChildDestroyed(int kind) {
+  // The module pictures lose their windows with the interface view; the
+  // module objects stay. (The pointer to the child clears itself.)
+  static_cast<void>(kind);
+  updateActions();
+  updateTitle();
+}
+
+void CMainFrame::closeAllViews() {
+  closing_views_ = true;
+  mdi_->closeAllSubWindows();
+  closing_views_ = false;
+  children_[0] = nullptr;
+  children_[1] = nullptr;
+}
+
+platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wparam,
+                                              platform::LPARAM lparam) {
+  switch (msg) {
+    case WM_SIM_INPUT:
+      if (input_) control_.applyTo(*input_);
+      break;
+    case WM_SIM_OUTPUT: {
+      if (!output_) break;
+      QMdiSubWindow* interface_child = children_[0];
+      output_->copy_y = interface_child != nullptr && !interface_child->isMinimized();
+      output_->take_samples = false;
+      const unsigned changed = control_.takeOutput(*output_);
+      for (unsigned i = 0; i < 3; ++i) {
+        const auto pane_id = static_cast<RunControl::Pane>(1u << i);
+        if (changed & pane_id) panes_[i]->setText(utf8(control_.paneText(pane_id)));
+      }
+      showRunStateChange();
+      break;
+    }
+    case WM_SIM_IOSIZE:
+      *reinterpret_cast<std::uint32_t*>(wparam) = main_io_size_;
+      *reinterpret_cast<std::uint32_t*>(lparam) = extension_io_size_;
+      break;
+    case WM_SIM_RUN:
+      control_.run();
+      showRunStateChange();
+      break;
+    case WM_SIM_STOP:
+      control_.stop();
+      showRunStateChange();
+      break;
+    case WM_SIM_DIRTY:
+      if (lifecycle_) lifecycle_->setProjectDirty(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CMainFrame::buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) {
+  IModuleDefSondrik* definitions = query();
+  main_io_size_ = ioSize(definitions, project.series(), project.model(), true);
+  std::uint32_t inputs = 0;
+  std::uint32_t outputs = 0;
+  for (const std::string& name : project.extensionNames()) {
+    const std::uint32_t size = ioSize(definitions, project.series(), name, false);
+    inputs += size >> 8;
+    outputs += size & 0xFF;
+  }
+  extension_io_size_ = (inputs * 256 + outputs) & 0xFFFF;
+  codes_ = codes;
+}
+
+void CMainFrame::destroyModules() {
+  main_io_size_ = 0;
+  extension_io_size_ = 0;
+  codes_.clear();
+}
+
+void CMainFrame::createIoData(std::size_t inputs, std::size_t outputs) {
+  input_ = std::make_unique<stInputData>();
+  input_->x.assign(inputs, 0);
+  output_ = std::make_unique<stOutputData>();
+  output_->y.assign(outputs, 0);
+  output_->copy_y = true;
+  output_->take_samples = true;
+}
+
+void CMainFrame::destroyIoData() {
+  input_.reset();
+  output_.reset();
+}
+
+void CMainFrame::projectChanged() {
+  if (!lifecycle_ || !lifecycle_->isProjectOpen()) {
+    // A request made for the project that ended dies with it.
+    control_.reset();
+    for (QLabel* label : panes_) label->clear();
+  }
+  if (lifecycle_) {
+    const std::vector<std::string>& paths = lifecycle_->recentFiles().paths();
+    for (unsigned i = 0; i < kRecentCount; ++i) {
+      QAction* recent = actions_[cmd::kRecentFirst + i];
+      recent->setVisible(i < paths.size());
+      if (i < paths.size()) {
+        recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
+      }
+    }
+  }
+  updateTitle();
+  updateActions();
+}
+
+void CMainFrame::updateActions() {
+  const bool open = lifecycle_ && lifecycle_->isProjectOpen();
+  const std::uint8_t state = control_.runStateShown();
+  actions_run_state_ = state;
+  for (const cmd::Command& command : cmd::all()) {
+    if (QAction* a = action(command.id)) a->setEnabled(cmd::enabled(command.id, open, state));
+  }
+  cycle_box_->setEnabled(cmd::enabled(cmd::kCycleCount, open, state));
+  // The settings and window menus belong to the views.
+  QMdiSubWindow* current = mdi_->currentSubWindow();
+  settings_menu_->menuAction()->setVisible(current != nullptr);
+  window_menu_->menuAction()->setVisible(current != nullptr);
+  recent_menu_->menuAction()->setEnabled(lifecycle_ && !lifecycle_->recentFiles().paths().empty());
+}
+
+void CMainFrame::updateTitle() {
+  QString title = QString::fromUtf8(kTitle);
+  if (lifecycle_ && !lifecycle_->projectPath().empty()) {
+    title += " - [" + QString::fromStdString(lifecycle_->projectPath()) + "]";
+  }
+  // A maximised child makes Qt add its own title: set ours again.
+  setWindowTitle(title);
+}
+
+std::uint32_t CMainFrame::onCopyData(const instance::Request& request) {
+  if (!lifecycle_) return 0;
+  switch (request.code) {
+    case instance::kOpenProject:
+      lifecycle_->openProject(request.text);
+      break;
+    case instance::kNewSimulation: {
+      const std::optional<NewSimulationNames> names = splitNewSimulation(request.text);
+      if (!names) {
+        MessageService::instance().show(strings::kCreateProjectFailed, MessageButtons::kOk);
+        return instance::kRefused;
+      }
+      lifecycle_->newSimulation(names->series, names->module);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (lifecycle_) {
+    bool save = false;
+    if (!lifecycle_->querySaveProject(save) || !lifecycle_->closeProject(save)) {
+      event->ignore();
+      return;
+    }
+  }
+  saveLayout();
+  event->accept();
+}
+
+void CMainFrame::saveLayout() {
+  const QByteArray geometry = saveGeometry();
+  const QByteArray state = saveState();
+  if (!profile_.createKey(kLayoutKey)) return;
+  profile_.setBinary(kLayoutKey, "Geometry", {geometry.begin(), geometry.end()});
+  profile_.setBinary(kLayoutKey, "State", {state.begin(), state.end()});
+}
+
+void CMainFrame::restoreLayout() {
+  std::vector<std::uint8_t> bytes;
+  if (profile_.queryBinary(kLayoutKey, "Geometry", &bytes)) {
+    restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<qsizetype>(bytes.size())));
+  }
+  if (profile_.queryBinary(kLayoutKey, "State", &bytes)) {
+    restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size())));
+  }
+}
+
+bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
+  QFileDialog dialog(parent_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
+  dialog.setDefaultSuffix("smp");
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QFileInfo chosen(dialog.selectedFiles().front());
+    // A read-only project is not saved over; the user chooses again.
+    if (!open && chosen.exists() && !chosen.isWritable()) continue;
+    path = chosen.absoluteFilePath().toStdString();
+    return true;
+  }
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/instance_handover.h"
+#include "core/project_lifecycle.h"
+#include "core/run_control.h"
+#include "qt_event_loop.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace platform {
+class Registry;
+}
+
+// The simulator's main window: menus, the standard and control tool bars,
+// the status bar with its three panes, the views of the open project in an
+// MDI area, and the window the engine talks to. Run control lives in a
+// RunControl; the project's life in a ProjectLifecycle that this frame
+// serves as its ProjectFrame.
+class CMainFrame : public QMainWindow, public ProjectFrame {
+ public:
+  static constexpr char kTitle[] = "PLC仿真";
+  static constexpr char kLayoutKey[] = "Software\\wenrik\\Simulator\\BCGSettings";
+
+  CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // The project side, set once after both exist.
+  void setLifecycle(ProjectLifecycle* lifecycle);
+  IModuleDefSondrik* query() const;
+
+  // The menu and tool-bar commands, by id.
+  QAction* action(unsigned id) const;
+  // Runs a command as its menu item would.
+  void onCommand(unsigned id);
+  // A request handed over by a later start; answers 1 when a new
+  // simulation lacks a name (after 61451), else 0.
+  std::uint32_t onCopyData(const instance::Request& request);
+
+  QLineEdit* cycleBox() const { return cycle_box_; }
+  QLabel* pane(unsigned index) const { return panes_[index - 1]; }
+  QMdiArea* mdiArea() const { return mdi_; }
+  QMdiSubWindow* interfaceChild() const { return children_[0]; }
+  QMdiSubWindow* timeChartChild() const { return children_[1]; }
+  const RunControl& runControl() const { return control_; }
+
+  void updateActions();
+  void updateTitle();
+
+  // ProjectFrame.
+  platform::EventLoop& loop() override { return loop_; }
+  platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam,
+                                    platform::LPARAM lparam) override;
+  void buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) override;
+  void destroyModules() override;
+  void createIoData(std::size_t inputs, std::size_t outputs) override;
+  void destroyIoData() override;
+  stInputData& inputData() override { return *input_; }
+  stOutputData& outputData() override { return *output_; }
+  std::vector<std::uint32_t> monitoredCodes() const override { return codes_; }
+  bool openView(int kind) override;
+  void closeAllViews() override;
+  void projectChanged() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createMenus();
+  void createToolBars();
+  void createStatusBar();
+  QAction* makeAction(unsigned id);
+  void onSimNew();
+  void onSimClose();
+  void onSimContinue();
+  void onViewChild(int kind);
+  void onChildDestroyed(int kind);
+  void childCloseRequested();
+  void showRunStateChange();
+  void saveLayout();
+  void restoreLayout();
+
+  QtEventLoop& loop_;
+  platform::Registry& profile_;
+  ProjectLifecycle* lifecycle_ = nullptr;
+  QMdiArea* mdi_;
+  std::map<unsigned, QAction*> actions_;
+  QMenu* settings_menu_ = nullptr;
+  QMenu* window_menu_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QToolBar* standard_bar_ = nullptr;
+  QToolBar* control_bar_ = nullptr;
+  QLineEdit* cycle_box_ = nullptr;
+  QLabel* panes_[3] = {};
+  // The interface view's and the time chart's child windows, while open.
+  QPointer<QMdiSubWindow> children_[2];
+  // Set while the program closes views itself, so that only a user's click
+  // on a close box ends the project.
+  bool closing_views_ = false;
+
+  RunControl control_;
+  std::uint8_t actions_run_state_ = 0xFF;  // run state the commands were last enabled for
+  std::unique_ptr<stInputData> input_;
+  std::unique_ptr<stOutputData> output_;
+  std::vector<std::uint32_t> codes_;
+  // Input count * 256 + output count of the main module and of all
+  // extension modules together (WM_SIM_IOSIZE).
+  std::uint32_t main_io_size_ = 0;
+  std::uint32_t extension_io_size_ = 0;
+};
+
+// The project file dialogs over QFileDialog.
+class FileDialogPrompt : public ProjectPathPrompt {
+ public:
+  explicit FileDialogPrompt(QWidget* parent) : parent_(parent) {}
+  bool promptProjectPath(bool open, std::string& path) override;
+
+ private:
+  QWidget* parent_;
+};

@@ -1,0 +1,325 @@
+// The desktop program driven as a user drives it, offscreen: start-up with
+// its command-line forms, run control through the menus, saving, closing and
+// opening again, and a second start handing its request to the first.
+#include "main_frame.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/frame_commands.h"
+#include "core/message_service.h"
+#include "core/project_file.h"
+#include "instance_server.h"
+#include "platform/registry.h"
+#include "simulator_app.h"
+#include "tarvex/exec_ucode.h"
+
+namespace {
+
+namespace cmd = frame_commands;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+class Prompt : public ProjectPathPrompt {
+ public:
+  bool promptProjectPath(bool, std::string& path) override {
+    if (answers.empty()) return false;
+    path = answers.front();
+    answers.erase(answers.begin());
+    return !path.empty();
+  }
+  std::vector<std::string> answers;
+};
+
+// Each test has its own registry, instance folder and files; the program's
+// language is simplified Chinese unless the test says otherwise.
+class MainFrameTest : public testing::Test {
+ protected:
+  MainFrameTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rv-frame-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    ::setenv("RV_REGISTRY", file("registry.ini").c_str(), 1);
+    ::setenv("RV_INSTANCE_DIR", folder_.c_str(), 1);
+    ::setenv("LANG", "zh_CN.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+  }
+  ~MainFrameTest() override { std::filesystem::remove_all(folder_); }
+
+  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+
+  std::unique_ptr<CSimulatorApp> makeApp() {
+    auto app = std::make_unique<CSimulatorApp>();
+    app->setLinkEnabled(false);
+    app->setPrompt(&prompt_);
+    return app;
+  }
+
+  std::string folder_;
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+  Prompt prompt_;
+};
+
+std::string paneText(CMainFrame& frame, unsigned index) {
+  return frame.pane(index)->text().toStdString();
+}
+
+bool waitForState(CMainFrame& frame, const char* text) {
+  return waitUntil([&] { return paneText(frame, 1) == text; });
+}
+
+TEST_F(MainFrameTest, CommandLineForms) {
+  struct Case {
+    QStringList arguments;
+    bool runs;
+    bool project;
+    std::vector<unsigned> messages;
+  };
+  const Case cases[] = {
+      {{}, true, false, {}},
+      {{"?rv30", "2416qxa"}, true, true, {}},
+      {{"??", " rv30 2416qxa"}, true, true, {}},
+      {{"rv30?2416qxa"}, false, false, {61451}},
+      {{"?RV30"}, false, false, {61451}},
+      {{"?RV30", "9999"}, false, false, {61451}},
+      {{QString::fromStdString(file("missing.smp"))}, false, false, {61454}},
+      {{"-p", QString::fromStdString(file("missing.smp"))}, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    messages_.shown.clear();
+    auto app = makeApp();
+    app->setShowWindow(false);
+    EXPECT_EQ(app->InitInstance(c.arguments), c.runs);
+    EXPECT_EQ(messages_.ids(), c.messages);
+    ASSERT_TRUE(!c.runs || app->lifecycle());
+    if (c.runs) {
+      EXPECT_EQ(app->lifecycle()->isProjectOpen(), c.project);
+    }
+    if (c.project) {
+      EXPECT_EQ(app->lifecycle()->series(), "RV30");
+      EXPECT_EQ(app->lifecycle()->model(), "2416QXA");
+    }
+  }
+}
+
+TEST_F(MainFrameTest, LanguageOtherThanChineseIsRefused) {
+  platform::Registry registry;
+  ASSERT_TRUE(registry.createKey("Software\\wenrik\\Korvane\\Settings"));
+  ASSERT_TRUE(registry.setDword("Software\\wenrik\\Korvane\\Settings", "Language", 1033));
+  auto app = makeApp();
+  EXPECT_FALSE(app->InitInstance({"?rv30", "2416qxa"}));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61476u));
+  EXPECT_EQ(app->mainFrame(), nullptr);
+}
+
+TEST_F(MainFrameTest, RunStopDebugAndContinueThroughTheMenus) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  EXPECT_EQ(frame.windowTitle(), "PLC仿真");
+  ASSERT_TRUE(waitForState(frame, "停止"));
+
+  frame.action(cmd::kRun)->trigger();
+  ASSERT_TRUE(waitForState(frame, "正常运行"));
+  EXPECT_FALSE(frame.action(cmd::kDebug)->isEnabled());
+  frame.action(cmd::kStop)->trigger();
+  ASSERT_TRUE(waitForState(frame, "停止"));
+  frame.action(cmd::kDebug)->trigger();
+  ASSERT_TRUE(waitForState(frame, "调试暂停"));
+  ASSERT_TRUE(frame.action(cmd::kContinue)->isEnabled());
+  ASSERT_TRUE(frame.cycleBox()->isEnabled());
+
+  for (const char* refused : {"", "0", "65536"}) {
+    messages_.shown.clear();
+    frame.cycleBox()->setText(refused);
+    frame.action(cmd::kContinue)->trigger();
+    EXPECT_THAT(messages_.ids(), ElementsAre(61464u)) << refused;
+    EXPECT_EQ(frame.cycleBox()->selectedText(), frame.cycleBox()->text());
+  }
+  const unsigned before = std::stoul(paneText(frame, 3));
+  frame.cycleBox()->setText("25");
+  frame.action(cmd::kContinue)->trigger();
+  EXPECT_EQ(frame.runControl().runStateShown(), 3);
+  ASSERT_TRUE(waitUntil([&] { return std::stoul(paneText(frame, 3)) == before + 25; }));
+  ASSERT_TRUE(waitForState(frame, "调试暂停"));
+  EXPECT_THAT(paneText(frame, 2), testing::EndsWith("ms"));
+}
+
+TEST_F(MainFrameTest, CommandsPerState) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({}));
+  CMainFrame& frame = *app->mainFrame();
+  const unsigned ids[] = {cmd::kNew,  cmd::kOpen, cmd::kClose, cmd::kSave,     cmd::kViewInterface,
+                          cmd::kRun,  cmd::kStop, cmd::kDebug, cmd::kContinue, cmd::kHighSpeedInput,
+                          cmd::kAbout};
+  const auto expectState = [&](bool open, std::uint8_t state, const char* name) {
+    for (unsigned id : ids) {
+      EXPECT_EQ(frame.action(id)->isEnabled(), cmd::enabled(id, open, state)) << id << " " << name;
+    }
+    EXPECT_EQ(frame.cycleBox()->isEnabled(), open && state == 2) << name;
+  };
+  expectState(false, 0, "no project");
+  EXPECT_FALSE(frame.action(cmd::kRun)->isEnabled());
+  ASSERT_TRUE(app->lifecycle()->newSimulation("RV30", "2416QXA"));
+  ASSERT_TRUE(waitForState(frame, "停止"));
+  expectState(true, 0, "STOP");
+  frame.action(cmd::kRun)->trigger();
+  ASSERT_TRUE(waitForState(frame, "正常运行"));
+  expectState(true, 1, "RUN");
+  frame.action(cmd::kDebug)->setEnabled(true);  // as a stale tool-bar click would find it
+  frame.onCommand(cmd::kStop);
+  frame.onCommand(cmd::kDebug);
+  ASSERT_TRUE(waitForState(frame, "调试暂停"));
+  expectState(true, 2, "debug hold");
+
+  const std::pair<unsigned, const char*> keys[] = {
+      {cmd::kNew, "Ctrl+N"}, {cmd::kOpen, "Ctrl+O"}, {cmd::kSave, "Ctrl+S"}, {cmd::kRun, "F5"},
+      {cmd::kStop, "F6"},    {cmd::kDebug, "F9"},    {cmd::kContinue, "F11"}};
+  for (const auto& [id, key] : keys) {
+    EXPECT_EQ(frame.action(id)->shortcut().toString().toStdString(), key);
+  }
+  EXPECT_EQ(frame.action(cmd::kRun)->text(), "运行(&R)");
+  EXPECT_EQ(frame.cycleBox()->maxLength(), 5);
+}
+
+TEST_F(MainFrameTest, SaveCloseAndOpenAgainKeepEverything) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  ProjectLifecycle& lifecycle = *app->lifecycle();
+  frame.action(cmd::kRun)->trigger();
+  ASSERT_TRUE(waitForState(frame, "正常运行"));
+
+  // Saved while running: the blocks are taken between two scans.
+  const std::string path = file("plant.smp");
+  prompt_.answers = {path};
+  frame.action(cmd::kSave)->trigger();
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_EQ(frame.windowTitle().toStdString(), "PLC仿真 - [" + path + "]");
+  project_file::ProjectData saved;
+  ASSERT_TRUE(project_file::load(path, app->GetSondrik(), saved));
+  EXPECT_EQ(saved.series, "RV30");
+  EXPECT_THAT(saved.extensions, ElementsAre(""));
+
+  frame.action(cmd::kClose)->trigger();  // has a path: saved without asking
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_FALSE(lifecycle.isProjectOpen());
+  EXPECT_EQ(frame.windowTitle(), "PLC仿真");
+  EXPECT_EQ(paneText(frame, 1), "");
+  project_file::ProjectData at_close;
+  ASSERT_TRUE(project_file::load(path, app->GetSondrik(), at_close));
+
+  ASSERT_TRUE(lifecycle.openProject(path));
+  EXPECT_EQ(frame.windowTitle().toStdString(), "PLC仿真 - [" + path + "]");
+  ASSERT_TRUE(waitForState(frame, "停止"));
+  project_file::ProjectData reopened;
+  frame.action(cmd::kSave)->trigger();
+  ASSERT_TRUE(project_file::load(path, app->GetSondrik(), reopened));
+  for (std::size_t i = 0; i + 1 < reopened.blocks.size(); ++i) {
+    EXPECT_TRUE(reopened.blocks[i] == at_close.blocks[i]) << "block " << i;
+  }
+  EXPECT_EQ(reopened.extensions, at_close.extensions);
+  EXPECT_EQ(reopened.codes, at_close.codes);
+  EXPECT_EQ(lifecycle.engine()->env().err_flags, (std::array<std::uint8_t, 4>{}));
+}
+
+TEST_F(MainFrameTest, ClosingAsksForANeverSavedProjectAndCancelKeepsIt) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  // Yes, then Cancel in the file dialog: nothing is lost.
+  messages_.answers = {MessageAnswer::kYes};
+  EXPECT_FALSE(frame.close());
+  EXPECT_TRUE(app->lifecycle()->isProjectOpen());
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+
+  // The interface view's close box ends the project after the question.
+  messages_.shown.clear();
+  messages_.answers = {MessageAnswer::kNo};
+  ASSERT_NE(frame.interfaceChild(), nullptr);
+  frame.interfaceChild()->close();
+  ASSERT_TRUE(waitUntil([&] { return !app->lifecycle()->isProjectOpen(); }));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+
+  // The window menu's close closes only the view.
+  ASSERT_TRUE(app->lifecycle()->newSimulation("RV30", "2416QXA"));
+  frame.onCommand(57602);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app->lifecycle()->isProjectOpen());
+  EXPECT_EQ(frame.interfaceChild(), nullptr);
+  frame.action(cmd::kViewInterface)->trigger();
+  EXPECT_NE(frame.interfaceChild(), nullptr);
+}
+
+TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
+  auto first = makeApp();
+  ASSERT_TRUE(first->InitInstance({}));
+  const CommandLine line = CommandLine::parse({"?rv30", "2416qxa"});
+  auto answer = std::async(std::launch::async, [&] {
+    return handOver(folder_, instance::Request{instance::kNewSimulation, line.new_simulation},
+                    std::chrono::seconds(5));
+  });
+  ASSERT_TRUE(waitUntil(
+      [&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(answer.get(), 0u);
+  EXPECT_EQ(first->lifecycle()->series(), "RV30");
+  EXPECT_EQ(first->lifecycle()->model(), "2416QXA");
+
+  // Without both names the first shows 61451, answers 1 and goes on.
+  auto refused = std::async(std::launch::async, [&] {
+    return handOver(folder_, instance::Request{instance::kNewSimulation, "RV30"},
+                    std::chrono::seconds(5));
+  });
+  ASSERT_TRUE(waitUntil(
+      [&] { return refused.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(refused.get(), 1u);
+  EXPECT_THAT(messages_.ids(), ElementsAre(61451u));
+  EXPECT_TRUE(first->lifecycle()->isProjectOpen());
+
+  // A later start finds the first one running.
+  auto second = makeApp();
+  EXPECT_TRUE(std::async(std::launch::async, [&] {
+                return handOver(folder_, std::nullopt, std::chrono::seconds(5)).has_value();
+              }).get());
+}
+
+TEST_F(MainFrameTest, ScreenshotOfANewRv30SimulationInRun) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  frame.resize(900, 600);
+  frame.action(cmd::kRun)->trigger();
+  ASSERT_TRUE(waitForState(frame, "正常运行"));
+  ASSERT_TRUE(waitUntil([&] { return paneText(frame, 3) != "0"; }));
+  const std::string shot = std::string(RV_SCREENSHOT_DIR) + "/main_frame_rv30_run.png";
+  std::filesystem::create_directories(RV_SCREENSHOT_DIR);
+  EXPECT_TRUE(frame.grab().save(QString::fromStdString(shot)));
+}
+
+}  // namespace
