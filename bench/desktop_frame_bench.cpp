@@ -1,0 +1,151 @@
+// The desktop program's share of a scan, offscreen, in one run:
+//   IdleScanHeadless   one idle RUN scan (no program) under the headless host;
+//   IdleScanQtFrame    the same under the Qt main frame with the interface
+//                      view open, through the project lifecycle;
+//   RoundTripPoll      a bare SendMessage round trip from a worker thread to
+//                      a PollEventLoop;
+//   RoundTripQt        the same to the Qt event loop.
+// Both engines run on a manual clock, so nothing sleeps. At the end the
+// ratio of the Qt frame's scan rate to the headless rate is printed.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "core/message_service.h"
+#include "core/project_lifecycle.h"
+#include "engine_harness.h"
+#include "main_frame.h"
+#include "platform/multimedia_timer.h"
+#include "platform/registry.h"
+#include "qt_event_loop.h"
+
+namespace {
+
+double g_headless_rate = 0;
+double g_frame_rate = 0;
+
+void BM_IdleScanHeadless(benchmark::State& state) {
+  engine_test::ManualClockRig rig;
+  if (!rig.opened()) {
+    state.SkipWithError("cannot open RV30 2416QXA");
+    return;
+  }
+  rig.host().requestRun();
+  rig.host().runCycles(10);
+  for (auto _ : state) rig.host().runCycles(1);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["scans_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IdleScanHeadless)->UseRealTime();
+
+class NoPrompt : public ProjectPathPrompt {
+ public:
+  bool promptProjectPath(bool, std::string&) override { return false; }
+};
+
+void BM_IdleScanQtFrame(benchmark::State& state) {
+  RecordingMessageService messages;
+  ScopedMessageService scoped(messages);
+  engine_test::QueryPtr query = engine_test::LoadLayoutQuery();
+  QtEventLoop loop;
+  platform::Registry profile;
+  CMainFrame frame(loop, profile);
+  NoPrompt prompt;
+  ProjectLifecycle lifecycle(query.get(), frame, prompt, profile);
+  lifecycle.setLinkEnabled(false);
+  platform::ManualTickSource* ticks = nullptr;
+  platform::NonSleepingSleeper sleeper([&](unsigned ms) { ticks->advance(ms); });
+  lifecycle.setEngineFactory([&] {
+    auto source = std::make_unique<platform::ManualTickSource>();
+    ticks = source.get();
+    return std::make_unique<CExecUCode>(std::move(source), sleeper);
+  });
+  frame.setLifecycle(&lifecycle);
+  frame.resize(900, 600);
+  frame.show();
+  if (!lifecycle.newSimulation("RV30", "2416QXA") || frame.interfaceChild() == nullptr) {
+    state.SkipWithError("cannot open RV30 2416QXA");
+    return;
+  }
+  frame.onCommand(32851);  // Run
+  const auto scans = [&] { return frame.outputData().scan_count; };
+  loop.processUntil([&] { return scans() >= 10; });
+  std::uint32_t target = scans();
+  for (auto _ : state) {
+    ++target;
+    loop.processUntil([&] { return scans() >= target; });
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["scans_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  lifecycle.closeProject(false);
+}
+BENCHMARK(BM_IdleScanQtFrame)->UseRealTime();
+
+template <typename Loop>
+void roundTrip(benchmark::State& state) {
+  Loop loop;
+  std::uint64_t handled = 0;
+  platform::Window window(loop, [&](unsigned, platform::WPARAM, platform::LPARAM) {
+    ++handled;
+    return platform::LRESULT{0};
+  });
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    while (!stop.load(std::memory_order_relaxed)) window.SendMessage(WM_USER);
+    finished = true;
+    loop.wakeUp();
+  });
+  std::uint64_t target = 0;
+  for (auto _ : state) {
+    ++target;
+    loop.processUntil([&] { return handled >= target; });
+  }
+  stop = true;
+  loop.processUntil([&] { return finished.load(); });
+  worker.join();
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RoundTripPoll(benchmark::State& state) { roundTrip<platform::PollEventLoop>(state); }
+BENCHMARK(BM_RoundTripPoll)->UseRealTime();
+void BM_RoundTripQt(benchmark::State& state) { roundTrip<QtEventLoop>(state); }
+BENCHMARK(BM_RoundTripQt)->UseRealTime();
+
+// Remembers the scan rates to print their ratio at the end.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("scans_per_s");
+      if (it == run.counters.end()) continue;
+      const std::string name = run.benchmark_name();
+      if (name.find("Headless") != std::string::npos) g_headless_rate = it->second;
+      if (name.find("QtFrame") != std::string::npos) g_frame_rate = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Never the user's own settings.
+  ::setenv("RV_REGISTRY", "/tmp/rv-desktop-frame-bench-registry.ini", 0);
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (g_headless_rate > 0 && g_frame_rate > 0) {
+    std::printf("Qt frame / headless scan rate: %.2f\n", g_frame_rate / g_headless_rate);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
