@@ -139,7 +139,15 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
   updateActions();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // Qt deletes the child windows (closed ones waiting for their deletion
+  // too) after this part of the frame is gone: they must no longer call
+  // back into it.
+  for (QMdiSubWindow* child : mdi_->findChildren<QMdiSubWindow*>()) {
+    child->removeEventFilter(this);
+    child->disconnect(this);
+  }
+}
 
 void CMainFrame::setLifecycle(ProjectLifecycle* lifecycle) {
   lifecycle_ = lifecycle;

@@ -1,5 +1,6 @@
 #include "run_control.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,8 +91,10 @@ std::string_view RunControl::paneText(Pane pane) const {
 
 bool RunControl::setText(Text& text, std::string_view value) {
   const std::size_t length = std::min(value.size(), text.size() - 1);
-  if (std::strncmp(text.data(), value.data(), length) == 0 && text[length] == '\0') return false;
-  std::memcpy(text.data(), value.data(), length);
+  if (std::string_view(text.data(), ::strnlen(text.data(), text.size())) == value.substr(0, length)) {
+    return false;
+  }
+  std::copy_n(value.begin(), length, text.begin());
   text[length] = '\0';
   return true;
 }
