@@ -617,6 +617,9 @@ void CMainFrame::restoreLayout() {
     restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                             static_cast<qsizetype>(bytes.size())));
   }
+  // A bar hidden before the window is first shown reports no change.
+  action(cmd::kStandardBar)->setChecked(!standard_bar_->isHidden());
+  action(cmd::kControlBar)->setChecked(!control_bar_->isHidden());
 }
 
 bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {

@@ -8,11 +8,14 @@
 #include <stdlib.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -302,6 +305,21 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   EXPECT_THAT(messages_.ids(), ElementsAre(61451u));
   EXPECT_TRUE(first->lifecycle()->isProjectOpen());
 
+  // A second new simulation closes the running project first (answered No),
+  // from inside the hand-over, while its engine scans.
+  first->mainFrame()->action(cmd::kRun)->trigger();
+  ASSERT_TRUE(waitForState(*first->mainFrame(), "正常运行"));
+  messages_.answers = {MessageAnswer::kNo};
+  auto replaced = std::async(std::launch::async, [&] {
+    return handOver(folder_, instance::Request{instance::kNewSimulation, "RV30 1006QXA"},
+                    std::chrono::seconds(5));
+  });
+  ASSERT_TRUE(waitUntil([&] {
+    return replaced.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_EQ(replaced.get(), 0u);
+  EXPECT_EQ(first->lifecycle()->model(), "1006QXA");
+
   // A later start finds the first one running.
   auto second = makeApp();
   EXPECT_TRUE(std::async(std::launch::async, [&] {
@@ -320,6 +338,61 @@ TEST_F(MainFrameTest, ScreenshotOfANewRv30SimulationInRun) {
   const std::string shot = std::string(RV_SCREENSHOT_DIR) + "/main_frame_rv30_run.png";
   std::filesystem::create_directories(RV_SCREENSHOT_DIR);
   EXPECT_TRUE(frame.grab().save(QString::fromStdString(shot)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, EngineKeepsScanningUnderAModalDialogAndAMinimisedViewStopsTheLamps) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  frame.action(cmd::kRun)->trigger();
+  ASSERT_TRUE(waitForState(frame, "正常运行"));
+
+  // The new-simulation dialog is modal; the engine's messages are still
+  // served in its loop, so the scan count goes on.
+  bool served = false;
+  // (A real timer: the check runs in the dialog's own loop.)
+  QTimer::singleShot(50, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    const std::string before = paneText(frame, 3);
+    served = dialog != nullptr && waitUntil([&] { return paneText(frame, 3) != before; });
+    if (auto* modal = qobject_cast<QDialog*>(dialog)) modal->reject();
+  });
+  frame.action(cmd::kNew)->trigger();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(app->lifecycle()->model(), "2416QXA");
+
+  ASSERT_NE(frame.interfaceChild(), nullptr);
+  EXPECT_TRUE(frame.outputData().copy_y);
+  frame.interfaceChild()->showMinimized();
+  const std::string before = paneText(frame, 3);
+  ASSERT_TRUE(waitUntil([&] { return paneText(frame, 3) != before; }));
+  EXPECT_FALSE(frame.outputData().copy_y);
+  frame.action(cmd::kViewInterface)->trigger();  // restores it
+  const std::string later = paneText(frame, 3);
+  ASSERT_TRUE(waitUntil([&] { return paneText(frame, 3) != later; }));
+  EXPECT_TRUE(frame.outputData().copy_y);
+}
+
+TEST_F(MainFrameTest, WindowLayoutIsKeptUnderBcgSettings) {
+  {
+    auto app = makeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    app->mainFrame()->resize(640, 480);
+    app->mainFrame()->action(cmd::kControlBar)->trigger();  // hide the control tool bar
+    ASSERT_TRUE(app->mainFrame()->close());
+  }
+  platform::Registry registry;
+  std::vector<std::uint8_t> state;
+  EXPECT_TRUE(registry.queryBinary(CMainFrame::kLayoutKey, "State", &state));
+  EXPECT_FALSE(state.empty());
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({}));
+  EXPECT_EQ(app->mainFrame()->size(), QSize(640, 480));
+  EXPECT_FALSE(app->mainFrame()->action(cmd::kControlBar)->isChecked());
 }
 
 }  // namespace
