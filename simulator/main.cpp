@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "comm/message_box.h"
 #include "main_frame.h"
 #include "qt_message_service.h"
 #include "simulator_app.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Simulator");
   QtMessageService messages;
   ScopedMessageService scoped(messages);
+  // The link's own failures (a port that cannot be opened) in a box too.
+  SetCommMessageBox([](const std::string& text) {
+    MessageService::instance().show(0, MessageButtons::kOk, text);
+  });
   CSimulatorApp app;
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
@@ -22,5 +27,6 @@ int main(int argc, char** argv) {
   messages.setParent(app.mainFrame());
   const int code = QApplication::exec();
   app.ExitInstance();
+  SetCommMessageBox({});
   return code;
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -207,7 +208,10 @@ TEST_F(MainFrameTest, CommandsPerState) {
     EXPECT_EQ(frame.action(id)->shortcut().toString().toStdString(), key);
   }
   EXPECT_EQ(frame.action(cmd::kRun)->text(), "运行(&R)");
-  EXPECT_EQ(frame.cycleBox()->maxLength(), 5);
+  // Only digits can be typed into the cycle count, at most five.
+  frame.cycleBox()->clear();
+  QTest::keyClicks(frame.cycleBox(), "12ab-3 4567");
+  EXPECT_EQ(frame.cycleBox()->text(), "12345");
 }
 
 TEST_F(MainFrameTest, SaveCloseAndOpenAgainKeepEverything) {
