@@ -5,8 +5,10 @@
 //   RoundTripPoll      a bare SendMessage round trip from a worker thread to
 //                      a PollEventLoop;
 //   RoundTripQt        the same to the Qt event loop.
-// Both engines run on a manual clock, so nothing sleeps. At the end the
-// ratio of the Qt frame's scan rate to the headless rate is printed.
+// Both engines run on a manual clock, so nothing sleeps; each iteration
+// waits for 100 scans, so that the loop is entered once per 100 scans as a
+// running program's event loop would be. At the end the ratio of the Qt
+// frame's scan rate to the headless rate is printed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -25,6 +27,7 @@
 
 namespace {
 
+constexpr int kScansPerIteration = 100;
 double g_headless_rate = 0;
 double g_frame_rate = 0;
 
@@ -36,10 +39,10 @@ void BM_IdleScanHeadless(benchmark::State& state) {
   }
   rig.host().requestRun();
   rig.host().runCycles(10);
-  for (auto _ : state) rig.host().runCycles(1);
-  state.SetItemsProcessed(state.iterations());
-  state.counters["scans_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  for (auto _ : state) rig.host().runCycles(kScansPerIteration);
+  state.SetItemsProcessed(state.iterations() * kScansPerIteration);
+  state.counters["scans_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kScansPerIteration), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IdleScanHeadless)->UseRealTime();
 
@@ -77,12 +80,12 @@ void BM_IdleScanQtFrame(benchmark::State& state) {
   loop.processUntil([&] { return scans() >= 10; });
   std::uint32_t target = scans();
   for (auto _ : state) {
-    ++target;
+    target += kScansPerIteration;
     loop.processUntil([&] { return scans() >= target; });
   }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["scans_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * kScansPerIteration);
+  state.counters["scans_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kScansPerIteration), benchmark::Counter::kIsRate);
   lifecycle.closeProject(false);
 }
 BENCHMARK(BM_IdleScanQtFrame)->UseRealTime();

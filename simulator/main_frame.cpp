@@ -38,6 +38,8 @@ constexpr unsigned kCloseView = 57602;
 constexpr unsigned kRecentCount = 4;
 
 constexpr int kPaneWidths[3] = {70, 50, 100};
+// The status panes change at most this often; scans come every millisecond.
+constexpr int kPaneRefreshMs = 40;
 const QColor kInterfaceGrey(212, 208, 200);
 
 QString utf8(std::string_view text) {
@@ -276,6 +278,9 @@ void CMainFrame::createStatusBar() {
     statusBar()->addPermanentWidget(panes_[i]);
   }
   connect(action(cmd::kStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+  pane_timer_ = new QTimer(this);
+  pane_timer_->setInterval(kPaneRefreshMs);
+  connect(pane_timer_, &QTimer::timeout, this, [this] { showPanes(); });
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -459,11 +464,8 @@ platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wpa
       QMdiSubWindow* interface_child = children_[0];
       output_->copy_y = interface_child != nullptr && !interface_child->isMinimized();
       output_->take_samples = false;
-      const unsigned changed = control_.takeOutput(*output_);
-      for (unsigned i = 0; i < 3; ++i) {
-        const auto pane_id = static_cast<RunControl::Pane>(1u << i);
-        if (changed & pane_id) panes_[i]->setText(utf8(control_.paneText(pane_id)));
-      }
+      // The panes follow at the screen's pace (showPanes), not every scan.
+      changed_panes_ |= control_.takeOutput(*output_);
       showRunStateChange();
       break;
     }
@@ -508,6 +510,14 @@ void CMainFrame::destroyModules() {
   codes_.clear();
 }
 
+void CMainFrame::showPanes() {
+  for (unsigned i = 0; i < 3; ++i) {
+    const auto pane_id = static_cast<RunControl::Pane>(1u << i);
+    if (changed_panes_ & pane_id) panes_[i]->setText(utf8(control_.paneText(pane_id)));
+  }
+  changed_panes_ = 0;
+}
+
 void CMainFrame::createIoData(std::size_t inputs, std::size_t outputs) {
   input_ = std::make_unique<stInputData>();
   input_->x.assign(inputs, 0);
@@ -526,7 +536,11 @@ void CMainFrame::projectChanged() {
   if (!lifecycle_ || !lifecycle_->isProjectOpen()) {
     // A request made for the project that ended dies with it.
     control_.reset();
+    changed_panes_ = 0;
+    pane_timer_->stop();
     for (QLabel* label : panes_) label->clear();
+  } else if (!pane_timer_->isActive()) {
+    pane_timer_->start();
   }
   if (lifecycle_) {
     const std::vector<std::string>& paths = lifecycle_->recentFiles().paths();

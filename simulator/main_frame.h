@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace platform {
@@ -91,6 +92,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   void onChildDestroyed(int kind);
   void childCloseRequested();
   void showRunStateChange();
+  // Puts the changed pane texts on the status bar.
+  void showPanes();
   void saveLayout();
   void restoreLayout();
 
@@ -113,6 +116,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   bool closing_views_ = false;
 
   RunControl control_;
+  unsigned changed_panes_ = 0;  // RunControl::Pane bits not yet shown
+  QTimer* pane_timer_ = nullptr;
   std::uint8_t actions_run_state_ = 0xFF;  // run state the commands were last enabled for
   std::unique_ptr<stInputData> input_;
   std::unique_ptr<stOutputData> output_;
