@@ -29,6 +29,7 @@
 #include "instance_server.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
+#include "tarvex/engine_messages.h"
 #include "tarvex/exec_ucode.h"
 
 namespace {
@@ -397,6 +398,24 @@ TEST_F(MainFrameTest, WindowLayoutIsKeptUnderBcgSettings) {
   ASSERT_TRUE(app->InitInstance({}));
   EXPECT_EQ(app->mainFrame()->size(), QSize(640, 480));
   EXPECT_FALSE(app->mainFrame()->action(cmd::kControlBar)->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, IoSizesOfTheMainModuleGoToTheEngine) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv50", "3232qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  std::uint32_t main_size = 0;
+  std::uint32_t extension_size = 0;
+  frame.onEngineMessage(WM_SIM_IOSIZE, reinterpret_cast<platform::WPARAM>(&main_size),
+                        reinterpret_cast<platform::LPARAM>(&extension_size));
+  EXPECT_EQ(main_size, 32u * 256 + 32);
+  EXPECT_EQ(extension_size, 0u);  // one free slot
+  EXPECT_EQ(frame.inputData().x.size(), 256u);
+  EXPECT_EQ(frame.outputData().y.size(), 256u);
 }
 
 }  // namespace
