@@ -19,6 +19,7 @@
 
 #include "core/message_service.h"
 #include "core/project_lifecycle.h"
+#include "core/simulator_services.h"
 #include "engine_harness.h"
 #include "main_frame.h"
 #include "platform/multimedia_timer.h"
@@ -46,6 +47,16 @@ void BM_IdleScanHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleScanHeadless)->UseRealTime();
 
+// The query object for the module pictures, as the application gives it.
+class QueryServices : public SimulatorServices {
+ public:
+  explicit QueryServices(IModuleDefSondrik* query) : query_(query) {}
+  IModuleDefSondrik* GetSondrik() override { return query_; }
+
+ private:
+  IModuleDefSondrik* query_;
+};
+
 class NoPrompt : public ProjectPathPrompt {
  public:
   bool promptProjectPath(bool, std::string&) override { return false; }
@@ -55,6 +66,8 @@ void BM_IdleScanQtFrame(benchmark::State& state) {
   RecordingMessageService messages;
   ScopedMessageService scoped(messages);
   engine_test::QueryPtr query = engine_test::LoadLayoutQuery();
+  QueryServices services(query.get());
+  ScopedSimulatorServices scoped_services(services);
   QtEventLoop loop;
   platform::Registry profile;
   CMainFrame frame(loop, profile);

@@ -20,6 +20,9 @@
 #include "core/frame_commands.h"
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "extend_module.h"
+#include "main_module.h"
+#include "module_picture.h"
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"
@@ -40,7 +43,6 @@ constexpr unsigned kRecentCount = 4;
 constexpr int kPaneWidths[3] = {70, 50, 100};
 // The status panes change at most this often; scans come every millisecond.
 constexpr int kPaneRefreshMs = 40;
-const QColor kInterfaceGrey(212, 208, 200);
 
 QString utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -108,18 +110,17 @@ QIcon toolIcon(unsigned id) {
   return QIcon(pixmap);
 }
 
-// The main module's or an extension module's input count * 256 + output
-// count, cut to 16 bits; 0 when the query does not know the module.
-std::uint32_t ioSize(IModuleDefSondrik* query, const std::string& series, const std::string& name,
-                     bool is_main) {
-  int inputs = 0;
-  int outputs = 0;
-  if (query == nullptr || name.empty() ||
-      !query->GetModuleIOPoints(series, name, is_main, &inputs, &outputs)) {
-    return 0;
-  }
+// Input count * 256 + output count, cut to 16 bits.
+std::uint32_t ioSize(int inputs, int outputs) {
   return (static_cast<std::uint32_t>(inputs) * 256 + static_cast<std::uint32_t>(outputs)) & 0xFFFF;
 }
+
+// Where the module pictures stand in the interface view.
+constexpr int kFirstModuleX = 10;
+constexpr int kModuleY = 50;
+constexpr int kModuleGap = 3;
+
+int roundUpToEight(int count) { return (count + 7) / 8 * 8; }
 
 }  // namespace
 
@@ -142,6 +143,7 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
 }
 
 CMainFrame::~CMainFrame() {
+  destroyModules();
   // Qt deletes the child windows (closed ones waiting for their deletion
   // too) after this part of the frame is gone: they must no longer call
   // back into it.
@@ -298,8 +300,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     for (int kind = 0; kind < 2; ++kind) {
       if (watched != children_[kind]) continue;
       // Nothing refuses a child's close: the view is gone from now on, even
-      // before Qt deletes the window.
+      // before Qt deletes the window. The module pictures lose their
+      // windows with it; the module objects stay.
       children_[kind] = nullptr;
+      if (kind == 0) destroyModuleWindows();
       if (!closing_views_) {
         // A user's click on a child's close box ends the whole project,
         // after the child has gone.
@@ -431,6 +435,7 @@ bool CMainFrame::openView(int kind) {
   child->installEventFilter(this);
   children_[kind] = child;
   connect(child, &QObject::destroyed, this, [this, kind] { onChildDestroyed(kind); });
+  if (kind == 0) placeModules(view);
   child->showMaximized();
   updateActions();
   updateTitle();
@@ -446,6 +451,7 @@ void CMainFrame::onChildDestroyed(int kind) {
 }
 
 void CMainFrame::closeAllViews() {
+  destroyModuleWindows();
   closing_views_ = true;
   mdi_->closeAllSubWindows();
   closing_views_ = false;
@@ -457,7 +463,10 @@ platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wpa
                                               platform::LPARAM lparam) {
   switch (msg) {
     case WM_SIM_INPUT:
-      if (input_) control_.applyTo(*input_);
+      if (!input_) break;
+      if (main_module_) main_module_->CopyInputs(input_.get(), control_.lastScanTime());
+      for (const auto& module : extensions_) module->CopyInputs(input_.get());
+      control_.applyTo(*input_);
       break;
     case WM_SIM_OUTPUT: {
       if (!output_) break;
@@ -466,13 +475,27 @@ platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wpa
       output_->take_samples = false;
       // The panes follow at the screen's pace (showPanes), not every scan.
       changed_panes_ |= control_.takeOutput(*output_);
+      if (output_->copy_y) {
+        if (main_module_) main_module_->CopyOutputs(output_.get());
+        for (const auto& module : extensions_) module->CopyOutputs(output_.get());
+      }
       showRunStateChange();
       break;
     }
-    case WM_SIM_IOSIZE:
-      *reinterpret_cast<std::uint32_t*>(wparam) = main_io_size_;
-      *reinterpret_cast<std::uint32_t*>(lparam) = extension_io_size_;
+    case WM_SIM_IOSIZE: {
+      int inputs = 0;
+      int outputs = 0;
+      for (const auto& module : extensions_) {
+        inputs += module->state().inputCount();
+        outputs += module->state().outputCount();
+      }
+      *reinterpret_cast<std::uint32_t*>(wparam) =
+          main_module_
+              ? ioSize(main_module_->state().inputCount(), main_module_->state().outputCount())
+              : 0;
+      *reinterpret_cast<std::uint32_t*>(lparam) = ioSize(inputs, outputs);
       break;
+    }
     case WM_SIM_RUN:
       control_.run();
       showRunStateChange();
@@ -491,23 +514,57 @@ platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wpa
 }
 
 void CMainFrame::buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) {
-  IModuleDefSondrik* definitions = query();
-  main_io_size_ = ioSize(definitions, project.series(), project.model(), true);
-  std::uint32_t inputs = 0;
-  std::uint32_t outputs = 0;
-  for (const std::string& name : project.extensionNames()) {
-    const std::uint32_t size = ioSize(definitions, project.series(), name, false);
-    inputs += size >> 8;
-    outputs += size & 0xFF;
+  if (query() != nullptr) {
+    main_module_ = std::make_unique<CMainModule>(project.series(), project.model());
+    main_module_->Load();
+    for (const std::string& name : project.extensionNames()) {
+      auto module = std::make_unique<CExtendModule>(project.series(), name);
+      module->Load();
+      extensions_.push_back(std::move(module));
+    }
+    AssignIoOffsets();
   }
-  extension_io_size_ = (inputs * 256 + outputs) & 0xFFFF;
   codes_ = codes;
 }
 
+void CMainFrame::AssignIoOffsets() {
+  if (!main_module_) return;
+  PlcModuleState& main = main_module_->state();
+  main.in_offset = 0;
+  main.out_offset = 0;
+  int in_offset = roundUpToEight(main.inputCount());
+  int out_offset = roundUpToEight(main.outputCount());
+  for (const auto& module : extensions_) {
+    PlcModuleState& state = module->state();
+    state.in_offset = in_offset;
+    state.out_offset = out_offset;
+    in_offset += state.inputCount();
+    out_offset += state.outputCount();
+  }
+}
+
+void CMainFrame::destroyModuleWindows() {
+  if (main_module_) main_module_->DestroyWindows();
+  for (const auto& module : extensions_) module->DestroyWindows();
+}
+
 void CMainFrame::destroyModules() {
-  main_io_size_ = 0;
-  extension_io_size_ = 0;
+  destroyModuleWindows();
+  main_module_.reset();
+  extensions_.clear();
   codes_.clear();
+}
+
+void CMainFrame::placeModules(QWidget* view) {
+  if (!main_module_) return;
+  int x = kFirstModuleX;
+  main_module_->Create(view, x, kModuleY, 0);
+  x += main_module_->totalWidth() + kModuleGap;
+  int index = 1;
+  for (const auto& module : extensions_) {
+    module->Create(view, x, kModuleY, index++);
+    x += module->totalWidth() + kModuleGap;
+  }
 }
 
 void CMainFrame::showPanes() {

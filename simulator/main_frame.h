@@ -14,6 +14,8 @@
 #include "core/run_control.h"
 #include "qt_event_loop.h"
 
+class CExtendModule;
+class CMainModule;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -57,6 +59,10 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   QMdiSubWindow* interfaceChild() const { return children_[0]; }
   QMdiSubWindow* timeChartChild() const { return children_[1]; }
   const RunControl& runControl() const { return control_; }
+  CMainModule* mainModule() const { return main_module_.get(); }
+  const std::vector<std::unique_ptr<CExtendModule>>& extensionModules() const {
+    return extensions_;
+  }
 
   void updateActions();
   void updateTitle();
@@ -94,6 +100,12 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   void showRunStateChange();
   // Puts the changed pane texts on the status bar.
   void showPanes();
+  // The modules' places in the exchange records (main module first, each
+  // extension module after the previous one).
+  void AssignIoOffsets();
+  // Puts the module pictures into the interface view, left to right.
+  void placeModules(QWidget* view);
+  void destroyModuleWindows();
   void saveLayout();
   void restoreLayout();
 
@@ -122,10 +134,9 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   std::unique_ptr<stInputData> input_;
   std::unique_ptr<stOutputData> output_;
   std::vector<std::uint32_t> codes_;
-  // Input count * 256 + output count of the main module and of all
-  // extension modules together (WM_SIM_IOSIZE).
-  std::uint32_t main_io_size_ = 0;
-  std::uint32_t extension_io_size_ = 0;
+  // The controller picture's module objects; they outlive their windows.
+  std::unique_ptr<CMainModule> main_module_;
+  std::vector<std::unique_ptr<CExtendModule>> extensions_;
 };
 
 // The project file dialogs over QFileDialog.

@@ -11,6 +11,7 @@
 #include "main_frame.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
+#include "tarvex/exec_ucode.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   if (ActivateRunningInstance(arguments)) return false;
+  previous_services_ = SimulatorServices::install(this);
+  services_installed_ = true;
   if (!CreateSondrik()) {
     showMessage(strings::kInitFailed);
     return false;
@@ -121,4 +124,16 @@ void CSimulatorApp::ExitInstance() {
   frame_.reset();
   instance_server_.reset();
   ReleaseSondrik();
+  if (services_installed_) {
+    SimulatorServices::install(previous_services_);
+    services_installed_ = false;
+  }
+}
+
+std::string CSimulatorApp::GetSeries() { return lifecycle_ ? lifecycle_->series() : std::string(); }
+
+bool CSimulatorApp::HasEngine() { return lifecycle_ && lifecycle_->engine() != nullptr; }
+
+void CSimulatorApp::Input_Intr(unsigned short input, int level) {
+  if (HasEngine()) lifecycle_->engine()->Input_Intr(input, level);
 }

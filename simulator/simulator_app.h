@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/project_lifecycle.h"
+#include "core/simulator_services.h"
 #include "platform/registry.h"
 #include "qt_event_loop.h"
 
@@ -18,7 +19,7 @@ class InstanceServer;
 // object, the main frame, the command line), the project through its
 // ProjectLifecycle, and the end. Lives on the user-interface thread, after
 // the QApplication.
-class CSimulatorApp {
+class CSimulatorApp : public SimulatorServices {
  public:
   // How long a later start keeps trying to reach a first one that is still
   // starting.
@@ -47,7 +48,12 @@ class CSimulatorApp {
   bool CreateSondrik();
   void ReleaseSondrik();
 
-  IModuleDefSondrik* GetSondrik() const { return query_; }
+  // SimulatorServices: what the module pictures take from the application.
+  IModuleDefSondrik* GetSondrik() override { return query_; }
+  std::string GetSeries() override;
+  bool HasEngine() override;
+  void Input_Intr(unsigned short input, int level) override;
+
   CMainFrame* mainFrame() const { return frame_.get(); }
   ProjectLifecycle* lifecycle() const { return lifecycle_.get(); }
 
@@ -57,6 +63,8 @@ class CSimulatorApp {
   bool link_enabled_ = true;
   bool show_window_ = true;
   ProjectPathPrompt* prompt_override_ = nullptr;
+  SimulatorServices* previous_services_ = nullptr;
+  bool services_installed_ = false;
   IModuleDefSondrik* query_ = nullptr;
   std::unique_ptr<InstanceServer> instance_server_;
   std::unique_ptr<CMainFrame> frame_;

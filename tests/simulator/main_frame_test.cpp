@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,7 +27,9 @@
 #include "core/frame_commands.h"
 #include "core/message_service.h"
 #include "core/project_file.h"
+#include "extend_module.h"
 #include "instance_server.h"
+#include "main_module.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "tarvex/engine_messages.h"
@@ -416,6 +419,28 @@ TEST_F(MainFrameTest, IoSizesOfTheMainModuleGoToTheEngine) {
   EXPECT_EQ(extension_size, 0u);  // one free slot
   EXPECT_EQ(frame.inputData().x.size(), 256u);
   EXPECT_EQ(frame.outputData().y.size(), 256u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, ControllerPictureSwitchReachesTheEngine) {
+  auto app = makeApp();
+  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app->mainFrame();
+  ASSERT_NE(frame.mainModule(), nullptr);
+  ASSERT_EQ(frame.extensionModules().size(), 1u);  // the free slot
+  EXPECT_EQ(frame.extensionModules()[0]->state().in_offset, 24);
+  QAbstractButton* x0 = frame.interfaceChild()->findChild<QAbstractButton*>("65000");
+  ASSERT_NE(x0, nullptr);
+  x0->click();
+  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x[0] == 1; }));
+  // Closing the view takes the module windows; the modules stay.
+  frame.onCommand(57602);
+  EXPECT_EQ(frame.mainModule()->view(), nullptr);
+  frame.action(cmd::kViewInterface)->trigger();
+  EXPECT_NE(frame.interfaceChild()->findChild<QAbstractButton*>("65000"), nullptr);
 }
 
 }  // namespace
