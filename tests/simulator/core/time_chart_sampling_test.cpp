@@ -19,6 +19,8 @@ constexpr std::uint32_t kT210 = 0x100000 | 210;  // a 10 ms timer's contact
 // scan by scan, and each sample must be what the engine held at the end of
 // that scan.
 TEST(TimeChartSamplingTest, SamplesFollowTheEngineScanByScan) {
+  // The engine reads the sample records until it ends with the rig.
+  std::vector<SampleRecord> storage;
   ProgramRig rig;
   ASSERT_TRUE(rig.opened());
   ASSERT_TRUE(rig.load(UcodeBuilder()
@@ -33,7 +35,6 @@ TEST(TimeChartSamplingTest, SamplesFollowTheEngineScanByScan) {
   model.add(kY0);
   model.add(kT210);
   model.setSampling(true);
-  std::vector<SampleRecord> storage;
   std::vector<std::array<std::uint8_t, 3>> expected;
   rig.host().setOutputObserver([&](const stOutputData& out) {
     if (!out.samples_taken) return;
