@@ -11,7 +11,6 @@
 #include "main_frame.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
-#include "tarvex/exec_ucode.h"
 
 namespace {
 
@@ -135,5 +134,5 @@ std::string CSimulatorApp::GetSeries() { return lifecycle_ ? lifecycle_->series(
 bool CSimulatorApp::HasEngine() { return lifecycle_ && lifecycle_->engine() != nullptr; }
 
 void CSimulatorApp::Input_Intr(unsigned short input, int level) {
-  if (HasEngine()) lifecycle_->engine()->Input_Intr(input, level);
+  if (lifecycle_) lifecycle_->inputInterrupt(input, level);
 }

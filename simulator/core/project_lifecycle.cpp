@@ -272,6 +272,10 @@ std::vector<std::string> ProjectLifecycle::extensionNames() const {
   return project_ ? project_->extensionNames() : std::vector<std::string>{};
 }
 
+void ProjectLifecycle::inputInterrupt(unsigned short input, int level) {
+  if (engine_) engine_->Input_Intr(input, level);
+}
+
 std::string ProjectLifecycle::linkEndpoint() const {
   return server_ && server_->isOpen() ? server_->localEndpoint() : std::string();
 }

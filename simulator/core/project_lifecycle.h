@@ -119,6 +119,10 @@ class ProjectLifecycle {
   void setExtensionNames(const std::vector<std::string>& names);
   std::vector<std::string> extensionNames() const;
 
+  // A main-module switch of X0-X7 changed: the engine's input interrupt
+  // (nothing without an engine).
+  void inputInterrupt(unsigned short input, int level);
+
   // Where the programming tool connects ("127.0.0.1:62800"), or empty.
   std::string linkEndpoint() const;
 

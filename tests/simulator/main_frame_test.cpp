@@ -33,7 +33,6 @@
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "tarvex/engine_messages.h"
-#include "tarvex/exec_ucode.h"
 
 namespace {
 
@@ -256,7 +255,7 @@ TEST_F(MainFrameTest, SaveCloseAndOpenAgainKeepEverything) {
   }
   EXPECT_EQ(reopened.extensions, at_close.extensions);
   EXPECT_EQ(reopened.codes, at_close.codes);
-  EXPECT_EQ(lifecycle.engine()->env().err_flags, (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(frame.outputData().err, 0);  // every stored block verified
 }
 
 TEST_F(MainFrameTest, ClosingAsksForANeverSavedProjectAndCancelKeepsIt) {
