@@ -103,7 +103,7 @@ struct HighSpeedCompare {
   // Per counter slot: the command slots compared with its counter.
   struct List {
     std::uint8_t count = 0;
-    std::array<std::uint8_t, kSlots> slots{};
+    std::array<std::uint8_t, kSlots> command_slots{};
   };
   std::array<List, kCounterSlots> lists{};
 

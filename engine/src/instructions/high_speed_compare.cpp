@@ -278,7 +278,7 @@ void CExecUCode::hccmd_combinate() {
     list.count = 0;
     for (unsigned s = 0; s < HighSpeedCompare::kSlots; ++s) {
       if (hc.cmds[s].id != 0 && hc.cmds[s].index == env_->hc_slots[k].index) {
-        list.slots[list.count++] = static_cast<std::uint8_t>(s);
+        list.command_slots[list.count++] = static_cast<std::uint8_t>(s);
       }
     }
   }
@@ -333,7 +333,7 @@ void CExecUCode::hccmd_in_out(std::int32_t value, unsigned slot) {
   // A copy: a table that ends removes its command from the lists.
   const HighSpeedCompare::List list = hc.lists[slot];
   for (unsigned i = 0; i < list.count; ++i) {
-    const std::uint8_t s = list.slots[i];
+    const std::uint8_t s = list.command_slots[i];
     cmd_copy_str& cmd = hc.cmds[s];
     if (cmd.id == 0) continue;
     switch (cmd.kind) {
