@@ -183,6 +183,13 @@ std::uint8_t CProgCmd::download_block() {
   }
   if (is_closing()) {
     open_transfer_ = 0;
+    // A stated length that cannot be a block of this buffer is refused
+    // before the transfer counts as complete, so the monitor keeps
+    // reporting no items; any other refusal completes the transfer.
+    const std::uint32_t stated = block_length(xfer_buf_.data());
+    if (stated <= stFlashBlock::kTrailerSize || stated > download_capacity_) {
+      return REPLY_NAK;
+    }
     transfer_complete_ = true;
     return store_download();
   }
