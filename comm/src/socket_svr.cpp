@@ -48,6 +48,13 @@ void CSocketSvr::StartListen() {
 }
 
 void CSocketSvr::OnAccept(int error) {
+  // A programming tool that closes and connects again at once is heard
+  // connecting before its close has been noticed: a peer that has gone is
+  // let go here, so that only a second live peer is turned away. Chunks it
+  // sent before stay for the frame layer, as at any close.
+  if (client != nullptr && client->isOpen() && client->peerHasClosed()) {
+    client->close();
+  }
   if (client != nullptr && !client->isOpen()) {
     accept(*client);
   } else {

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +114,15 @@ long Socket::send(const void* data, std::size_t size) {
 bool Socket::isOpen() const {
   std::lock_guard lock(send_mutex_);
   return fd_ >= 0;
+}
+
+bool Socket::peerHasClosed() const {
+  if (fd_ < 0 || listening_) {
+    return false;
+  }
+  // POLLRDHUP reports the peer's end of stream even behind unread data.
+  pollfd probe{fd_, POLLRDHUP, 0};
+  return ::poll(&probe, 1, 0) == 1 && (probe.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 std::string Socket::localEndpoint() const {

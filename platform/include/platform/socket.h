@@ -48,6 +48,10 @@ class Socket {
   long send(const void* data, std::size_t size);
 
   bool isOpen() const;
+  // Loop thread only: whether the peer of this connection has closed its
+  // end (or the connection failed), even while bytes it sent before are
+  // still unread and before OnClose has run.
+  bool peerHasClosed() const;
   // The bound address and port as "127.0.0.1:62800" or "[::1]:62800", or
   // empty when the socket is closed.
   std::string localEndpoint() const;
