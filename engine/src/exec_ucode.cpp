@@ -584,6 +584,10 @@ void CExecUCode::first_run_clear() {
   CExecEnv& env = *env_;
   if (env.state() == EngineState::Run && env.prev_state == EngineState::StopToRun &&
       (env.options & CExecEnv::kOptionKeepElements) == 0) {
+    // Edges reported since the last input read saw the image about to be
+    // cleared: they are judged against it now, or the next read would find
+    // every input off and lose them.
+    input_intr_->apply_edge_reports();
     elems_->x_y_ini();
   }
   env.prev_state = env.state();
