@@ -68,6 +68,40 @@ void EventLoop::send(Task task) {
   completion->wait();
 }
 
+void EventLoop::Call::run() {
+  function_(context_);
+  release();
+}
+
+void EventLoop::Call::drop() { release(); }
+
+// Notified under the lock: the caller cannot leave wait() and destroy the
+// call before this thread has let go of it.
+void EventLoop::Call::release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  released_cv_.notify_one();
+}
+
+void EventLoop::Call::wait() {
+  std::unique_lock lock(mutex_);
+  released_cv_.wait(lock, [this] { return released_; });
+}
+
+void EventLoop::sendCall(Call& call) {
+  if (isLoopThread()) {
+    call.function_(call.context_);
+    return;
+  }
+  if (queueCall(call)) {
+    call.wait();
+    return;
+  }
+  send([&call] { call.function_(call.context_); });
+}
+
+bool EventLoop::queueCall(Call&) { return false; }
+
 void EventLoop::wakeUp() {
   post([] {});
 }

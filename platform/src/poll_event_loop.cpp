@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,26 +32,62 @@ int makeWakeFd() {
 PollEventLoop::PollEventLoop() : owner_(std::this_thread::get_id()), wake_fd_(makeWakeFd()) {}
 
 PollEventLoop::~PollEventLoop() {
-  // Tasks still queued are dropped here; a sender waiting on one of them is
-  // released by its ticket's destructor.
-  std::deque<Task> dropped;
-  {
-    std::lock_guard lock(tasks_mutex_);
-    dropped.swap(tasks_);
+  // Work still queued is dropped here: a sender waiting on a task is
+  // released by its ticket's destructor, a caller by drop().
+  Work work;
+  while (takeOne(work)) {
+    if (work.call != nullptr) {
+      std::exchange(work.call, nullptr)->drop();
+    }
+    work.task = nullptr;
   }
-  dropped.clear();
   ::close(wake_fd_);
 }
 
-void PollEventLoop::post(Task task) {
-  // The wake-up is written under the lock: once the loop can see the task,
-  // post() touches nothing of the loop but the lock, so a thread whose last
-  // act is a post does not race with an owner that saw the task run and
-  // destroys the loop.
-  std::lock_guard lock(tasks_mutex_);
-  tasks_.push_back(std::move(task));
+void PollEventLoop::post(Task task) { enqueue(Work{std::move(task), nullptr}); }
+
+bool PollEventLoop::queueCall(Call& call) {
+  enqueue(Work{nullptr, &call});
+  return true;
+}
+
+void PollEventLoop::enqueue(Work work) {
+  // The wake-up is written under the lock: once the loop can see the work,
+  // enqueue() touches nothing of the loop but the lock, so a thread whose
+  // last act is a post does not race with an owner that saw the task run
+  // and destroys the loop.
+  std::lock_guard lock(queue_mutex_);
+  if (ring_size_ == ring_.size()) {
+    std::vector<Work> grown(std::max<std::size_t>(8, 2 * ring_.size()));
+    for (std::size_t i = 0; i < ring_size_; ++i) {
+      grown[i] = std::move(ring_[(ring_head_ + i) % ring_.size()]);
+    }
+    ring_.swap(grown);
+    ring_head_ = 0;
+  }
+  ring_[(ring_head_ + ring_size_) % ring_.size()] = std::move(work);
+  ++ring_size_;
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
+}
+
+bool PollEventLoop::takeOne(Work& work) {
+  std::lock_guard lock(queue_mutex_);
+  if (ring_size_ == 0) {
+    return false;
+  }
+  Work& front = ring_[ring_head_];
+  work.task = std::move(front.task);
+  front.task = nullptr;
+  work.call = std::exchange(front.call, nullptr);
+  ring_head_ = (ring_head_ + 1) % ring_.size();
+  --ring_size_;
+  return true;
+}
+
+bool PollEventLoop::hasQueuedWork() {
+  std::lock_guard lock(queue_mutex_);
+  return ring_size_ != 0;
 }
 
 bool PollEventLoop::isLoopThread() const { return std::this_thread::get_id() == owner_; }
@@ -70,31 +108,48 @@ bool PollEventLoop::processUntil(const std::function<bool()>& done,
       // a wait beyond poll's range is cut short and simply waited again.
       wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), kMaxWaitMs)) + 1;
     }
-    waitForWork(wait_ms);
-    runPostedTasks();
+    // Work may be queued without a pending wake-up: an outer loop that
+    // this one runs inside read the wake-up before it ran the task that
+    // started this loop.
+    waitForWork(hasQueuedWork() ? 0 : wait_ms);
+    runQueuedWork();
   }
   return true;
 }
 
 void PollEventLoop::waitForWork(int timeout_ms) {
-  std::vector<pollfd> fds;
-  std::vector<WatchId> ids;
-  fds.push_back({wake_fd_, POLLIN, 0});
+  // The few descriptors of a usual wait fit on the stack, so that waiting
+  // allocates nothing; a callback may start a nested wait, so the arrays
+  // are not members.
+  constexpr std::size_t kOnStack = 16;
+  std::array<pollfd, kOnStack> fds_on_stack{};
+  std::array<WatchId, kOnStack> ids_on_stack{};
+  std::vector<pollfd> fds_on_heap;
+  std::vector<WatchId> ids_on_heap;
+  const std::size_t wanted = 1 + watches_.size();
+  if (wanted > kOnStack) {
+    fds_on_heap.resize(wanted);
+    ids_on_heap.resize(wanted);
+  }
+  pollfd* const fds = wanted > kOnStack ? fds_on_heap.data() : fds_on_stack.data();
+  WatchId* const ids = wanted > kOnStack ? ids_on_heap.data() : ids_on_stack.data();
+  std::size_t count = 0;
+  fds[count++] = {wake_fd_, POLLIN, 0};
   for (const auto& [id, watch] : watches_) {
     if (watch.enabled) {
-      fds.push_back({watch.fd, POLLIN, 0});
-      ids.push_back(id);
+      ids[count - 1] = id;
+      fds[count++] = {watch.fd, POLLIN, 0};
     }
   }
-  const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+  const int ready = ::poll(fds, count, timeout_ms);
   if (ready <= 0) {
     return;  // timeout, or a signal: the caller tests its condition again
   }
   if (fds[0].revents != 0) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &count, sizeof count);
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &wakes, sizeof wakes);
   }
-  for (std::size_t i = 1; i < fds.size(); ++i) {
+  for (std::size_t i = 1; i < count; ++i) {
     if (fds[i].revents == 0) {
       continue;
     }
@@ -107,14 +162,23 @@ void PollEventLoop::waitForWork(int timeout_ms) {
   }
 }
 
-void PollEventLoop::runPostedTasks() {
-  std::deque<Task> batch;
+void PollEventLoop::runQueuedWork() {
+  // Bounded by what was queued at the start, so that work that queues more
+  // work does not keep the caller from testing its condition.
+  std::size_t pending = 0;
   {
-    std::lock_guard lock(tasks_mutex_);
-    batch.swap(tasks_);
+    std::lock_guard lock(queue_mutex_);
+    pending = ring_size_;
   }
-  for (auto& task : batch) {
-    task();
+  Work work;
+  for (; pending > 0 && takeOne(work); --pending) {
+    if (work.call != nullptr) {
+      std::exchange(work.call, nullptr)->run();
+    } else {
+      Task task = std::move(work.task);
+      work.task = nullptr;
+      task();
+    }
   }
 }
 

@@ -16,18 +16,34 @@ Window::Window(EventLoop& loop, Handler handler)
   target_->handler = std::move(handler);
 }
 
-Window::~Window() {
-  target_->alive.store(false, std::memory_order_release);
-}
+Window::~Window() { target_->alive.store(false, std::memory_order_release); }
+
+namespace {
+
+// A sent message while it is on its way, on the sender's stack: sending
+// allocates nothing.
+struct SentMessage {
+  std::shared_ptr<Window::Target> target;
+  unsigned msg;
+  WPARAM wparam;
+  LPARAM lparam;
+  LRESULT result = 0;
+};
+
+}  // namespace
 
 LRESULT Window::SendMessage(unsigned msg, WPARAM wparam, LPARAM lparam) {
-  LRESULT result = 0;
-  loop_.send([target = target_, &result, msg, wparam, lparam] {
-    if (target->alive.load(std::memory_order_acquire)) {
-      result = target->handler(msg, wparam, lparam);
-    }
-  });
-  return result;
+  SentMessage message{target_, msg, wparam, lparam};
+  EventLoop::Call call(
+      [](void* context) {
+        SentMessage& m = *static_cast<SentMessage*>(context);
+        if (m.target->alive.load(std::memory_order_acquire)) {
+          m.result = m.target->handler(m.msg, m.wparam, m.lparam);
+        }
+      },
+      &message);
+  loop_.sendCall(call);
+  return message.result;
 }
 
 void Window::PostMessage(unsigned msg, WPARAM wparam, LPARAM lparam) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -26,6 +28,40 @@ class EventLoop {
   // it (the loop is destroyed), the caller is released all the same.
   void send(Task task);
 
+  // One call that a thread hands to the loop's thread and waits for, made
+  // without allocating: the caller keeps it, usually on its stack, until
+  // sendCall() has returned. The engine's worker sends two per cycle.
+  class Call {
+   public:
+    using Function = void (*)(void* context);
+    Call(Function function, void* context) : function_(function), context_(context) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    // Loop thread: runs the function, then releases the caller. The call
+    // may be gone as soon as this returns.
+    void run();
+    // Loop thread: releases the caller without running the function (the
+    // loop is being destroyed).
+    void drop();
+
+   private:
+    friend class EventLoop;
+    void release();
+    void wait();
+
+    Function function_;
+    void* context_;
+    std::mutex mutex_;
+    std::condition_variable released_cv_;
+    bool released_ = false;
+  };
+
+  // Runs `call` on the loop's thread and waits for it; runs it inline when
+  // called on that thread. Like send(), a loop that is destroyed releases
+  // the caller without running the call.
+  void sendCall(Call& call);
+
   // Wakes the loop so that a processUntil() waiting on it tests its
   // condition again.
   void wakeUp();
@@ -47,6 +83,12 @@ class EventLoop {
   virtual void setWatchEnabled(WatchId id, bool enabled) = 0;
   // Loop thread only: removes a watch; its callback is not called again.
   virtual void unwatch(WatchId id) = 0;
+
+ protected:
+  // Queues a call from another thread, to be run() (or dropped) on the
+  // loop's thread, and wakes the loop; false when this loop cannot, and
+  // sendCall() then goes through send(), which allocates.
+  virtual bool queueCall(Call& call);
 };
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <deque>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/event_loop.h"
 
@@ -27,6 +28,9 @@ class PollEventLoop final : public EventLoop {
   void setWatchEnabled(WatchId id, bool enabled) override;
   void unwatch(WatchId id) override;
 
+ protected:
+  bool queueCall(Call& call) override;
+
  private:
   struct Watch {
     int fd;
@@ -34,13 +38,31 @@ class PollEventLoop final : public EventLoop {
     std::function<void()> onReadable;
   };
 
-  void runPostedTasks();
+  // One piece of queued work: a posted (or sent) task, or a call.
+  struct Work {
+    Task task;
+    Call* call = nullptr;
+  };
+
+  // Queues work and wakes the loop; any thread.
+  void enqueue(Work work);
+  // Takes the oldest work; false when there is none.
+  bool takeOne(Work& work);
+  bool hasQueuedWork();
+  // Runs the work queued when it is called, one piece at a time: what a
+  // piece leaves queued stays where a nested processUntil() finds it.
+  void runQueuedWork();
   void waitForWork(int timeout_ms);
 
   const std::thread::id owner_;
   const int wake_fd_;
-  std::mutex tasks_mutex_;  // guards tasks_: posted from any thread, run on the loop's
-  std::deque<Task> tasks_;
+  // Guards the queue: filled from any thread, run on the loop's. A ring
+  // that grows when full and never shrinks, so that steady traffic (two
+  // messages a cycle) allocates nothing.
+  std::mutex queue_mutex_;
+  std::vector<Work> ring_;
+  std::size_t ring_head_ = 0;
+  std::size_t ring_size_ = 0;
   std::map<WatchId, Watch> watches_;  // loop thread only
   WatchId next_watch_id_ = 1;
 };

@@ -32,9 +32,11 @@ class Window {
 
   EventLoop& loop() const { return loop_; }
 
- private:
+  // What every message in flight shares with the window (defined in the
+  // source).
   struct Target;
 
+ private:
   EventLoop& loop_;
   std::shared_ptr<Target> target_;
 };
