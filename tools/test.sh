@@ -42,10 +42,4 @@ ctest_args=(--test-dir "$build_dir" --output-on-failure --no-tests=error -j "$(n
 if [ -n "$label" ]; then
   ctest_args+=(-L "$label")
 fi
-# The end-to-end link tests drive a real-time engine over real sockets; on a
-# loaded machine one of them can miss its moment, so a failing one is run
-# again (at most twice more) before it counts. Every other test runs once.
-ctest "${ctest_args[@]}" -LE link_tests
-if [ -z "$label" ] || [[ "link_tests" =~ ^($label)$ ]]; then
-  ctest "${ctest_args[@]}" -L link_tests --repeat until-pass:3
-fi
+ctest "${ctest_args[@]}"
