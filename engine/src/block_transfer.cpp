@@ -64,6 +64,10 @@ std::uint8_t CProgCmd::send_reply_packets() {
 std::uint8_t CProgCmd::reply_in_packets(Command build) {
   if (is_opening()) {
     if (const std::uint8_t refusal = (this->*build)()) {
+      // A deliberate choice: a refused upload, READ_D or monitor read also
+      // ends the reply still being sent, so that an acknowledgement meant
+      // for the old reply cannot draw its remaining packets after the
+      // refusal.
       packets_left_ = 0;
       return refusal;
     }

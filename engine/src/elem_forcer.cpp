@@ -184,7 +184,7 @@ std::uint8_t CElemForcer::write_items(const std::uint8_t* items, std::uint8_t co
 }
 
 std::uint8_t CElemForcer::write_item(const std::uint8_t* item) {
-  const Header header = Header::parse(item);
+  const stElemItem header = stElemItem::parse(item);
   switch (header.form()) {
     case kSingle:
       return write_single(header.kind, header.area, header.address, item + kSingleHeader);
@@ -223,7 +223,7 @@ std::uint8_t CElemForcer::write_single(std::uint8_t kind, std::uint8_t area, std
 }
 
 std::uint8_t CElemForcer::write_group(const std::uint8_t* item) {
-  const Header header = Header::parse(item);
+  const stElemItem header = stElemItem::parse(item);
   const Width width = header.width();
   const std::uint32_t area_size = bit_area_size(*elems_, header.area);
   if ((width != Width::Word && width != Width::DWord) || header.area == kLM || area_size == 0) {

@@ -92,8 +92,11 @@ std::size_t header_size(std::uint8_t kind) {
   }
 }
 
-Header Header::parse(const std::uint8_t* item) {
-  Header header;
+}  // namespace elem_item
+
+stElemItem stElemItem::parse(const std::uint8_t* item) {
+  using namespace elem_item;
+  stElemItem header;
   header.kind = item[0];
   header.area = item[1];
   header.address = static_cast<std::uint16_t>(item[2] << 8 | item[3]);
@@ -104,7 +107,9 @@ Header Header::parse(const std::uint8_t* item) {
   return header;
 }
 
-bool resolve_address(const CPLCElems& elems, const Header& header, std::uint32_t& address) {
+namespace elem_item {
+
+bool resolve_address(const CPLCElems& elems, const stElemItem& header, std::uint32_t& address) {
   address = header.address;
   if (header.form() != kIndexed && header.form() != kIndexedGroup) {
     return true;

@@ -61,24 +61,32 @@ std::size_t value_size(std::uint8_t kind);
 // Bytes of the header of a form; 0 for a form the protocol does not know.
 std::size_t header_size(std::uint8_t kind);
 
-// One item's header, taken apart.
-struct Header {
+}  // namespace elem_item
+
+// An element item (`stElemItem`) as it travels in the monitor, write and
+// force requests, its header taken apart; the value that follows it in a
+// write or force request stays in the request.
+struct stElemItem {
   std::uint8_t kind = 0;
   std::uint8_t area = 0;
   std::uint16_t address = 0;
   std::uint8_t nibbles = 0;  // forms 1 to 3: the group covers 4 * nibbles bits
   std::uint8_t z = 0;        // forms 2 and 3: the index register
 
-  // The first header_size(kind) bytes at `item` must be there.
-  static Header parse(const std::uint8_t* item);
-  std::uint8_t form() const { return form_of(kind); }
-  Width width() const { return width_of(kind); }
+  // The first elem_item::header_size(kind) bytes at `item` must be there.
+  static stElemItem parse(const std::uint8_t* item);
+  std::uint8_t form() const { return elem_item::form_of(kind); }
+  elem_item::Width width() const { return elem_item::width_of(kind); }
 };
 
-// The element number a header addresses: its address, plus Zz for the
-// indexed forms. Computed wide, so that no sum wraps into an area; false
-// when z names no Z register.
-bool resolve_address(const CPLCElems& elems, const Header& header, std::uint32_t& address);
+namespace elem_item {
+
+// The element number an item addresses: its address, plus Zz for the
+// indexed forms. Deliberately the register's unsigned value added in 32
+// bits: a negative Z cannot reach below the address, and a sum past the
+// area is refused by the accessors, never wrapped back into it. False when
+// z names no Z register.
+bool resolve_address(const CPLCElems& elems, const stElemItem& item, std::uint32_t& address);
 
 // The number of bits in a bit area (X, Y, M, SM, S, T, C, and LM with its
 // 64 per call level); 0 for every other area.

@@ -24,11 +24,11 @@ void CElemReader::bind_elements(CExecUCode* engine) {
 }
 
 std::uint8_t CElemReader::read_item(const std::uint8_t* item) {
-  return read_at(item, kSingleHeader, Header::parse(item).address);
+  return read_at(item, kSingleHeader, stElemItem::parse(item).address);
 }
 
 std::uint8_t CElemReader::read_indexed(const std::uint8_t* item) {
-  const Header header = Header::parse(item);
+  const stElemItem header = stElemItem::parse(item);
   std::uint32_t address = 0;
   if (!resolve_address(*elems_, header, address)) return kRefused;
   // An index register is not itself read through an index.
@@ -51,7 +51,7 @@ bool CElemReader::local_level(std::uint8_t& level) const {
 
 std::uint8_t CElemReader::read_at(const std::uint8_t* item, std::size_t header_bytes,
                                   std::uint32_t address) {
-  const Header header = Header::parse(item);
+  const stElemItem header = stElemItem::parse(item);
   std::uint8_t level = 0;
   if (is_local(header.area) && !local_level(level)) return kRefused;
   switch (header.width()) {
@@ -77,7 +77,7 @@ std::uint8_t CElemReader::read_at(const std::uint8_t* item, std::size_t header_b
 }
 
 std::uint8_t CElemReader::read_group(const std::uint8_t* item) {
-  const Header header = Header::parse(item);
+  const stElemItem header = stElemItem::parse(item);
   const Width width = header.width();
   const std::uint32_t area_size = bit_area_size(*elems_, header.area);
   if ((width != Width::Word && width != Width::DWord) || area_size == 0) return kRefused;

@@ -24,7 +24,11 @@ std::uint8_t CExecUCode::ucode_compiler() {
   CExecEnv& env = *env_;
   bind_program();
   env.init_struct_int();
-  // An entry the check does not find again is no longer valid.
+  // A deliberate choice: every subroutine entry is cleared before the walk,
+  // so an entry the check does not find again is gone. Kept, it would point
+  // into the bytes of an older program (a CALL of a subroutine the new
+  // program removed would run whatever now lies there); cleared, such a
+  // CALL is run error 72.
   env.sbr_entry.fill(CExecEnv::kNoEntry);
 
   if (ucode_size_ < ucode::kLengthOffset + 2) return kRefused;
