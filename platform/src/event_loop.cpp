@@ -1,5 +1,9 @@
 #include "platform/event_loop.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -75,17 +79,23 @@ void EventLoop::Call::run() {
 
 void EventLoop::Call::drop() { release(); }
 
-// Notified under the lock: the caller cannot leave wait() and destroy the
-// call before this thread has let go of it.
+// The hand-over is a bare futex rather than a mutex and a condition
+// variable: the caller is woken once and runs on at once, instead of waking
+// only to wait for the lock that the releasing thread still holds. The wake
+// after the store may reach a call that is already gone; FUTEX_WAKE never
+// reads the word, so that costs at most a spurious wake-up elsewhere, which
+// every futex waiter tolerates.
 void EventLoop::Call::release() {
-  std::lock_guard lock(mutex_);
-  released_ = true;
-  released_cv_.notify_one();
+  released_.store(1, std::memory_order_release);
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&released_), FUTEX_WAKE_PRIVATE, 1, nullptr,
+            nullptr, 0);
 }
 
 void EventLoop::Call::wait() {
-  std::unique_lock lock(mutex_);
-  released_cv_.wait(lock, [this] { return released_; });
+  while (released_.load(std::memory_order_acquire) == 0) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&released_), FUTEX_WAIT_PRIVATE, 0,
+              nullptr, nullptr, 0);
+  }
 }
 
 void EventLoop::sendCall(Call& call) {

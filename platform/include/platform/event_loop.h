@@ -1,10 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
@@ -52,9 +51,8 @@ class EventLoop {
 
     Function function_;
     void* context_;
-    std::mutex mutex_;
-    std::condition_variable released_cv_;
-    bool released_ = false;
+    // 0 until released; the caller waits on it as a futex.
+    std::atomic<std::uint32_t> released_{0};
   };
 
   // Runs `call` on the loop's thread and waits for it; runs it inline when
