@@ -51,8 +51,13 @@ bool stops_controller(unsigned char code) {
 
 }  // namespace
 
-CExecUCode::CExecUCode() : CMMTimerSink(std::make_unique<platform::MultimediaTimer>()) {
-  own_sleeper_ = std::make_unique<platform::RealSleeper>();
+CExecUCode::CExecUCode() : CExecUCode(new platform::MultimediaTimer) {}
+
+// The worker's Sleep(1) waits for the clock's next tick: one timed wake-up
+// per millisecond for both threads instead of one each.
+CExecUCode::CExecUCode(platform::MultimediaTimer* timer)
+    : CMMTimerSink(std::unique_ptr<platform::TickSource>(timer)) {
+  own_sleeper_ = std::make_unique<platform::TickSleeper>(*timer);
   sleeper_ = own_sleeper_.get();
   construct();
 }

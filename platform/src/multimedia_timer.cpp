@@ -1,7 +1,10 @@
 #include "platform/multimedia_timer.h"
 
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <system_error>
@@ -44,11 +47,15 @@ bool MultimediaTimer::start(unsigned period_ms, Callback tick) {
   } catch (const std::system_error&) {
     return false;
   }
+  running_.store(true);
   return true;
 }
 
 void MultimediaTimer::stop() {
   stopping_.store(true, std::memory_order_relaxed);
+  // Whoever waits for a tick falls back to sleeping on its own.
+  running_.store(false);
+  announceWake();
   // A tick that stops its own timer cannot wait for itself; its thread ends
   // after the tick returns and is joined by the next stop() or the destructor.
   if (ticking_timer != this && thread_.joinable()) {
@@ -87,7 +94,44 @@ void MultimediaTimer::run(unsigned period_ms, Callback tick) {
       tick();
       next += period;
     }
+    announceWake();
   }
+}
+
+// Sequentially consistent on both sides: either the waiter's count is seen
+// here and the waiter woken, or the waiter's futex sees the new count and
+// does not sleep.
+void MultimediaTimer::announceWake() {
+  wakes_.fetch_add(1);
+  if (waiters_.load() != 0) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, INT32_MAX,
+              nullptr, nullptr, 0);
+  }
+}
+
+bool MultimediaTimer::waitForNextTick(unsigned limit_ms) {
+  const std::uint32_t seen = wakes_.load();
+  if (!running_.load()) {
+    return false;
+  }
+  waiters_.fetch_add(1);
+  const Nanoseconds deadline = monotonicNow() + std::chrono::milliseconds(limit_ms);
+  bool woke = false;
+  for (;;) {
+    if (wakes_.load() != seen) {
+      woke = running_.load();
+      break;
+    }
+    const Nanoseconds left = deadline - monotonicNow();
+    if (left <= Nanoseconds::zero()) {
+      break;
+    }
+    const timespec wait{0, static_cast<long>(left.count())};
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes_), FUTEX_WAIT_PRIVATE, seen, &wait,
+              nullptr, 0);
+  }
+  waiters_.fetch_sub(1);
+  return woke;
 }
 
 bool ManualTickSource::start(unsigned period_ms, Callback tick) {
@@ -104,6 +148,15 @@ void ManualTickSource::stop() { running_.store(false, std::memory_order_release)
 void ManualTickSource::advance(unsigned ticks) {
   for (unsigned i = 0; i < ticks && running(); ++i) {
     tick_();
+  }
+}
+
+void TickSleeper::sleepMs(unsigned ms) {
+  for (unsigned slept = 0; slept < ms; ++slept) {
+    if (!timer_.waitForNextTick(kSilentLimitMs)) {
+      RealSleeper().sleepMs(ms - slept);
+      return;
+    }
   }
 }
 

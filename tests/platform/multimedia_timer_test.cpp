@@ -136,5 +136,51 @@ TEST(SleeperTest, RealSleeperSleepsAtLeastTheTimeAskedFor) {
   EXPECT_GE(Clock::now() - start, 2ms);
 }
 
+// Each slept millisecond ends after a wake of the timer's thread, whose
+// ticks have then been delivered.
+TEST(SleeperTest, TickSleeperWakesAfterTheTimersTicks) {
+  MultimediaTimer timer;
+  std::atomic<std::int64_t> ticks{0};
+  ASSERT_TRUE(timer.start(1, [&] { ticks.fetch_add(1); }));
+  TickSleeper sleeper(timer);
+  for (int round = 0; round < 20; ++round) {
+    const std::int64_t before = ticks.load();
+    sleeper.sleepMs(3);
+    EXPECT_GE(ticks.load(), before + 3) << "round " << round;
+  }
+  timer.stop();
+}
+
+// Without a running timer the sleeper sleeps for real, never hanging.
+TEST(SleeperTest, TickSleeperSleepsOnItsOwnWhenTheTimerStops) {
+  MultimediaTimer timer;
+  TickSleeper sleeper(timer);
+  auto start = Clock::now();
+  sleeper.sleepMs(3);  // never started
+  EXPECT_GE(Clock::now() - start, 3ms);
+
+  ASSERT_TRUE(timer.start(1, [] {}));
+  timer.stop();
+  start = Clock::now();
+  sleeper.sleepMs(3);
+  EXPECT_GE(Clock::now() - start, 3ms);
+}
+
+// A timer stopped while a thread waits for its tick lets the thread go.
+TEST(SleeperTest, StoppingTheTimerReleasesATickSleeper) {
+  MultimediaTimer timer;
+  ASSERT_TRUE(timer.start(1, [] {}));
+  TickSleeper sleeper(timer);
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    sleeper.sleepMs(200);
+    done = true;
+  });
+  std::this_thread::sleep_for(20ms);
+  timer.stop();
+  waiter.join();
+  EXPECT_TRUE(done.load());
+}
+
 }  // namespace
 }  // namespace platform

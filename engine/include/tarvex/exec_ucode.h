@@ -70,7 +70,7 @@ class CExecUCode : public CMMTimerSink {
   static constexpr int kTimerId = 1;
   static constexpr std::uint32_t kWatchdogMs = 1000;
 
-  // With the real 1 ms timer and a real Sleep(1).
+  // With the real 1 ms timer; Sleep(1) waits for its next tick.
   CExecUCode();
   // With a given tick source and sleeper (borrowed; it must outlive the
   // engine), as the tests and benchmarks use.
@@ -78,6 +78,11 @@ class CExecUCode : public CMMTimerSink {
   // Waits for the worker to end while serving the host loop (the worker may
   // be blocked in a SendMessage to it). Call Stop first.
   ~CExecUCode() override;
+
+ private:
+  explicit CExecUCode(platform::MultimediaTimer* timer);
+
+ public:
   CExecUCode(const CExecUCode&) = delete;
   CExecUCode& operator=(const CExecUCode&) = delete;
 

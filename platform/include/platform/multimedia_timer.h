@@ -41,13 +41,24 @@ class MultimediaTimer final : public TickSource {
   // Ticks dropped because the thread fell more than kMaxBehind behind.
   std::uint64_t droppedTicks() const { return dropped_.load(std::memory_order_relaxed); }
 
+  // Any other thread: waits until the timer's thread has next woken and
+  // delivered its ticks, at most `limit_ms`; false at once when the timer
+  // does not run, and false on the limit.
+  bool waitForNextTick(unsigned limit_ms);
+
  private:
   void run(unsigned period_ms, Callback tick);
+  // Tells the threads in waitForNextTick() that the timer's thread woke.
+  void announceWake();
 
   std::thread thread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> running_{false};
   std::atomic<std::uint64_t> late_{0};
   std::atomic<std::uint64_t> dropped_{0};
+  // Counts the wakes of the timer's thread; a futex word for the waiters.
+  std::atomic<std::uint32_t> wakes_{0};
+  std::atomic<std::uint32_t> waiters_{0};
 };
 
 // A clock for tests: ticks happen only when advance() is called, on the
@@ -87,6 +98,23 @@ class NonSleepingSleeper final : public Sleeper {
 
  private:
   std::function<void(unsigned ms)> on_sleep_;
+};
+
+// Sleeps by whole ticks of a running MultimediaTimer instead of on a timer
+// of its own: a thread that pauses once per millisecond then wakes with the
+// clock's thread, and the machine serves one timed wake-up per millisecond
+// rather than two. Falls back to a real sleep when the timer does not run
+// or stays silent for kSilentLimitMs (a stopped or stuck clock; a merely
+// late one catches up long before).
+class TickSleeper final : public Sleeper {
+ public:
+  static constexpr unsigned kSilentLimitMs = 20;
+
+  explicit TickSleeper(MultimediaTimer& timer) : timer_(timer) {}
+  void sleepMs(unsigned ms) override;
+
+ private:
+  MultimediaTimer& timer_;
 };
 
 }  // namespace platform
