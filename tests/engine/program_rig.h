@@ -68,6 +68,9 @@ class ProgramRig {
     return n < out.y.size() ? out.y[n] : -1;
   }
   EngineState state() { return rig_.engine().env().state(); }
+  // The manual clock: advance() lets milliseconds pass at once, best inside
+  // beforeNextCycle(), while the worker waits.
+  platform::ManualTickSource& ticks() { return rig_.ticks(); }
   std::uint16_t runError() { return elems().Get_SD(kRunErrorHistory); }
 
  private:

@@ -1,0 +1,173 @@
+// The watchdog reset, what a master-control block resets as it passes over
+// coils, the ring counter at its limit and the 10 ms timers catching up
+// after a long gap: each driven by a compiled program on the manual clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "program_rig.h"
+#include "ucode_builder.h"
+
+namespace engine_test {
+namespace {
+
+using namespace opcode;
+
+constexpr std::uint16_t kWatchdogError = 61;
+
+// --- WDT ---------------------------------------------------------------------
+
+// The clock jumps by 1.5 s while the worker waits for its inputs, so the
+// scan that follows starts far beyond the watchdog's limit: the second
+// instruction checked over the limit stops the controller, unless a WDT
+// with the power flow on restarts the watchdog first.
+struct WatchdogCase {
+  std::string name;
+  bool wdt_flow;
+  std::uint16_t error;
+};
+std::ostream& operator<<(std::ostream& os, const WatchdogCase& c) { return os << c.name; }
+
+class WatchdogReset : public ::testing::TestWithParam<WatchdogCase> {};
+
+TEST_P(WatchdogReset, RestartsTheWatchdogOnlyWithThePowerFlowOn) {
+  const WatchdogCase& c = GetParam();
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, c.wdt_flow ? 0 : 1).ext(WDT);  // SM1 is off after the first scan
+  b.LD(Area::SM, 0).OUT(Area::Y, 0).LD(Area::SM, 0).OUT(Area::Y, 1).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(3));
+  ASSERT_TRUE(rig.beforeNextCycle([&] { rig.ticks().advance(1500); }));
+  ASSERT_TRUE(rig.cycles(2));
+  EXPECT_EQ(rig.runError(), c.error);
+  EXPECT_EQ(rig.state() == EngineState::Run, c.error == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wdt, WatchdogReset,
+                         ::testing::Values(WatchdogCase{"FlowOn", true, 0},
+                                           WatchdogCase{"FlowOff", false, kWatchdogError}),
+                         [](const auto& info) { return info.param.name; });
+
+// --- Master control passing over coils -----------------------------------------
+
+// M20 stays off, so MC 3 always passes over the block. Every coil it
+// passes over is reset, in every form of OUT, and so are OUTLM's local
+// relay and a TOF's timer; SET keeps its element.
+TEST(MasterControl, PassingOverResetsEveryFormOfCoil) {
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::M, 20).MC(3);
+  b.LD(Area::SM, 0).OUT(Area::SM, 120);
+  b.LD(Area::SM, 0).OUT(Area::M16, 1200);
+  b.LD(Area::SM, 0).OUT(Area::M, 7);
+  b.LD(Area::SM, 0).OUT(Area::M256, 5);                 // M261
+  b.LD(Area::SM, 0).OUT(Area::M512, 5);                 // M517
+  b.LD(Area::SM, 0).OUT(Area::M768, 5);                 // M773
+  b.LD(Area::SM, 0).OUT(Area::M1024, 5);                // M1029
+  b.LD(Area::SM, 0).OUT(Area::M1280, 5);                // M1285
+  b.LD(Area::SM, 0).OUT(Area::SM256, 44);               // SM300
+  b.LD(Area::SM, 0).ext(0xF009, {Op(kind::LM, 0, 9)});  // OUTLM LM9
+  b.LD(Area::SM, 0).timer(TOF, 5, K(100));
+  b.LD(Area::SM, 0).SET(Area::M, 9);
+  b.MCR(3).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(2));
+
+  CPLCElems& e = rig.elems();
+  const unsigned kMs[] = {1200, 7, 261, 517, 773, 1029, 1285};
+  ASSERT_TRUE(rig.beforeNextCycle([&] {
+    e.Set_SM(120, 1);
+    e.Set_SM(300, 1);
+    for (unsigned m : kMs) e.Set_M(m, 1);
+    e.Set_LM(0, 9, 1);
+    e.Set_TV(5, 40);
+    e.Set_T(5, 1);
+    e.Set_M(9, 1);
+  }));
+  ASSERT_TRUE(rig.cycles(1));
+  ASSERT_EQ(rig.state(), EngineState::Run);
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(e.Get_SM(120), 0);
+  EXPECT_EQ(e.Get_SM(300), 0);
+  for (unsigned m : kMs) EXPECT_EQ(e.Get_M(m), 0) << "M" << m;
+  EXPECT_EQ(e.Get_LM(0, 9), 0);
+  EXPECT_EQ(e.Get_TV(5), 0);
+  EXPECT_EQ(e.Get_T(5), 0);
+  EXPECT_EQ(e.Get_M(9), 1);
+}
+
+// --- CTR at its limit --------------------------------------------------------------
+
+// C4 starts at 32766 with the preset 32767: the count to 32767 sets the
+// bit; the next count, from 32767, starts again at 1 with the bit off; the
+// one after that only counts.
+TEST(RingCounter, At32767AndWithAPresetOf32767) {
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::X, 0).ext(CTR, {Counter(4), K(32767)}).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(1));
+  ASSERT_TRUE(rig.beforeNextCycle([&] { rig.elems().Set_C_CV16(4, 32766); }));
+  const std::pair<int, int> after_each[] = {{32767, 1}, {1, 0}, {2, 0}};
+  for (const auto& [value, bit] : after_each) {
+    rig.setInput(0, false);
+    ASSERT_TRUE(rig.cycles(1));
+    rig.setInput(0, true);
+    ASSERT_TRUE(rig.cycles(1));
+    EXPECT_EQ(static_cast<std::int16_t>(rig.elems().Get_C_CV16(4)), value);
+    EXPECT_EQ(rig.elems().Get_C(4), bit) << "at " << value;
+  }
+}
+
+// --- A 10 ms timer after a long gap ------------------------------------------------
+
+// T215 runs with a preset it never reaches. While the worker waits for its
+// inputs the clock jumps, so that the task pass of that cycle finds `gap`
+// ms since the timer's stamp. Up to 39 ms the whole tens are counted and
+// the rest counts on towards the next; from 40 ms on the rest is dropped.
+// Five more cycles (one millisecond each) then tell the two apart.
+struct GapCase {
+  std::uint32_t gap;
+  int counted;          // at once
+  int after_five_more;  // five cycles later
+};
+std::ostream& operator<<(std::ostream& os, const GapCase& c) { return os << c.gap << " ms"; }
+
+class TenMsCatchUp : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(TenMsCatchUp, CountsTheTensAndKeepsTheRestOnlyUpTo39Ms) {
+  const GapCase& c = GetParam();
+  constexpr unsigned kTimer = 215;
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, 0).timer(TON, kTimer, K(30000)).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(25));
+
+  CExecEnv& env = rig.engine().env();
+  int before = 0;
+  ASSERT_TRUE(rig.beforeNextCycle([&] {
+    before = rig.elems().Get_TV(kTimer);
+    // The task pass takes the clock as it stands after the jump.
+    const std::uint32_t since_stamp = env.ms_counter.load() - env.tmr_stamp[kTimer];
+    ASSERT_LT(since_stamp, 10u);
+    rig.ticks().advance(c.gap - since_stamp);
+  }));
+  EXPECT_EQ(rig.elems().Get_TV(kTimer) - before, c.counted);
+  ASSERT_TRUE(rig.cycles(5));
+  EXPECT_EQ(rig.elems().Get_TV(kTimer) - before, c.after_five_more);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, TenMsCatchUp,
+                         ::testing::Values(GapCase{35, 3, 4}, GapCase{39, 3, 4}, GapCase{45, 4, 4},
+                                           GapCase{40, 4, 4}));
+
+}  // namespace
+}  // namespace engine_test
