@@ -52,6 +52,71 @@ INSTANTIATE_TEST_SUITE_P(Wdt, WatchdogReset,
                                            WatchdogCase{"FlowOff", false, kWatchdogError}),
                          [](const auto& info) { return info.param.name; });
 
+// --- CJ in an interrupt program ------------------------------------------------
+
+// Timed interrupt 26 runs every 10th tick. Its program jumps back once per
+// run to a label at its own start: the search passes IRET and goes on from
+// the start of the interrupt program, so the body runs twice per run.
+TEST(Jump, InAnInterruptProgramWrapsThroughIret) {
+  constexpr std::uint16_t kBodyRuns = 1000;
+  constexpr std::uint16_t kInterruptRuns = 2000;
+  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
+    return b.ext(PUSH, {K(1), D(d), K(900)});
+  };
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, 0).MOV(K(10), SD(66)).OUT(Area::SM, 66).ext(EI).FEND();
+  b.INTR(26).LBL(1);
+  tally(b.LD(Area::SM, 0), kBodyRuns);
+  // M6: this pass jumps back; M5: the jump of this run has been made.
+  b.LDI(Area::M, 5).OUT(Area::M, 6);
+  b.LD(Area::SM, 0).SET(Area::M, 5);
+  b.LD(Area::M, 6).CJ(1);
+  b.LD(Area::SM, 0).RST(Area::M, 5);
+  tally(b.LD(Area::SM, 0), kInterruptRuns).IRET();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(60));
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(rig.state(), EngineState::Run);
+  const std::uint16_t runs = rig.elems().Get_D(kInterruptRuns);
+  EXPECT_GE(runs, 3);
+  EXPECT_EQ(rig.elems().Get_D(kBodyRuns), 2 * runs);
+}
+
+// A jump from inside loop B back to a label between loop A and loop B: the
+// search leaves B at its NEXT, wraps at FEND and passes A's FOR and NEXT on
+// its way to the label, so no loop is open there and B starts afresh. Each
+// scan: A's body twice; B's body once before the jump and three times
+// after.
+TEST(Jump, BackwardsPastALoopLeavesNoLoopOpen) {
+  constexpr std::uint16_t kLoopA = 1000;
+  constexpr std::uint16_t kLoopB = 2000;
+  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
+    return b.ext(PUSH, {K(1), D(d), K(900)});
+  };
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, 0).FOR(K(2));
+  tally(b.LD(Area::SM, 0), kLoopA).NEXT();
+  b.LBL(1);
+  b.LD(Area::SM, 0).FOR(K(3));
+  tally(b.LD(Area::SM, 0), kLoopB);
+  // M6: this pass jumps back; M5: this scan's jump has been made.
+  b.LDI(Area::M, 5).OUT(Area::M, 6);
+  b.LD(Area::SM, 0).SET(Area::M, 5);
+  b.LD(Area::M, 6).CJ(1);
+  b.NEXT();
+  b.LD(Area::SM, 0).RST(Area::M, 5).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(2));
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(rig.state(), EngineState::Run);
+  EXPECT_EQ(rig.elems().Get_D(kLoopA), 2 * 2);
+  EXPECT_EQ(rig.elems().Get_D(kLoopB), 2 * 4);
+}
+
 // --- Master control passing over coils -----------------------------------------
 
 // M20 stays off, so MC 3 always passes over the block. Every coil it
