@@ -64,7 +64,21 @@ TEST_F(OnlineTest, ClearRetainedEmptiesTheAreaAndStopsTheController) {
 
 // --- The factory reset clears the errors --------------------------------------
 
-TEST_F(OnlineTest, FactoryResetClearsTheErrorFlagsAndTheirRegisters) {
+// Whether the host soon sees the ERR lamp so. The output record is read
+// while the worker waits for the next inputs.
+class ErrorLampTest : public OnlineTest {
+ protected:
+  bool hostSeesErr(std::int32_t lit) {
+    return Eventually([&] {
+      bool seen = false;
+      const bool read =
+          host_.atNextInput([&](HeadlessHost& host) { seen = host.output().err == lit; });
+      return read && seen;
+    });
+  }
+};
+
+TEST_F(ErrorLampTest, FactoryResetClearsTheErrorFlagsAndTheirRegisters) {
   // A register beyond the D area: run error 65 into SD20.
   const Bytes program =
       UcodeBuilder().LD(Area::SM, 0).MOV(engine_test::K(1), engine_test::D(60000)).FEND().block();
@@ -83,14 +97,12 @@ TEST_F(OnlineTest, FactoryResetClearsTheErrorFlagsAndTheirRegisters) {
       tool_.request(CMD_SET_CLOCK, Join({Be16(2023), Be16(2), Be16(29), Be16(0), Be16(0), Be16(0)}))
           .refused());
   ASSERT_TRUE(monitorShows({{sm3, 1}, {sd3, 23}}));
-  ASSERT_TRUE(
-      host_.waitOnHost([](HeadlessHost& host) { return host.output().err == 1; }, kPatience));
+  ASSERT_TRUE(hostSeesErr(1));
 
   ASSERT_TRUE(tool_.request(CMD_FACTORY_RESET).accepted());
   // The task pass recomputes SD3 from the error flags in every cycle, so
   // the registers stay clear only when the flags were cleared too.
-  EXPECT_TRUE(
-      host_.waitOnHost([](HeadlessHost& host) { return host.output().err == 0; }, kPatience));
+  EXPECT_TRUE(hostSeesErr(0));
   for (int read = 0; read < 5; ++read) {
     const auto values = capture();
     ASSERT_TRUE(values);
