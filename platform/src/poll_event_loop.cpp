@@ -67,6 +67,7 @@ void PollEventLoop::enqueue(Work work) {
   }
   ring_[(ring_head_ + ring_size_) % ring_.size()] = std::move(work);
   ++ring_size_;
+  queued_.store(ring_size_, std::memory_order_release);
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
 }
@@ -82,13 +83,13 @@ bool PollEventLoop::takeOne(Work& work) {
   work.call = std::exchange(front.call, nullptr);
   ring_head_ = (ring_head_ + 1) % ring_.size();
   --ring_size_;
+  queued_.store(ring_size_, std::memory_order_release);
   return true;
 }
 
-bool PollEventLoop::hasQueuedWork() {
-  std::lock_guard lock(queue_mutex_);
-  return ring_size_ != 0;
-}
+// Without the lock: the loop asks before every wait and after every piece
+// of work, and a sender that finds the lock taken has to sleep on it.
+bool PollEventLoop::hasQueuedWork() const { return queued_.load(std::memory_order_acquire) != 0; }
 
 bool PollEventLoop::isLoopThread() const { return std::this_thread::get_id() == owner_; }
 
@@ -165,11 +166,7 @@ void PollEventLoop::waitForWork(int timeout_ms) {
 void PollEventLoop::runQueuedWork() {
   // Bounded by what was queued at the start, so that work that queues more
   // work does not keep the caller from testing its condition.
-  std::size_t pending = 0;
-  {
-    std::lock_guard lock(queue_mutex_);
-    pending = ring_size_;
-  }
+  std::size_t pending = queued_.load(std::memory_order_acquire);
   Work work;
   for (; pending > 0 && takeOne(work); --pending) {
     if (work.call != nullptr) {

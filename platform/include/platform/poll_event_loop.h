@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -48,7 +49,7 @@ class PollEventLoop final : public EventLoop {
   void enqueue(Work work);
   // Takes the oldest work; false when there is none.
   bool takeOne(Work& work);
-  bool hasQueuedWork();
+  bool hasQueuedWork() const;
   // Runs the work queued when it is called, one piece at a time: what a
   // piece leaves queued stays where a nested processUntil() finds it.
   void runQueuedWork();
@@ -63,7 +64,8 @@ class PollEventLoop final : public EventLoop {
   std::vector<Work> ring_;
   std::size_t ring_head_ = 0;
   std::size_t ring_size_ = 0;
-  std::map<WatchId, Watch> watches_;  // loop thread only
+  std::atomic<std::size_t> queued_{0};  // ring_size_, readable without the lock
+  std::map<WatchId, Watch> watches_;    // loop thread only
   WatchId next_watch_id_ = 1;
 };
 
