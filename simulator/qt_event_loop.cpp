@@ -7,15 +7,78 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 QtEventLoop::QtEventLoop()
-    : thread_(QThread::currentThread()), context_(std::make_unique<QObject>()) {}
+    : thread_(QThread::currentThread()),
+      context_(std::make_unique<QObject>()),
+      calls_(8, nullptr),
+      calls_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (calls_fd_ >= 0) {
+    calls_notifier_ = std::make_unique<QSocketNotifier>(calls_fd_, QSocketNotifier::Read);
+    QObject::connect(calls_notifier_.get(), &QSocketNotifier::activated, context_.get(),
+                     [this] { runQueuedCalls(); });
+  }
+}
 
 QtEventLoop::~QtEventLoop() {
+  calls_notifier_.reset();
+  // Calls still queued are dropped: their senders are released.
+  std::lock_guard lock(calls_mutex_);
+  for (; calls_size_ > 0; --calls_size_) {
+    std::exchange(calls_[calls_head_], nullptr)->drop();
+    calls_head_ = (calls_head_ + 1) % calls_.size();
+  }
+  if (calls_fd_ >= 0) ::close(calls_fd_);
   watches_.clear();
   context_.reset();
+}
+
+bool QtEventLoop::queueCall(Call& call) {
+  if (calls_fd_ < 0) return false;
+  std::lock_guard lock(calls_mutex_);
+  if (calls_size_ == calls_.size()) {
+    std::vector<Call*> grown(2 * calls_.size(), nullptr);
+    for (std::size_t i = 0; i < calls_size_; ++i) {
+      grown[i] = calls_[(calls_head_ + i) % calls_.size()];
+    }
+    calls_.swap(grown);
+    calls_head_ = 0;
+  }
+  calls_[(calls_head_ + calls_size_) % calls_.size()] = &call;
+  ++calls_size_;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(calls_fd_, &one, sizeof one);
+  return true;
+}
+
+void QtEventLoop::runQueuedCalls() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(calls_fd_, &count, sizeof count);
+  // One call at a time, the lock released while it runs: a call may send
+  // or post again, and a nested loop inside it serves the rest.
+  for (;;) {
+    Call* call = nullptr;
+    {
+      std::lock_guard lock(calls_mutex_);
+      if (calls_size_ == 0) return;
+      call = std::exchange(calls_[calls_head_], nullptr);
+      calls_head_ = (calls_head_ + 1) % calls_.size();
+      --calls_size_;
+      // Calls left behind stay announced, so a loop nested in this call
+      // (one that waits for the next of them) sees them too.
+      if (calls_size_ > 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(calls_fd_, &one, sizeof one);
+      }
+    }
+    call->run();
+  }
 }
 
 void QtEventLoop::post(Task task) {

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/event_loop.h"
 
@@ -31,10 +33,25 @@ class QtEventLoop final : public platform::EventLoop {
   void setWatchEnabled(WatchId id, bool enabled) override;
   void unwatch(WatchId id) override;
 
+ protected:
+  // Calls are queued in a ring and announced through an eventfd watched by a
+  // QSocketNotifier, so the engine's two calls per cycle allocate nothing
+  // (a queued invocation allocates its event).
+  bool queueCall(Call& call) override;
+
  private:
+  void runQueuedCalls();
+
   QThread* const thread_;
   // Receives the queued tasks; destroying it discards those not yet run.
   std::unique_ptr<QObject> context_;
   std::map<WatchId, std::unique_ptr<QSocketNotifier>> watches_;  // loop thread only
   WatchId next_watch_id_ = 1;
+
+  std::mutex calls_mutex_;          // any sending thread and the loop thread
+  std::vector<Call*> calls_;        // a ring; grows only when full
+  std::size_t calls_head_ = 0;
+  std::size_t calls_size_ = 0;
+  int calls_fd_ = -1;               // eventfd: readable while calls are queued
+  std::unique_ptr<QSocketNotifier> calls_notifier_;
 };

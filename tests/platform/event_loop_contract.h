@@ -216,11 +216,75 @@ TYPED_TEST_P(EventLoopContract, DestroyingTheLoopReleasesAWaitingSender) {
   EXPECT_FALSE(task_ran.load());
 }
 
+// The engine's worker hands its messages over as calls; a call may wait in a
+// nested loop for a call queued behind it (a test waiting for the engine's
+// next message from inside a message handler does so).
+TYPED_TEST_P(EventLoopContract, ACallWaitingInANestedLoopSeesTheCallQueuedBehindIt) {
+  std::jthread first;
+  std::jthread second;
+  TypeParam loop;
+  std::atomic<bool> second_ran{false};
+  std::atomic<bool> nested_saw_it{false};
+  std::atomic<int> calls_done{0};
+  struct Context {
+    TypeParam* loop;
+    std::atomic<bool>* second_ran;
+    std::atomic<bool>* nested_saw_it;
+  } context{&loop, &second_ran, &nested_saw_it};
+  first = std::jthread([&] {
+    platform::EventLoop::Call call(
+        [](void* c) {
+          auto* ctx = static_cast<Context*>(c);
+          ctx->nested_saw_it->store(
+              ctx->loop->processUntil([ctx] { return ctx->second_ran->load(); }, kPatience));
+        },
+        &context);
+    loop.sendCall(call);
+    ++calls_done;
+    loop.wakeUp();
+  });
+  std::this_thread::sleep_for(kQuietSpell);  // the first call is queued
+  second = std::jthread([&] {
+    platform::EventLoop::Call call(
+        [](void* c) { static_cast<Context*>(c)->second_ran->store(true); }, &context);
+    loop.sendCall(call);
+    ++calls_done;
+    loop.wakeUp();
+  });
+  std::this_thread::sleep_for(kQuietSpell);  // both calls are queued
+  ASSERT_TRUE(loop.processUntil([&] { return calls_done.load() == 2; }, 2 * kPatience));
+  first.join();
+  second.join();
+  EXPECT_TRUE(nested_saw_it.load());
+}
+
+TYPED_TEST_P(EventLoopContract, DestroyingTheLoopReleasesAWaitingCaller) {
+  std::jthread worker;
+  auto loop = std::make_unique<TypeParam>();
+  std::atomic<bool> ran{false};
+  std::promise<void> returned;
+  worker = std::jthread([&] {
+    platform::EventLoop::Call call([](void* r) { static_cast<std::atomic<bool>*>(r)->store(true); },
+                                   &ran);
+    loop->sendCall(call);
+    returned.set_value();
+  });
+  std::this_thread::sleep_for(kQuietSpell);  // the call is queued
+  loop.reset();
+  if (returned.get_future().wait_for(kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "the caller still waits after its loop was destroyed";
+    std::abort();  // joining the worker would hang
+  }
+  EXPECT_FALSE(ran.load());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EventLoopContract, PostFromAnotherThreadRunsOnTheLoopThread,
                             SendFromAnotherThreadReturnsAfterTheTaskRan,
                             SendOnTheLoopThreadRunsInline, ProcessUntilAnswersAtOnceWhenDone,
                             ProcessUntilTimesOutWithFalse, ProcessUntilRunsTasksPostedBeforeIt,
                             WatchedPipeCallsBackWhileEnabled, WatchMayRemoveItselfFromItsCallback,
-                            DestroyingTheLoopReleasesAWaitingSender);
+                            DestroyingTheLoopReleasesAWaitingSender,
+                            ACallWaitingInANestedLoopSeesTheCallQueuedBehindIt,
+                            DestroyingTheLoopReleasesAWaitingCaller);
 
 }  // namespace event_loop_contract
