@@ -8,8 +8,10 @@
 // mutates them into programs that reach deep into calls, loops and
 // interrupts, which short random inputs seldom do.
 //
-// ucode_seed_writer writes them into fuzz/corpus/ucode; the engine tests
-// check that each runs cleanly and that the files there are current.
+// The engine tests (fuzz_seeds_test.cpp) check that each runs cleanly and
+// that fuzz/corpus/ucode holds it as built; run with RV_UCODE_SEEDS set to
+// a folder, they write the seeds there instead, as the instruction-family
+// tests write theirs.
 
 #include <cstdint>
 #include <string>

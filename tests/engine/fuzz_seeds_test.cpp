@@ -5,6 +5,7 @@
 // build.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -43,13 +44,21 @@ TEST_P(FuzzSeed, RunsWithoutRunError) {
   }
 }
 
+// With RV_UCODE_SEEDS set to a folder, writes the seed there instead.
 TEST_P(FuzzSeed, CorpusFileIsCurrent) {
   const ucode_seeds::Seed& seed = GetParam();
+  if (const char* folder = std::getenv("RV_UCODE_SEEDS")) {
+    std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(seed.block.data()),
+              static_cast<std::streamsize>(seed.block.size()));
+    EXPECT_TRUE(out.good()) << seed.name;
+    return;
+  }
   std::ifstream file(std::string(RV_UCODE_CORPUS) + "/" + seed.name, std::ios::binary);
-  ASSERT_TRUE(file) << "write it with ucode_seed_writer";
+  ASSERT_TRUE(file) << "write it with RV_UCODE_SEEDS set";
   const std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(file)),
                                          std::istreambuf_iterator<char>());
-  EXPECT_EQ(stored, seed.block) << "write it again with ucode_seed_writer";
+  EXPECT_EQ(stored, seed.block) << "write it again with RV_UCODE_SEEDS set";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzSeed, ::testing::ValuesIn(ucode_seeds::Seeds()),
