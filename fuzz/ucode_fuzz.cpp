@@ -9,27 +9,23 @@
 // The buffer holding the block is exactly as long as the input, so any read
 // beyond the block is a heap overflow for the sanitizer.
 //
-// The manual clock moves only between scans, but a scan that never ends (a
-// jump to a label the program lacks, loops nested deep) ends only through
-// the watchdog, which needs the clock to move during the scan. So while a
-// scan has gone on for a whole millisecond of real time, far longer than a
-// scan that is going to end takes here, a second thread lets the clock run
-// until the scan ends. The two never tick at once, as the one timer thread
-// of the controller would not.
+// Time is counted in instructions: the manual clock moves one millisecond
+// for every kInstructionsPerMs instructions the dispatcher runs or a jump
+// search steps over, and for every pause of the worker between cycles. So
+// timers and timed interrupts move during a long scan, and a scan that
+// never ends (a jump to a label the program lacks, loops nested deep) meets
+// the watchdog after a fixed amount of work, all on this one thread: the
+// target runs as fast on one core as on many and never depends on the
+// scheduler.
 
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "fake_query.h"
+#include "instruction_probe.h"
 #include "platform/multimedia_timer.h"
 #include "platform/poll_event_loop.h"
 #include "platform/window.h"
@@ -53,43 +49,13 @@ constexpr Step kPlan[] = {Step::kRunDefault, Step::kWriteInRun, Step::kScan, Ste
                           Step::kStop,       Step::kRunChecked, Step::kScan, Step::kScan,
                           Step::kScan,       Step::kEnd};
 
-// Lets the clock run whenever the cycle count has stood still for a
-// millisecond.
-class StallClock {
- public:
-  StallClock(const std::atomic<std::size_t>& cycles, std::function<void()> tick)
-      : cycles_(cycles), tick_(std::move(tick)), thread_([this] { run(); }) {}
-  ~StallClock() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_) {
-      const std::size_t seen = cycles_.load();
-      if (wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; })) return;
-      while (!done_ && cycles_.load() == seen) {
-        lock.unlock();
-        tick_();
-        std::this_thread::yield();
-        lock.lock();
-      }
-    }
-  }
-
-  const std::atomic<std::size_t>& cycles_;
-  std::function<void()> tick_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
-};
+// Instructions per millisecond of the manual clock: a runaway scan trips
+// the watchdog after about this many thousand instructions.
+constexpr unsigned kInstructionsPerMs = 32;
+// A program that resets the watchdog (WDT) inside an endless loop never
+// ends, on the controller as here; past this many instructions the input
+// is ended as a stop request would end it.
+constexpr std::uint64_t kInstructionBudget = std::uint64_t{1} << 20;
 
 class FuzzHost {
  public:
@@ -107,14 +73,26 @@ class FuzzHost {
     ticks_ = ticks.get();
     engine_ = std::make_unique<CExecUCode>(std::move(ticks), sleeper_);
     engine_->Initialize(&query_, &image_.flash(), nullptr, 1, &window_, &in_, &out_, "RV30");
-    stall_clock_ = std::make_unique<StallClock>(cycle_, [this] { advance(1); });
-  }
-  ~FuzzHost() {
-    stall_clock_.reset();
-    engine_.reset();
   }
 
-  void run() { engine_->Execute(); }
+  void run() {
+    active = this;
+    engine_->Execute();
+    active = nullptr;
+  }
+
+  // Called by the dispatcher before each instruction.
+  static void onInstruction() {
+    if (active == nullptr) return;
+    FuzzHost& host = *active;
+    if (++host.instructions_ % kInstructionsPerMs == 0) {
+      host.ticks_->advance(1);
+    }
+    if (host.instructions_ > kInstructionBudget) {
+      host.engine_->env().stop_req = true;
+      host.engine_->Stop();
+    }
+  }
 
  private:
   platform::LRESULT onMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) {
@@ -123,7 +101,7 @@ class FuzzHost {
         onInput();
         break;
       case WM_SIM_OUTPUT:
-        cycle_.fetch_add(1);
+        cycle_ += 1;
         break;
       case WM_SIM_IOSIZE:
         *reinterpret_cast<std::uint32_t*>(w) = kInputs * 256 + kOutputs;
@@ -135,11 +113,6 @@ class FuzzHost {
     return 0;
   }
 
-  void advance(unsigned ms) {
-    const std::lock_guard<std::mutex> lock(tick_lock_);
-    ticks_->advance(ms);
-  }
-
   void command(RunCommand c) {
     in_.command = static_cast<std::uint8_t>(c);
     in_.seq += 1;
@@ -148,9 +121,9 @@ class FuzzHost {
   void onInput() {
     // The inputs follow the block's bytes, so that contacts see both values.
     for (std::size_t i = 0; i < kInputs; ++i) {
-      in_.x[i] = block_.empty() ? 0 : (block_[(cycle_.load() + i) % block_.size()] >> (i % 8)) & 1;
+      in_.x[i] = block_.empty() ? 0 : (block_[(cycle_ + i) % block_.size()] >> (i % 8)) & 1;
     }
-    const std::size_t cycle = cycle_.load();
+    const std::size_t cycle = cycle_;
     switch (kPlan[cycle < std::size(kPlan) ? cycle : std::size(kPlan) - 1]) {
       case Step::kRunDefault:
       case Step::kRunChecked:
@@ -181,14 +154,16 @@ class FuzzHost {
   stInputData in_;
   stOutputData out_;
   platform::ManualTickSource* ticks_ = nullptr;  // owned by the engine
-  std::mutex tick_lock_;  // the worker's sleep and the stall clock tick in turn
-  platform::NonSleepingSleeper sleeper_{[this](unsigned ms) { advance(ms); }};
+  platform::NonSleepingSleeper sleeper_{[this](unsigned ms) { ticks_->advance(ms); }};
   std::unique_ptr<CExecUCode> engine_;
-  std::atomic<std::size_t> cycle_{0};
-  std::unique_ptr<StallClock> stall_clock_;
+  std::size_t cycle_ = 0;
+  std::uint64_t instructions_ = 0;
+  static inline FuzzHost* active = nullptr;  // the host whose engine runs now
 };
 
 }  // namespace
+
+void rv_instruction_probe() { FuzzHost::onInstruction(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A block states its length in 16 bits.

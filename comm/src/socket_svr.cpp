@@ -40,10 +40,13 @@ void CSocketSvr::StartListen() {
     }
     registry.queryString(kKey, kAddressValue, &address);
   }
+  listen_address_ = address;
+  listen_port_ = port;
+  listen_error_ = 0;
   const bool port_valid = port <= std::numeric_limits<std::uint16_t>::max();
   if (!port_valid || !listen(address, static_cast<std::uint16_t>(port), kBacklog)) {
-    const int error = port_valid ? lastError() : EINVAL;
-    ShowCommMessage("Create Socket err code:" + std::to_string(error));
+    listen_error_ = port_valid ? lastError() : EINVAL;
+    ShowCommMessage("Create Socket err code:" + std::to_string(listen_error_));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "instructions/arithmetic.h"
 #include "instructions/basic_instructions.h"
+#include "instruction_probe.h"
 #include "instructions/moves.h"
 #include "instructions/real_arithmetic.h"
 #include "opcode_table.h"
@@ -94,6 +95,7 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
 #undef RV_BASIC_LABEL
   for (;;) {
+    RV_ON_INSTRUCTION();
     std::uint8_t status;
     if (pc < basic_end) {
       goto* kBasicSteps[*pc];

@@ -1,10 +1,15 @@
 // The headless-host program as a user starts it: it says where it listens
-// before anything else, and a programming tool connecting there is answered.
+// before anything else, and a programming tool connecting there is answered;
+// it simulates the default controller for what the command line leaves
+// out, and says in words what is wrong with a command line or a port.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,12 +38,12 @@ int millisecondsLeft(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// The program started with `arguments`, its standard output on a pipe and
-// the rest of its environment from this process. Killed at the end if it
-// still runs.
+// The program started with `arguments`, its standard output (and with
+// `with_errors` its standard error too) on a pipe and the rest of its
+// environment from this process. Killed at the end if it still runs.
 class HostProgram {
  public:
-  explicit HostProgram(const std::vector<std::string>& arguments) {
+  explicit HostProgram(const std::vector<std::string>& arguments, bool with_errors = false) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
       return;
@@ -47,6 +52,9 @@ class HostProgram {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    if (with_errors) {
+      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+    }
     std::vector<std::string> words{RV_HEADLESS_HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -100,8 +108,38 @@ class HostProgram {
     }
   }
 
-  // Asks the program to end as Ctrl-C does and returns its exit status, or
-  // nullopt when it has not ended normally in time.
+  // Every line until the program closes its output; nullopt when it does
+  // not in time.
+  std::optional<std::vector<std::string>> readAll(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    std::vector<std::string> lines;
+    for (;;) {
+      const std::size_t end = output_.find('\n');
+      if (end != std::string::npos) {
+        lines.push_back(output_.substr(0, end));
+        output_.erase(0, end + 1);
+        continue;
+      }
+      pollfd readable{out_fd_, POLLIN, 0};
+      char bytes[256];
+      if (::poll(&readable, 1, millisecondsLeft(deadline)) <= 0) {
+        return std::nullopt;
+      }
+      const ssize_t got = ::read(out_fd_, bytes, sizeof bytes);
+      if (got < 0) {
+        return std::nullopt;
+      }
+      if (got == 0) {
+        if (!output_.empty()) lines.push_back(output_);
+        return lines;
+      }
+      output_.append(bytes, static_cast<std::size_t>(got));
+    }
+  }
+
+  // Asks the program to end as Ctrl-C does (an ended one is only reaped)
+  // and returns its exit status, or nullopt when it has not ended normally
+  // in time.
   std::optional<int> stop(std::chrono::milliseconds timeout) {
     ::kill(pid_, SIGTERM);
     pollfd ended{pid_fd_, POLLIN, 0};
@@ -150,6 +188,145 @@ TEST(HostProgramTest, PrintsWhereItListensFirstAndAnswersThere) {
 
   EXPECT_EQ(program.stop(kPatience), 0);
 }
+
+// A listening socket on a free loopback port, as another simulator would
+// hold it.
+class PortHolder {
+ public:
+  PortHolder() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd_, 1) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~PortHolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// A port another program holds: one line says which address and port, why
+// in words, and which setting in which file changes it; the simulation
+// goes on without the link.
+TEST(HostProgramTest, SaysWhichPortIsTakenAndSimulatesOn) {
+  ScopedRegistry registry;
+  PortHolder other;
+  ASSERT_NE(other.port(), 0);
+  registry.setPort(other.port());
+  HostProgram program({"--seconds", "3"}, true);
+  ASSERT_TRUE(program.started());
+
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 3u);
+  const std::string& first = lines->front();
+  EXPECT_TRUE(startsWith(first, "not listening: 127.0.0.1:" + std::to_string(other.port()) +
+                                    " could not be opened (Address already in use)"))
+      << first;
+  EXPECT_NE(first.find("\"SocketPort\""), std::string::npos) << first;
+  EXPECT_NE(first.find(registry.registry().path()), std::string::npos) << first;
+  EXPECT_EQ((*lines)[1], "simulating RV30 2416QXA");
+  EXPECT_TRUE(startsWith((*lines)[2], "state=RUN ")) << (*lines)[2];
+  EXPECT_EQ(program.stop(kPatience), 0);
+}
+
+// What the command line leaves out is the default: RV30, 2416QXA, RUN; a
+// series alone brings its first main module; --stop keeps it in STOP.
+struct DefaultsCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* simulating;
+  const char* state;
+};
+
+class HostProgramDefaults : public ::testing::TestWithParam<DefaultsCase> {};
+
+TEST_P(HostProgramDefaults, FillsInWhatIsNotNamed) {
+  ScopedRegistry registry;
+  registry.setPort(0);
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.end(), {"--seconds", "3"});
+  HostProgram program(arguments, true);
+  ASSERT_TRUE(program.started());
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 3u);
+  EXPECT_TRUE(startsWith((*lines)[0], "listening on 127.0.0.1:")) << (*lines)[0];
+  EXPECT_EQ((*lines)[1], GetParam().simulating);
+  EXPECT_TRUE(startsWith((*lines)[2], std::string("state=") + GetParam().state + " "))
+      << (*lines)[2];
+  EXPECT_EQ(program.stop(kPatience), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, HostProgramDefaults,
+    ::testing::Values(
+        DefaultsCase{"Nothing", {}, "simulating RV30 2416QXA", "RUN"},
+        DefaultsCase{"SeriesAlone", {"--series", "RV50"}, "simulating RV50 2012QXA", "RUN"},
+        DefaultsCase{"ModuleAlone", {"--module", "1410QXB"}, "simulating RV30 1410QXB", "RUN"},
+        DefaultsCase{"Stop", {"--stop"}, "simulating RV30 2416QXA", "STOP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --help prints the usage and ends with 0; a name the definitions do not
+// know ends with 2 and lists the valid ones.
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* first_line;
+  int status;
+};
+
+class HostProgramAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HostProgramAnswers, EndsAtOnceWithTheAnswer) {
+  HostProgram program(GetParam().arguments, true);
+  ASSERT_TRUE(program.started());
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_FALSE(lines->empty());
+  EXPECT_EQ(lines->front(), GetParam().first_line);
+  EXPECT_EQ(program.stop(kPatience), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, HostProgramAnswers,
+    ::testing::Values(
+        AnswerCase{"Help",
+                   {"--help"},
+                   "usage: headless-host [--series SERIES] [--module MODULE] [--run | --stop] "
+                   "[--seconds N]",
+                   0},
+        AnswerCase{"UnknownSeries",
+                   {"--series", "RV99"},
+                   "headless-host: unknown series 'RV99'; the series are: RV50, RV30, RV30W",
+                   2},
+        AnswerCase{"UnknownModule",
+                   {"--series", "RV50", "--module", "2416QXA"},
+                   "headless-host: RV50 has no main module '2416QXA'; its main modules are: "
+                   "2012QXA, 2012QXB, 3232QXA, 3232QXB, 4040QXA, 4040QXB",
+                   2},
+        AnswerCase{"UnknownArgument",
+                   {"--series=RV30"},
+                   "headless-host: unknown argument '--series=RV30'",
+                   2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace link_test

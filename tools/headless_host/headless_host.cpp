@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "mondrel/module_def_sondrik.h"
@@ -13,9 +15,7 @@ HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
         return onMessage(msg, wparam, lparam);
       }) {}
 
-HeadlessHost::~HeadlessHost() {
-  close();
-}
+HeadlessHost::~HeadlessHost() { close(); }
 
 bool HeadlessHost::open(const std::string& series, const std::string& module,
                         std::unique_ptr<CExecUCode> engine) {
@@ -95,6 +95,20 @@ void HeadlessHost::close() {
 
 std::string HeadlessHost::linkEndpoint() const {
   return server_ && server_->isOpen() ? server_->localEndpoint() : std::string();
+}
+
+std::string HeadlessHost::linkFailure() const {
+  if (!server_ || server_->isOpen()) {
+    return {};
+  }
+  const std::string where = server_->listenAddress() + ":" + std::to_string(server_->listenPort());
+  if (server_->listenPort() > 0xFFFF) {
+    return where + " could not be opened (the port is beyond 65535)";
+  }
+  char buffer[256];
+  // The GNU strerror_r: the text may be in the buffer or a static string.
+  const char* reason = strerror_r(server_->listenError(), buffer, sizeof buffer);
+  return where + " could not be opened (" + reason + ")";
 }
 
 bool HeadlessHost::runCycles(std::uint64_t count, std::chrono::milliseconds timeout) {

@@ -59,6 +59,9 @@ class HeadlessHost {
   void close();
   // Where the link listens ("127.0.0.1:62800"), or empty when it does not.
   std::string linkEndpoint() const;
+  // Why the link does not listen, in words ("127.0.0.1:62800 could not be
+  // opened (Address already in use)"); empty when it listens or is off.
+  std::string linkFailure() const;
   const std::string& error() const { return error_; }
 
   // Run control as the menu commands: one pending request, handed to the
@@ -75,8 +78,7 @@ class HeadlessHost {
   void setStopToRunHook(StopToRunHook hook) { stop_to_run_hook_ = std::move(hook); }
 
   // Serves the loop until `count` more cycles have ended; false on timeout.
-  bool runCycles(std::uint64_t count,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  bool runCycles(std::uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   // Runs `task` on the loop's thread at the start of the engine's next
   // cycle, while the worker waits in WM_SIM_INPUT; false on timeout.

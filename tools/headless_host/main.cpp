@@ -1,8 +1,8 @@
 // headless-host: runs one simulated controller without the desktop program
 // and prints its status once a second.
 //
-//   headless-host --series RV30 --module 2416QXA [--run] [--seconds N]
-//   headless-host --open FILE.smp [--save] [--run] [--seconds N]
+//   headless-host [--series SERIES] [--module MODULE] [--run | --stop] [--seconds N]
+//   headless-host --open FILE.smp [--save] [--run | --stop] [--seconds N]
 //
 // --open serves a saved project; with --save the project, with the retained
 // elements the engine left, is written back to the file at exit.
@@ -18,30 +18,55 @@
 #include <optional>
 #include <string>
 
+#include "comm/message_box.h"
 #include "core/project_file.h"
 #include "headless_host.h"
 #include "host_project.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
+#include "platform/registry.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
+// What a bare start simulates: a new RV30 with the 2416QXA main module, in
+// RUN.
+const char kDefaultSeries[] = "RV30";
+const char kDefaultModule[] = "2416QXA";
+
 struct Options {
-  std::string series;
-  std::string module;
-  bool run = false;
+  std::string series = kDefaultSeries;
+  bool series_named = false;
+  std::string module;  // empty: see chooseModule()
+  bool run = true;
   std::optional<long> seconds;
   std::string project_path;  // --open
   bool save = false;
+  bool help = false;
 };
 
-void printUsage() {
-  std::fprintf(stderr,
-               "usage: headless-host --series SERIES --module MODULE [--run] [--seconds N]\n"
-               "       headless-host --open FILE.smp [--save] [--run] [--seconds N]\n");
+const char kUsageLine[] =
+    "usage: headless-host [--series SERIES] [--module MODULE] [--run | --stop] [--seconds N]\n"
+    "       headless-host --open FILE.smp [--save] [--run | --stop] [--seconds N]\n";
+
+void printHelp() {
+  std::printf(
+      "%s"
+      "Simulates one controller without the desktop program, serves the programming\n"
+      "tool over TCP and prints its status once a second.\n"
+      "  --series SERIES  the controller series (default %s)\n"
+      "  --module MODULE  its main module (default %s; with --series alone, the\n"
+      "                   series' first main module)\n"
+      "  --run            switch to RUN at start (the default)\n"
+      "  --stop           stay in STOP\n"
+      "  --open FILE.smp  serve a saved project (series and module from the file)\n"
+      "  --save           with --open, write the project back to the file at exit\n"
+      "  --seconds N      end after N seconds; 0 ends as soon as the simulation has\n"
+      "                   started (default: run until Ctrl-C or SIGTERM)\n"
+      "  --help           print this and end\n",
+      kUsageLine, kDefaultSeries, kDefaultModule);
 }
 
 // Parses the command line; an error message and nullopt for anything else.
@@ -50,8 +75,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--run") {
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--run") {
       options.run = true;
+    } else if (arg == "--stop") {
+      options.run = false;
     } else if (arg == "--save") {
       options.save = true;
     } else if ((arg == "--series" || arg == "--module" || arg == "--seconds" || arg == "--open") &&
@@ -60,6 +89,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       return std::nullopt;
     } else if (arg == "--series") {
       options.series = argv[++i];
+      options.series_named = true;
     } else if (arg == "--module") {
       options.module = argv[++i];
     } else if (arg == "--open") {
@@ -80,18 +110,46 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
   }
   if (!options.project_path.empty()) {
-    if (!options.series.empty() || !options.module.empty()) {
+    if (options.series_named || !options.module.empty()) {
       std::fprintf(stderr, "headless-host: --open takes the series and module from the file\n");
       return std::nullopt;
     }
   } else if (options.save) {
     std::fprintf(stderr, "headless-host: --save needs --open\n");
     return std::nullopt;
-  } else if (options.series.empty() || options.module.empty()) {
-    std::fprintf(stderr, "headless-host: --series and --module, or --open, are required\n");
-    return std::nullopt;
   }
   return options;
+}
+
+std::string joined(const CStringList& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+// Fills in the main module the command line did not name and checks both
+// names against the module definitions; false, with the valid names on
+// standard error, when one is unknown.
+bool chooseModule(IModuleDefSondrik& query, Options& options) {
+  CStringList modules;
+  if (!query.GetMainModuleNames(options.series, &modules) || modules.empty()) {
+    CStringList series;
+    query.GetSeriesNames(&series);
+    std::fprintf(stderr, "headless-host: unknown series '%s'; the series are: %s\n",
+                 options.series.c_str(), joined(series).c_str());
+    return false;
+  }
+  if (options.module.empty()) {
+    options.module = options.series_named ? modules.front() : kDefaultModule;
+  }
+  if (!query.ModuleExists(options.series, options.module, true)) {
+    std::fprintf(stderr, "headless-host: %s has no main module '%s'; its main modules are: %s\n",
+                 options.series.c_str(), options.module.c_str(), joined(modules).c_str());
+    return false;
+  }
+  return true;
 }
 
 const char* stateName(EngineState state) {
@@ -129,10 +187,14 @@ struct QueryDeleter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = parseOptions(argc, argv);
+  std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
-    printUsage();
+    std::fprintf(stderr, "%sheadless-host --help tells more\n", kUsageLine);
     return kUsageError;
+  }
+  if (options->help) {
+    printHelp();
+    return 0;
   }
   const int signal_fd = blockStopSignals();
 
@@ -147,12 +209,13 @@ int main(int argc, char** argv) {
   // A saved project: its own messages (on standard error) when it cannot be read.
   project_file::ProjectData project;
   const bool from_file = !options->project_path.empty();
-  if (from_file && !project_file::load(options->project_path, query.get(), project)) {
-    return 1;
-  }
-  if (!from_file && !query->ModuleExists(options->series, options->module, true)) {
-    std::fprintf(stderr, "headless-host: unknown series or main module '%s %s'\n",
-                 options->series.c_str(), options->module.c_str());
+  if (from_file) {
+    if (!project_file::load(options->project_path, query.get(), project)) {
+      return 1;
+    }
+    options->series = project.series;
+    options->module = project.model;
+  } else if (!chooseModule(*query, *options)) {
     return kUsageError;
   }
 
@@ -182,21 +245,26 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   host.setLinkEnabled(true);
+  // The link's failure is told below in words, with the setting that
+  // changes it, instead of the library's error number.
+  SetCommMessageBox([](const std::string&) {});
   const bool opened =
       from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
   if (!opened) {
     std::fprintf(stderr, "headless-host: %s\n", host.error().c_str());
     return kUsageError;
   }
+  SetCommMessageBox(nullptr);
   const std::string endpoint = host.linkEndpoint();
   if (endpoint.empty()) {
-    std::printf("not listening: the programming tool cannot connect\n");
+    std::printf(
+        "not listening: %s; the programming tool cannot connect (set \"SocketPort\" or "
+        "\"ListenAddress\" under Software\\wenrik in %s)\n",
+        host.linkFailure().c_str(), platform::Registry::defaultPath().c_str());
   } else {
     std::printf("listening on %s\n", endpoint.c_str());
   }
-  const std::string& series = from_file ? project.series : options->series;
-  const std::string& module = from_file ? project.model : options->module;
-  std::printf("simulating %s %s%s\n", series.c_str(), module.c_str(),
+  std::printf("simulating %s %s%s\n", options->series.c_str(), options->module.c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
   std::fflush(stdout);
   if (options->run) {

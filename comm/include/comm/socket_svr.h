@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/event_loop.h"
 #include "platform/socket.h"
 
@@ -21,8 +24,19 @@ class CSocketSvr : public platform::Socket {
   // listens. A failure is shown and leaves the program without a listener.
   void StartListen();
 
+  // What the last StartListen() asked for, and the errno value of its
+  // failure (0 when it listens), so that a host can say what went wrong.
+  const std::string& listenAddress() const { return listen_address_; }
+  std::uint32_t listenPort() const { return listen_port_; }
+  int listenError() const { return listen_error_; }
+
   CSocketClt* client = nullptr;  // the connection to accept into; not owned
 
  protected:
   void OnAccept(int error) override;
+
+ private:
+  std::string listen_address_;
+  std::uint32_t listen_port_ = 0;
+  int listen_error_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "basic_instructions.h"
+#include "instruction_probe.h"
 #include "opcode_table.h"
 #include "operand_access.h"
 #include "timer_bank.h"
@@ -80,6 +81,7 @@ std::uint8_t shallower(std::uint8_t index) {
 // --- Searching the stream -----------------------------------------------
 
 bool CExecUCode::flow_search_step() {
+  RV_ON_INSTRUCTION();
   CExecEnv& env = *env_;
   if (bytes_left(ucode_begin_, ucode_size_, env.scan_ptr) == 0) return false;
   const std::uint8_t refused =
