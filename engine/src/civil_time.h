@@ -18,6 +18,17 @@ struct DateTime {
   std::int64_t second = 0;
 };
 
+// Leap years of the Gregorian calendar: every fourth year, but for the
+// full centuries that 400 does not divide.
+constexpr bool is_leap_year(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+// The days of a month (1-12) of a year.
+constexpr unsigned days_in_month(std::int64_t year, unsigned month) {
+  constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+}
+
 // The count of a date and time, on the proleptic Gregorian calendar. The
 // month must lie in 1-12; the other fields may run over into the next unit.
 std::chrono::seconds to_seconds(const DateTime& date_time);

@@ -77,10 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{0xF0BB, "FROM", 18, A::kSkip, 0}, Expected{0xF148, "EVRD", 20, A::kSkip, 0},
         Expected{0xF0BF, "REFF", 6, A::kSkip, 0}, Expected{0xF134, "DRVA", 22, A::kSkip, 0},
         Expected{0xF136, "DSZR", 18, A::kSkip, 1}, Expected{0xF160, "MODRW", 28, A::kSkip, 1},
+        // Compare contacts and instructions.
+        Expected{0xF03C, "LD12", 10, A::kRun}, Expected{0xF06E, "ORR20", 14, A::kRun},
+        Expected{0xF156, "DABSD", 22, A::kRun},
         // PR, and families still without handlers, stop the program.
         Expected{0xF0B8, "PR", 10, A::kRefuse}, Expected{0xF00E, "STL", 6, A::kRunSelf},
-        Expected{0xF03C, "LD12", 10, A::kRefuse}, Expected{0xF06E, "ORR20", 14, A::kRefuse},
-        Expected{0xF10A, "TRIANGLE", 24, A::kRefuse}, Expected{0xF156, "DABSD", 22, A::kRefuse}),
+        Expected{0xF10A, "TRIANGLE", 24, A::kRefuse}),
     [](const ::testing::TestParamInfo<Expected>& info) { return info.param.mnemonic; });
 
 }  // namespace

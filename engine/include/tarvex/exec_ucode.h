@@ -438,12 +438,64 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t f_CI_ATI(EXC_ENV* env);
   std::uint8_t f_CI_LCNV(EXC_ENV* env);
 
-  // Compare contacts and instructions (instructions/compare.cpp).
+  // Compare contacts and instructions (instructions/compare.cpp). One
+  // handler serves each six-opcode family and takes the relation from the
+  // opcode.
+  std::uint8_t f_CI_LD_C(EXC_ENV* env);
+  std::uint8_t f_CI_AND_C(EXC_ENV* env);
+  std::uint8_t f_CI_OR_C(EXC_ENV* env);
+  std::uint8_t f_CI_LDD_C(EXC_ENV* env);
+  std::uint8_t f_CI_ANDD_C(EXC_ENV* env);
+  std::uint8_t f_CI_ORD_C(EXC_ENV* env);
+  std::uint8_t f_CI_LDR_C(EXC_ENV* env);
+  std::uint8_t f_CI_ANDR_C(EXC_ENV* env);
+  std::uint8_t f_CI_ORR_C(EXC_ENV* env);
+  std::uint8_t f_CI_DCMP(EXC_ENV* env);
+  std::uint8_t f_CI_TCMP(EXC_ENV* env);
+  std::uint8_t f_CI_CMP(EXC_ENV* env);
+  std::uint8_t f_CI_LCMP(EXC_ENV* env);
+  std::uint8_t f_CI_RCMP(EXC_ENV* env);
+  std::uint8_t f_CI_ABSD(EXC_ENV* env);
+  std::uint8_t f_CI_DABSD(EXC_ENV* env);
 
   // Checksums, potentiometers and clock instructions
   // (instructions/checksum_clock.cpp).
+  std::uint8_t f_CI_CCITT(EXC_ENV* env);
+  std::uint8_t f_CI_CRC16(EXC_ENV* env);
+  std::uint8_t f_CI_LRC(EXC_ENV* env);
+  std::uint8_t f_CI_VRRD(EXC_ENV* env);
+  std::uint8_t f_CI_TRD(EXC_ENV* env);
+  std::uint8_t f_CI_TWR(EXC_ENV* env);
+  std::uint8_t f_CI_TADD(EXC_ENV* env);
+  std::uint8_t f_CI_TSUB(EXC_ENV* env);
+  std::uint8_t f_CI_HOUR(EXC_ENV* env);
+  // The hour meters, one per instance number that HOUR instructions carry:
+  // whether the meter ran at its last execution, and the second of the hour
+  // (minute x 60 + second of the clock) it saw then. Every change to RUN
+  // stops them all, so that no time in STOP is counted.
+  struct HourMeter {
+    std::uint8_t running = 0;
+    std::uint32_t last = 0;
+  };
+  static constexpr unsigned kHourMeters = 256;
+  std::array<HourMeter, kHourMeters> hour_meter{};
+  void stop_hour_meters();
 
   // PID and wave generators (instructions/pid_waves.cpp).
+  std::uint8_t f_CI_PID(EXC_ENV* env);
+  std::uint8_t f_CI_RAMP(EXC_ENV* env);
+  std::uint8_t f_CI_HACKLE(EXC_ENV* env);
+  std::uint8_t f_CI_TRIANGLE(EXC_ENV* env);
+  // The wave generators' state, one entry per instance number (0-99) that
+  // each wave instruction carries. Only an execution with the power flow
+  // off puts an instance back to idle; STOP and RUN leave it as it is.
+  static constexpr unsigned kWaveInstances = 100;
+  static constexpr std::uint8_t kWaveIdle = 0;
+  static constexpr std::uint8_t kWaveRunning = 0x01;  // TRIANGLE: rising
+  static constexpr std::uint8_t kWaveFalling = 0x11;  // TRIANGLE only
+  std::array<std::uint8_t, kWaveInstances> wave_phase{};
+  // Executions since the segment began, saturating at 32767.
+  std::array<std::int16_t, kWaveInstances> wave_step{};
 
   // High-speed counters, high-speed compare and pulse outputs
   // (instructions/high_speed_counters.cpp, instructions/high_speed_compare.cpp,

@@ -1,0 +1,452 @@
+// The compare instructions run in whole programs: contacts over 16-bit,
+// 32-bit and real operands and how they stack the power flow, date and time
+// compares with their validity rules, three-way compares and cam tables.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../program_rig.h"
+#include "../ucode_builder.h"
+
+namespace engine_test {
+namespace {
+
+// M1899 stays 0: LDI turns the power flow on, LD turns it off.
+constexpr std::uint16_t kOff = 1899;
+
+std::uint16_t W(int v) { return static_cast<std::uint16_t>(v); }
+
+namespace op {
+// First opcodes of the six-relation families; the relations follow in the
+// order =, >, <, <>, <=, >=.
+inline constexpr std::uint16_t LD = 0xF039, AND = 0xF03F, OR = 0xF045;
+inline constexpr std::uint16_t LDD = 0xF04B, ANDD = 0xF051, ORD = 0xF057;
+inline constexpr std::uint16_t LDR = 0xF05D, ANDR = 0xF063, ORR = 0xF069;
+inline constexpr std::uint16_t DCMP = 0xF0FC, TCMP = 0xF102;
+inline constexpr std::uint16_t CMP = 0xF151, LCMP = 0xF152, RCMP = 0xF153;
+inline constexpr std::uint16_t ABSD = 0xF155, DABSD = 0xF156;
+}  // namespace op
+
+enum Rel : std::uint16_t { kEq, kGt, kLt, kNe, kLe, kGe };
+constexpr std::array<Rel, 6> kRelations{kEq, kGt, kLt, kNe, kLe, kGe};
+
+Operand M(std::uint16_t n) { return Op(kind::M, 0, n); }
+Operand Y(std::uint16_t n) { return Op(kind::Y, 0, n); }
+
+// Runs a program for one scan and gives the rig to look at.
+struct Ran {
+  ProgramRig rig;
+  explicit Ran(UcodeBuilder& b) {
+    EXPECT_TRUE(rig.opened());
+    EXPECT_TRUE(rig.load(b.FEND().block()));
+    EXPECT_TRUE(rig.run(1));
+  }
+  int m(unsigned n) { return rig.elems().Get_M(n); }
+};
+
+// --- Contacts ----------------------------------------------------------------
+
+// One pair of operands with what each of the six relations gives.
+struct ContactCase {
+  std::string name;
+  std::uint16_t ld;  // first opcode of the LD family of this width
+  Operand s1, s2;
+  std::array<int, 6> expected;  // =, >, <, <>, <=, >=
+};
+
+class CompareContactTest : public ::testing::TestWithParam<ContactCase> {};
+
+// Every relation as LD, as AND after a true flow and as OR after a false
+// one: each puts the relation's result into the power flow.
+TEST_P(CompareContactTest, EachRelationAsLoadAndAndOr) {
+  const ContactCase& c = GetParam();
+  UcodeBuilder b;
+  for (Rel r : kRelations) {
+    b.ext(c.ld + r, {c.s1, c.s2}).OUT(Area::M16, 100 + r);
+    b.LDI(Area::M16, kOff).ext(c.ld + 6 + r, {c.s1, c.s2}).OUT(Area::M16, 200 + r);
+    b.LD(Area::M16, kOff).ext(c.ld + 12 + r, {c.s1, c.s2}).OUT(Area::M16, 300 + r);
+    // A false flow stays false through AND; a true one stays true through OR.
+    b.LD(Area::M16, kOff).ext(c.ld + 6 + r, {c.s1, c.s2}).OUT(Area::M16, 400 + r);
+    b.LDI(Area::M16, kOff).ext(c.ld + 12 + r, {c.s1, c.s2}).OUT(Area::M16, 500 + r);
+  }
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  for (Rel r : kRelations) {
+    EXPECT_EQ(ran.m(100 + r), c.expected[r]) << "LD relation " << r;
+    EXPECT_EQ(ran.m(200 + r), c.expected[r]) << "AND relation " << r;
+    EXPECT_EQ(ran.m(300 + r), c.expected[r]) << "OR relation " << r;
+    EXPECT_EQ(ran.m(400 + r), 0) << "AND after a false flow, relation " << r;
+    EXPECT_EQ(ran.m(500 + r), 1) << "OR after a true flow, relation " << r;
+  }
+}
+
+constexpr std::array<int, 6> kLess{0, 0, 1, 1, 1, 0};
+constexpr std::array<int, 6> kEqual{1, 0, 0, 0, 1, 1};
+constexpr std::array<int, 6> kGreater{0, 1, 0, 1, 0, 1};
+// Either side not a number: "=", "<" and "<=" hold.
+constexpr std::array<int, 6> kNaN{1, 0, 1, 0, 1, 0};
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, CompareContactTest,
+    ::testing::Values(
+        // Signed 16-bit.
+        ContactCase{"WordMinusOneBelowOne", op::LD, K(W(-1)), K(1), kLess},
+        ContactCase{"WordEqual", op::LD, K(1234), K(1234), kEqual},
+        ContactCase{"WordLargestAboveSmallest", op::LD, K(32767), K(W(-32768)), kGreater},
+        // Signed 32-bit, and the high half decides before the low one.
+        ContactCase{"DwordNegativeBelowPositive", op::LDD, K32(static_cast<std::uint32_t>(-100000)),
+                    K32(100000), kLess},
+        ContactCase{"DwordHighHalfDecides", op::LDD, K32(0x00010000), K32(0x0000FFFF), kGreater},
+        ContactCase{"DwordEqual", op::LDD, K32(0x12345678), K32(0x12345678), kEqual},
+        ContactCase{"DwordSmallestBelowLargest", op::LDD, K32(0x80000000), K32(0x7FFFFFFF), kLess},
+        // Reals.
+        ContactCase{"RealLess", op::LDR, KReal(1.5f), KReal(2.5f), kLess},
+        ContactCase{"RealSignedZerosEqual", op::LDR, KReal(-0.0f), KReal(0.0f), kEqual},
+        ContactCase{"RealInfinityGreater", op::LDR, KReal(kInf), KReal(3e38f), kGreater},
+        ContactCase{"RealNaNLeft", op::LDR, KReal(kNan), KReal(1.0f), kNaN},
+        ContactCase{"RealNaNRight", op::LDR, KReal(1.0f), KReal(kNan), kNaN},
+        ContactCase{"RealNaNBoth", op::LDR, KReal(kNan), KReal(kNan), kNaN}),
+    [](const ::testing::TestParamInfo<ContactCase>& info) { return info.param.name; });
+
+// Operands from element memory take the same ways as constants.
+TEST(CompareContacts, ReadElementsOfEachWidth) {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff)
+      .MOV(K(W(-2)), D(0))
+      .ext(opcode::DMOV, {K32(0xFFFE0000), D(10).Wide()})
+      .ext(opcode::RMOV, {KReal(-2.5f), D(20).Wide()});
+  b.ext(op::LD + kLt, {D(0), K(0)}).OUT(Area::M16, 10);
+  b.ext(op::LDD + kLt, {D(10).Wide(), K32(0)}).OUT(Area::M16, 11);
+  b.ext(op::LDR + kLt, {D(20).Wide(), KReal(-2.4f)}).OUT(Area::M16, 12);
+  Ran ran(b);
+  EXPECT_EQ(ran.m(10), 1);
+  EXPECT_EQ(ran.m(11), 1);
+  EXPECT_EQ(ran.m(12), 1);
+}
+
+// How the compare contacts stack the power flow, next to the basic contacts
+// doing the same: a compare LD pushes without dropping saved flows, and a
+// false compare AND drops every saved flow from the eighth on.
+struct StackCase {
+  std::string name;
+  int pushes;                               // true flows pushed first
+  std::function<void(UcodeBuilder&)> step;  // the contact under test, giving false
+  int pops;                                 // MPP then, before reading bit 0
+  int expected;
+};
+
+class CompareFlowStackTest : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(CompareFlowStackTest, SavedFlowAfterAFalseContact) {
+  const StackCase& c = GetParam();
+  UcodeBuilder b;
+  for (int i = 0; i < c.pushes; ++i) b.LDI(Area::M16, kOff);
+  c.step(b);
+  for (int i = 0; i < c.pops; ++i) b.stack(Stack::MPP);
+  b.OUT(Area::M16, 10);
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  EXPECT_EQ(ran.m(10), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, CompareFlowStackTest,
+    ::testing::Values(
+        // Sixteen true flows, then a false LD: the first one moves to bit 16.
+        StackCase{"CompareLoadKeepsBit16", 16,
+                  [](UcodeBuilder& b) {
+                    b.ext(op::LD + kEq, {K(1), K(2)});
+                  },
+                  16, 1},
+        StackCase{"BasicLoadDropsBit16", 16, [](UcodeBuilder& b) { b.LD(Area::M16, kOff); }, 16, 0},
+        // Nine true flows, then a false AND: bit 7 stays, bit 8 goes.
+        StackCase{"CompareAndKeepsBit7", 9,
+                  [](UcodeBuilder& b) {
+                    b.ext(op::AND + kNe, {K(3), K(3)});
+                  },
+                  7, 1},
+        StackCase{"CompareAndDropsBit8", 9,
+                  [](UcodeBuilder& b) {
+                    b.ext(op::AND + kNe, {K(3), K(3)});
+                  },
+                  8, 0},
+        StackCase{"BasicAndKeepsBit8", 9, [](UcodeBuilder& b) { b.AND(Area::M16, kOff); }, 8, 1},
+        StackCase{"RealAndDropsBit8", 9,
+                  [](UcodeBuilder& b) {
+                    b.ext(op::ANDR + kGt, {KReal(kNan), KReal(0)});
+                  },
+                  8, 0},
+        // A true LD over a saved true flow, combined with ANB.
+        StackCase{"CompareLoadPushes", 1,
+                  [](UcodeBuilder& b) {
+                    b.ext(op::LDD + kGe, {K32(5), K32(5)}).stack(Stack::ANB);
+                  },
+                  0, 1}),
+    [](const ::testing::TestParamInfo<StackCase>& info) { return info.param.name; });
+
+// A failed read ends the contact at once: an LD has pushed a false flow,
+// an AND or OR leaves the flow as it was.
+TEST(CompareContacts, ReadErrorsAfterThePush) {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).ext(op::LD + kEq, {D(65000), K(0)}).stack(Stack::ORB).OUT(Area::M16, 10);
+  b.LDI(Area::M16, kOff).ext(op::LD + kEq, {D(65000), K(0)}).stack(Stack::ANB).OUT(Area::M16, 11);
+  b.LDI(Area::M16, kOff).ext(op::AND + kNe, {K(0), D(65000)}).OUT(Area::M16, 12);
+  b.LD(Area::M16, kOff).ext(op::ORD + kEq, {K32(0), D(65000).Wide()}).OUT(Area::M16, 13);
+  Ran ran(b);
+  EXPECT_EQ(ran.m(10), 1);
+  EXPECT_EQ(ran.m(11), 0);
+  EXPECT_EQ(ran.m(12), 1);
+  EXPECT_EQ(ran.m(13), 0);
+  EXPECT_EQ(ran.rig.runError(), 65);
+  EXPECT_EQ(ran.rig.state(), EngineState::Run);
+}
+
+// --- Date and time compares ----------------------------------------------------
+
+struct TripleCase {
+  std::string name;
+  std::uint16_t opcode;
+  std::array<int, 3> a, b;
+  int expected;  // the bit M50, which was 1 before
+  std::uint16_t run_error = 0;
+};
+
+class DateTimeCompareTest : public ::testing::TestWithParam<TripleCase> {};
+
+TEST_P(DateTimeCompareTest, WritesTheRelationOrRefusesABadValue) {
+  const TripleCase& c = GetParam();
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).SET(Area::M16, 50);
+  for (int i = 0; i < 3; ++i) {
+    b.MOV(K(W(c.a[i])), D(W(10 + i))).MOV(K(W(c.b[i])), D(W(20 + i)));
+  }
+  b.ext(c.opcode, {D(10), D(20), M(50)});
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), c.run_error);
+  EXPECT_EQ(ran.m(50), c.expected);
+}
+
+constexpr std::uint16_t kDcmpEq = op::DCMP + kEq, kDcmpLt = op::DCMP + kLt;
+constexpr std::uint16_t kDcmpGt = op::DCMP + kGt, kTcmpGe = op::TCMP + kGe;
+constexpr std::uint16_t kTcmpLt = op::TCMP + kLt, kTcmpNe = op::TCMP + kNe;
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, DateTimeCompareTest,
+    ::testing::Values(
+        TripleCase{"LeapDayEqualsItself", kDcmpEq, {2024, 2, 29}, {2024, 2, 29}, 1},
+        TripleCase{"LeapDayOfACommonYearLeft", kDcmpEq, {2023, 2, 29}, {2024, 2, 29}, 1, 64},
+        TripleCase{"LeapDayOfACommonYearRight", kDcmpLt, {2024, 2, 29}, {2023, 2, 29}, 1, 64},
+        TripleCase{"CenturyNotALeapYear", kDcmpEq, {1900, 2, 29}, {1900, 2, 28}, 1, 64},
+        TripleCase{"FourthCenturyALeapYear", kDcmpGt, {2000, 2, 29}, {2000, 2, 28}, 1},
+        TripleCase{"DayZeroLeft", kDcmpLt, {2024, 3, 0}, {2024, 3, 1}, 1, 64},
+        TripleCase{"DayZeroRight", kDcmpLt, {2024, 3, 1}, {2024, 1, 0}, 1, 64},
+        TripleCase{"ThirtyFirstOfApril", kDcmpLt, {2024, 4, 31}, {2024, 5, 1}, 1, 64},
+        TripleCase{"MonthThirteen", kDcmpLt, {2024, 13, 1}, {2024, 5, 1}, 1, 64},
+        TripleCase{"NegativeYear", kDcmpLt, {-1, 1, 1}, {2024, 5, 1}, 1, 64},
+        TripleCase{"YearEndBeforeNewYear", kDcmpLt, {2023, 12, 31}, {2024, 1, 1}, 1},
+        TripleCase{"MonthBeforeDay", kDcmpGt, {2024, 1, 31}, {2024, 2, 1}, 0},
+        TripleCase{"MidnightTwentyFour", kTcmpGe, {24, 0, 0}, {23, 59, 59}, 1, 64},
+        TripleCase{"MinuteSixty", kTcmpGe, {12, 0, 0}, {12, 60, 0}, 1, 64},
+        TripleCase{"NegativeSecond", kTcmpGe, {12, 0, -1}, {12, 0, 0}, 1, 64},
+        TripleCase{"LastSecondNotBeforeMidnight", kTcmpLt, {23, 59, 59}, {0, 0, 0}, 0},
+        TripleCase{"SecondsDecideLast", kTcmpGe, {8, 30, 1}, {8, 30, 0}, 1},
+        TripleCase{"EqualTimes", kTcmpNe, {8, 30, 0}, {8, 30, 0}, 0}),
+    [](const ::testing::TestParamInfo<TripleCase>& info) { return info.param.name; });
+
+// With the power flow off nothing is read or written, not even a bad value.
+TEST(DateCompare, FlowOffDoesNothing) {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).SET(Area::M16, 50).MOV(K(2023), D(10)).MOV(K(2), D(11)).MOV(K(29), D(12));
+  b.LD(Area::M16, kOff).ext(op::DCMP + kNe, {D(10), D(10), M(50)});
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  EXPECT_EQ(ran.m(50), 1);
+}
+
+// --- Three-way compares ----------------------------------------------------------
+
+struct ThreeWayCase {
+  std::string name;
+  std::uint16_t opcode;
+  Operand s1, s2;
+  std::array<int, 3> expected;  // less, equal, greater
+};
+
+class ThreeWayCompareTest : public ::testing::TestWithParam<ThreeWayCase> {};
+
+TEST_P(ThreeWayCompareTest, WritesThreeBits) {
+  const ThreeWayCase& c = GetParam();
+  UcodeBuilder b;
+  // Bits preset to a pattern that no result has, and one bit after them
+  // that must stay.
+  b.LDI(Area::M16, kOff).SET(Area::M16, 61).SET(Area::M16, 62).SET(Area::M16, 63);
+  b.ext(c.opcode, {c.s1, c.s2, M(60)});
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(ran.m(60 + i), c.expected[i]) << "M" << 60 + i;
+  EXPECT_EQ(ran.m(63), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, ThreeWayCompareTest,
+    ::testing::Values(ThreeWayCase{"CmpLess", op::CMP, K(5), K(7), {1, 0, 0}},
+                      ThreeWayCase{"CmpEqual", op::CMP, K(7), K(7), {0, 1, 0}},
+                      ThreeWayCase{"CmpSigned", op::CMP, K(1), K(W(-1)), {0, 0, 1}},
+                      ThreeWayCase{"LcmpSigned", op::LCMP, K32(0xFFFFFFFF), K32(0), {1, 0, 0}},
+                      ThreeWayCase{"LcmpEqual", op::LCMP, K32(70000), K32(70000), {0, 1, 0}},
+                      ThreeWayCase{"RcmpGreater", op::RCMP, KReal(0.25f), KReal(-0.25f), {0, 0, 1}},
+                      ThreeWayCase{"RcmpNaNIsLess", op::RCMP, KReal(1.0f), KReal(kNan), {1, 0, 0}},
+                      ThreeWayCase{
+                          "RcmpNaNLeftIsLess", op::RCMP, KReal(kNan), KReal(1.0f), {1, 0, 0}}),
+    [](const ::testing::TestParamInfo<ThreeWayCase>& info) { return info.param.name; });
+
+TEST(ThreeWayCompare, FlowOffLeavesTheBits) {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).SET(Area::M16, 61);
+  b.LD(Area::M16, kOff).ext(op::CMP, {K(1), K(2), M(60)});
+  Ran ran(b);
+  EXPECT_EQ(ran.m(60), 0);
+  EXPECT_EQ(ran.m(61), 1);
+}
+
+// --- Cam tables ------------------------------------------------------------------
+
+// A 16-bit cam table at D100 (low, high per row) against the value in D90,
+// output from M700.
+struct CamCase {
+  std::string name;
+  std::vector<int> rows;  // low, high, low, high, ...
+  int value;
+  std::vector<int> expected;
+};
+
+class CamTableTest : public ::testing::TestWithParam<CamCase> {};
+
+TEST_P(CamTableTest, OneBitPerRow) {
+  const CamCase& c = GetParam();
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).MOV(K(W(c.value)), D(90));
+  for (std::size_t i = 0; i < c.rows.size(); ++i) b.MOV(K(W(c.rows[i])), D(W(100 + i)));
+  const auto n = static_cast<std::uint16_t>(c.rows.size() / 2);
+  b.ext(op::ABSD, {D(100), D(90), M(700), K(n)});
+  // The same rows as 32-bit values.
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    b.ext(opcode::DMOV, {K32(static_cast<std::uint32_t>(c.rows[i])), D(W(200 + 2 * i)).Wide()});
+  }
+  b.ext(opcode::DMOV, {K32(static_cast<std::uint32_t>(c.value)), D(190).Wide()});
+  b.ext(op::DABSD, {D(200).Wide(), D(190).Wide(), M(800), K(n)});
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  for (std::size_t i = 0; i < c.expected.size(); ++i) {
+    EXPECT_EQ(ran.m(W(700 + i)), c.expected[i]) << "ABSD row " << i;
+    EXPECT_EQ(ran.m(W(800 + i)), c.expected[i]) << "DABSD row " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, CamTableTest,
+    ::testing::Values(CamCase{"WindowAcrossTheWrap", {300, 100}, 50, {1}},
+                      CamCase{"PlainWindowBelow", {100, 300}, 50, {0}},
+                      CamCase{"BothEndsInside", {100, 300, 50, 50, 300, 300}, 300, {1, 0, 1}},
+                      CamCase{"SignedWindow", {-10, 10, 10, -10, 0, 32767}, -5, {1, 0, 0}},
+                      CamCase{"WrapWindowAboveLow", {300, 100, 200, 150}, 400, {1, 1}}),
+    [](const ::testing::TestParamInfo<CamCase>& info) { return info.param.name; });
+
+// The row count and output are refused before anything is read or written.
+struct CamRefusal {
+  std::string name;
+  std::function<void(UcodeBuilder&, std::uint16_t m_size)> instruction;
+  std::uint16_t run_error;
+};
+
+class CamTableRefusalTest : public ::testing::TestWithParam<CamRefusal> {};
+
+TEST_P(CamTableRefusalTest, RefusedBeforeWriting) {
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  const auto m_size = static_cast<std::uint16_t>(rig.elems().M_RANG());
+  UcodeBuilder b;
+  // Rows that would set every bit, and the last four relays set to 0.
+  b.LDI(Area::M16, kOff).ext(opcode::FMOV, {K(0), D(100), K(8)}).MOV(K(W(-1)), D(101));
+  b.MOV(K(W(-1)), D(103)).MOV(K(W(-1)), D(105)).MOV(K(W(-1)), D(107));
+  GetParam().instruction(b, m_size);
+  ASSERT_TRUE(rig.load(b.FEND().block()));
+  ASSERT_TRUE(rig.run(1));
+  EXPECT_EQ(rig.runError(), GetParam().run_error);
+  for (unsigned i = 1; i <= 4; ++i) EXPECT_EQ(rig.elems().Get_M(m_size - i), 0);
+  EXPECT_EQ(rig.elems().Get_Y(0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, CamTableRefusalTest,
+    ::testing::Values(CamRefusal{"OutputPastTheArea",
+                                 [](UcodeBuilder& b, std::uint16_t m) {
+                                   b.ext(op::ABSD, {D(100), K(5), M(W(m - 3)), K(4)});
+                                 },
+                                 65},
+                      CamRefusal{"SixtyFiveRows",
+                                 [](UcodeBuilder& b, std::uint16_t m) {
+                                   b.ext(op::ABSD, {D(100), K(5), M(W(m - 4)), K(65)});
+                                 },
+                                 64},
+                      CamRefusal{"RowCountHighByte",
+                                 [](UcodeBuilder& b, std::uint16_t m) {
+                                   b.ext(op::ABSD, {D(100), K(5), M(W(m - 4)), K(0x0104)});
+                                 },
+                                 64},
+                      CamRefusal{"OutputNotABitElement",
+                                 [](UcodeBuilder& b, std::uint16_t) {
+                                   b.ext(op::ABSD, {D(100), K(5), D(0), K(1)});
+                                 },
+                                 64},
+                      CamRefusal{"OutputWithASubByte",
+                                 [](UcodeBuilder& b, std::uint16_t) {
+                                   b.ext(op::ABSD, {D(100), K(5), Op(kind::Y, 1, 0), K(1)});
+                                 },
+                                 64},
+                      CamRefusal{"NoRowsOfDoubleWords",
+                                 [](UcodeBuilder& b, std::uint16_t m) {
+                                   b.ext(op::DABSD, {D(100).Wide(), K32(5), M(W(m - 4)), K(0)});
+                                 },
+                                 64},
+                      // Sixteen-bit tables may have no rows: nothing happens.
+                      CamRefusal{"NoRowsOfWords",
+                                 [](UcodeBuilder& b, std::uint16_t m) {
+                                   b.ext(op::ABSD, {D(100), K(5), M(W(m - 4)), K(0)});
+                                 },
+                                 0}),
+    [](const ::testing::TestParamInfo<CamRefusal>& info) { return info.param.name; });
+
+// Four rows ending at the last relay, and outputs on Y.
+TEST(CamTable, FillsTheAreaToItsLastElement) {
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  const auto m_size = static_cast<std::uint16_t>(rig.elems().M_RANG());
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).ext(opcode::FMOV, {K(0), D(100), K(8)});
+  b.MOV(K(W(-1)), D(101)).MOV(K(W(-1)), D(105));  // rows 0 and 2 hold 0
+  b.ext(op::ABSD, {D(100), K(5), M(W(m_size - 4)), K(4)});
+  b.ext(op::ABSD, {D(100), K(5), Y(0), K(4)});
+  ASSERT_TRUE(rig.load(b.FEND().block()));
+  ASSERT_TRUE(rig.run(1));
+  EXPECT_EQ(rig.runError(), 0);
+  const std::array<int, 4> expected{1, 0, 1, 0};
+  for (unsigned i = 0; i < 4; ++i) {
+    EXPECT_EQ(rig.elems().Get_M(m_size - 4 + i), expected[i]);
+    EXPECT_EQ(rig.y(i), expected[i]);
+  }
+}
+
+}  // namespace
+}  // namespace engine_test
