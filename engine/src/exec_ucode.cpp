@@ -177,6 +177,7 @@ void CExecUCode::globalvar_initial() {
   forcer_->clear_forces();
   elems_->g_Z_initial();
   env_->init_struct_int();
+  stop_hour_meters();
   task_->reset_priority_intr_queue();
   task_->reset_normal_intr_queue();
   env_->switch_pos = 0;

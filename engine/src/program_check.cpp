@@ -24,6 +24,7 @@ std::uint8_t CExecUCode::ucode_compiler() {
   CExecEnv& env = *env_;
   bind_program();
   env.init_struct_int();
+  stop_hour_meters();
   // A deliberate choice: every subroutine entry is cleared before the walk,
   // so an entry the check does not find again is gone. Kept, it would point
   // into the bytes of an older program (a CALL of a subroutine the new
