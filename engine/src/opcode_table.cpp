@@ -282,10 +282,10 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
       {0xF155, "ABSD", 18, kFixed, &CExecUCode::f_CI_ABSD},
       {0xF156, "DABSD", 22, kFixed, &CExecUCode::f_CI_DABSD},
       // PID and waves
-      {0xF0C5, "PID", 18, kFixed},
-      {0xF108, "RAMP", 24, kFixed},
-      {0xF109, "HACKLE", 24, kFixed},
-      {0xF10A, "TRIANGLE", 24, kFixed},
+      {0xF0C5, "PID", 18, kFixed, &CExecUCode::f_CI_PID},
+      {0xF108, "RAMP", 24, kFixed, &CExecUCode::f_CI_RAMP},
+      {0xF109, "HACKLE", 24, kFixed, &CExecUCode::f_CI_HACKLE},
+      {0xF10A, "TRIANGLE", 24, kFixed, &CExecUCode::f_CI_TRIANGLE},
       // Checksums, potentiometers and clock
       {0xF0C7, "TRD", 6, kFixed, &CExecUCode::f_CI_TRD},
       {0xF0C8, "TWR", 6, kFixed, &CExecUCode::f_CI_TWR},

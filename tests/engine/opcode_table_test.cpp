@@ -80,9 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Compare contacts and instructions.
         Expected{0xF03C, "LD12", 10, A::kRun}, Expected{0xF06E, "ORR20", 14, A::kRun},
         Expected{0xF156, "DABSD", 22, A::kRun},
+        // Checksums and clock, PID and waves.
+        Expected{0xF10E, "LRC", 14, A::kRun}, Expected{0xF0CE, "HOUR", 16, A::kRun},
+        Expected{0xF0C5, "PID", 18, A::kRun}, Expected{0xF10A, "TRIANGLE", 24, A::kRun},
         // PR, and families still without handlers, stop the program.
-        Expected{0xF0B8, "PR", 10, A::kRefuse}, Expected{0xF00E, "STL", 6, A::kRunSelf},
-        Expected{0xF10A, "TRIANGLE", 24, A::kRefuse}),
+        Expected{0xF0B8, "PR", 10, A::kRefuse}, Expected{0xF00E, "STL", 6, A::kRunSelf}),
     [](const ::testing::TestParamInfo<Expected>& info) { return info.param.mnemonic; });
 
 }  // namespace
