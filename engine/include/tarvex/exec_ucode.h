@@ -487,10 +487,9 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t f_CI_HACKLE(EXC_ENV* env);
   std::uint8_t f_CI_TRIANGLE(EXC_ENV* env);
   // The wave generators' state, one entry per instance number (0-99) that
-  // each wave instruction carries: the phase (0 idle, 1 running, for
-  // TRIANGLE rising, 0x11 TRIANGLE falling). Only an execution with the
-  // power flow off puts an instance back to idle; STOP and RUN leave it as
-  // it is.
+  // each wave instruction carries. The phase: 0 idle, 1 running (TRIANGLE:
+  // rising), 0x11 falling (TRIANGLE only). Only an execution with the power
+  // flow off puts an instance back to idle; STOP and RUN leave it as it is.
   static constexpr unsigned kWaveInstances = 100;
   std::array<std::uint8_t, kWaveInstances> wave_phase{};
   // Executions since the segment began, saturating at 32767.
