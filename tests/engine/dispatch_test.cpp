@@ -141,10 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
         // PR passes the check and stops the program when it runs.
         StreamCase{
             "PrRefusedWhenExecuted", [] { return Blank(0xF0B8, 10); }, S::Stop, 62, {{0, 0}}},
-        // Known opcodes whose instructions are not built yet stop the
-        // program rather than being skipped.
-        StreamCase{
-            "UnbuiltFixedLength", [] { return Blank(0xF0C5, 18); }, S::Stop, 62, {{0, 0}}},
         // A CALL of a subroutine the program does not hold is reported and
         // passed.
         StreamCase{"CallOfAMissingSubroutine",

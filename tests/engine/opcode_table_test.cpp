@@ -28,6 +28,14 @@ TEST(OpcodeTable, KnowsTheControllersOpcodesAndNothingElse) {
   EXPECT_FALSE(OpcodeTable::at(0x1234).known());
 }
 
+// Every instruction family has its handlers: no opcode a program may hold
+// stops the controller for want of one.
+TEST(OpcodeTable, EveryExecutableOpcodeHasItsHandler) {
+  for (const OpcodeEntry& entry : OpcodeTable::entries) {
+    EXPECT_FALSE(entry.awaiting_handler()) << entry.mnemonic;
+  }
+}
+
 struct Expected {
   std::uint16_t opcode;
   std::string mnemonic;
@@ -83,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Checksums and clock, PID and waves.
         Expected{0xF10E, "LRC", 14, A::kRun}, Expected{0xF0CE, "HOUR", 16, A::kRun},
         Expected{0xF0C5, "PID", 18, A::kRun}, Expected{0xF10A, "TRIANGLE", 24, A::kRun},
-        // PR, and families still without handlers, stop the program.
-        Expected{0xF0B8, "PR", 10, A::kRefuse}, Expected{0xF00E, "STL", 6, A::kRunSelf}),
+        // The step ladder moves pc itself.
+        Expected{0xF00E, "STL", 6, A::kRunSelf},
+        // PR stops the program.
+        Expected{0xF0B8, "PR", 10, A::kRefuse}),
     [](const ::testing::TestParamInfo<Expected>& info) { return info.param.mnemonic; });
 
 }  // namespace
