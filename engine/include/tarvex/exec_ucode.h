@@ -508,6 +508,8 @@ class CExecUCode : public CMMTimerSink {
   void HIGHINT_IN_THREE(int n);
   void HIGHINT_IN_FOUR(int n);
   void HIGHINT_IN_FIVE(int n);
+  void count_b_input(int input, int n);
+  void count_single_input(int input, int n);
   void HIGHINT_IN_SIX();
   void HIGHINT_IN_SEVEN();
   void start_armed_counter(unsigned slot);

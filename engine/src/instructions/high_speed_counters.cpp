@@ -269,10 +269,13 @@ void CExecUCode::HIGHINT_IN_ZERO(int n) {
   spd_pulses(0, n);
 }
 
-void CExecUCode::HIGHINT_IN_ONE(int n) {
-  const hc_input_str& slot = env_->hc_slots[1];
+// X1 and X4 are alike: the input of a one-input counter, the down input of
+// a two-input counter (whose up input is X0 or X3), or B of an A/B counter
+// (A being X0 or X3).
+void CExecUCode::count_b_input(int input, int n) {
+  const hc_input_str& slot = env_->hc_slots[input];
   if (!slot.counting()) {
-    spd_pulses(1, n);
+    spd_pulses(input, n);
     return;
   }
   const CounterSpec* spec = spec_of(slot.counter);
@@ -280,32 +283,36 @@ void CExecUCode::HIGHINT_IN_ONE(int n) {
   switch (spec->counting) {
     case kOneInput: {
       const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
-      if (d != Direction::kNone) hc_count(1, n, d == Direction::kUp);
+      if (d != Direction::kNone) hc_count(input, n, d == Direction::kUp);
       break;
     }
     case kUpDown:
       elems_->Set_SM(slot.counter, 1);
-      hc_count(1, n, false);
+      hc_count(input, n, false);
       break;
     case kPhaseAB:
-      if (elems_->Get_X(0) != 0) {
-        const bool up = elems_->Get_X(1) != 0;
+      if (elems_->Get_X(static_cast<unsigned>(input - 1)) != 0) {
+        const bool up = elems_->Get_X(static_cast<unsigned>(input)) != 0;
         elems_->Set_SM(slot.counter, up ? 0 : 1);
-        hc_count(1, n, up);
+        hc_count(input, n, up);
       }
       break;
   }
 }
 
-void CExecUCode::HIGHINT_IN_TWO(int n) {
-  const hc_input_str& slot = env_->hc_slots[2];
+// X2 and X5 only ever feed a one-input counter.
+void CExecUCode::count_single_input(int input, int n) {
+  const hc_input_str& slot = env_->hc_slots[input];
   if (!slot.counting()) {
-    spd_pulses(2, n);
+    spd_pulses(input, n);
     return;
   }
   const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
-  if (d != Direction::kNone) hc_count(2, n, d == Direction::kUp);
+  if (d != Direction::kNone) hc_count(input, n, d == Direction::kUp);
 }
+
+void CExecUCode::HIGHINT_IN_ONE(int n) { count_b_input(1, n); }
+void CExecUCode::HIGHINT_IN_TWO(int n) { count_single_input(2, n); }
 
 void CExecUCode::HIGHINT_IN_THREE(int n) {
   const hc_input_str& slot3 = env_->hc_slots[3];
@@ -324,43 +331,8 @@ void CExecUCode::HIGHINT_IN_THREE(int n) {
   spd_pulses(3, n);
 }
 
-void CExecUCode::HIGHINT_IN_FOUR(int n) {
-  const hc_input_str& slot = env_->hc_slots[4];
-  if (!slot.counting()) {
-    spd_pulses(4, n);
-    return;
-  }
-  const CounterSpec* spec = spec_of(slot.counter);
-  if (spec == nullptr) return;
-  switch (spec->counting) {
-    case kOneInput: {
-      const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
-      if (d != Direction::kNone) hc_count(4, n, d == Direction::kUp);
-      break;
-    }
-    case kUpDown:
-      elems_->Set_SM(slot.counter, 1);
-      hc_count(4, n, false);
-      break;
-    case kPhaseAB:
-      if (elems_->Get_X(3) != 0) {
-        const bool up = elems_->Get_X(4) != 0;
-        elems_->Set_SM(slot.counter, up ? 0 : 1);
-        hc_count(4, n, up);
-      }
-      break;
-  }
-}
-
-void CExecUCode::HIGHINT_IN_FIVE(int n) {
-  const hc_input_str& slot = env_->hc_slots[5];
-  if (!slot.counting()) {
-    spd_pulses(5, n);
-    return;
-  }
-  const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
-  if (d != Direction::kNone) hc_count(5, n, d == Direction::kUp);
-}
+void CExecUCode::HIGHINT_IN_FOUR(int n) { count_b_input(4, n); }
+void CExecUCode::HIGHINT_IN_FIVE(int n) { count_single_input(5, n); }
 
 // --- SPD ----------------------------------------------------------------------
 
