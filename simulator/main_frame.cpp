@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "core/command_line.h"
 #include "core/frame_commands.h"
@@ -114,11 +115,6 @@ QIcon toolIcon(unsigned id) {
 std::uint32_t ioSize(int inputs, int outputs) {
   return (static_cast<std::uint32_t>(inputs) * 256 + static_cast<std::uint32_t>(outputs)) & 0xFFFF;
 }
-
-// Where the module pictures stand in the interface view.
-constexpr int kFirstModuleX = 10;
-constexpr int kModuleY = 50;
-constexpr int kModuleGap = 3;
 
 int roundUpToEight(int count) { return (count + 7) / 8 * 8; }
 
@@ -421,25 +417,37 @@ void CMainFrame::onViewChild(int kind) {
 
 bool CMainFrame::openView(int kind) {
   if (kind != 0 && kind != 1) return false;
-  // The view's own contents come with the module pictures and the time
-  // chart; the child window and its life are the frame's.
-  auto* view = new QWidget;
-  view->setObjectName(kind == 0 ? "InterfaceView" : "TimeChartView");
-  view->setAutoFillBackground(true);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Window, kind == 0 ? kInterfaceGrey : QColor(Qt::white));
-  view->setPalette(palette);
+  QWidget* view = nullptr;
+  CInterfaceView* interface_view = nullptr;
+  if (kind == 0) {
+    interface_view = new CInterfaceView(*this);
+    view = interface_view;
+  } else {
+    // The time chart's contents come with its own view; the child window
+    // and its life are the frame's.
+    view = new QWidget;
+    view->setObjectName("TimeChartView");
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, QColor(Qt::white));
+    view->setPalette(palette);
+  }
   auto* child = mdi_->addSubWindow(view);
   child->setAttribute(Qt::WA_DeleteOnClose);
   child->setWindowTitle(QString());
   child->installEventFilter(this);
   children_[kind] = child;
   connect(child, &QObject::destroyed, this, [this, kind] { onChildDestroyed(kind); });
-  if (kind == 0) placeModules(view);
+  if (interface_view != nullptr) interface_view->OnInitialUpdate();
   child->showMaximized();
   updateActions();
   updateTitle();
   return true;
+}
+
+CInterfaceView* CMainFrame::interfaceView() const {
+  QMdiSubWindow* child = children_[0];
+  return child != nullptr ? dynamic_cast<CInterfaceView*>(child->widget()) : nullptr;
 }
 
 void CMainFrame::onChildDestroyed(int kind) {
@@ -555,16 +563,38 @@ void CMainFrame::destroyModules() {
   codes_.clear();
 }
 
-void CMainFrame::placeModules(QWidget* view) {
-  if (!main_module_) return;
-  int x = kFirstModuleX;
-  main_module_->Create(view, x, kModuleY, 0);
-  x += main_module_->totalWidth() + kModuleGap;
-  int index = 1;
-  for (const auto& module : extensions_) {
-    module->Create(view, x, kModuleY, index++);
-    x += module->totalWidth() + kModuleGap;
+std::string CMainFrame::series() const { return lifecycle_ ? lifecycle_->series() : ""; }
+
+void CMainFrame::CopyModuleList(CMainModule*& main, std::vector<CExtendModule*>& list) const {
+  main = main_module_.get();
+  list.clear();
+  for (const auto& module : extensions_) list.push_back(module.get());
+}
+
+void CMainFrame::ReplaceModules(CMainModule* main, const std::vector<CExtendModule*>& list,
+                                unsigned flags) {
+  if ((flags & kReplaceMain) != 0 && main != main_module_.get()) {
+    main_module_.reset(main);
+    if (lifecycle_) lifecycle_->setModel(main->state().name);
   }
+  if ((flags & kReplaceExtensions) != 0) {
+    std::vector<std::unique_ptr<CExtendModule>> row;
+    std::vector<std::string> names;
+    for (CExtendModule* module : list) {
+      auto owned = std::find_if(extensions_.begin(), extensions_.end(),
+                                [module](const auto& held) { return held.get() == module; });
+      if (owned != extensions_.end()) {
+        row.push_back(std::move(*owned));
+      } else {
+        row.emplace_back(module);
+      }
+      names.push_back(module->state().name);
+    }
+    // What is left over is no longer in the row.
+    extensions_ = std::move(row);
+    if (lifecycle_) lifecycle_->setExtensionNames(names);
+  }
+  AssignIoOffsets();
 }
 
 void CMainFrame::showPanes() {

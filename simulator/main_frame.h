@@ -12,6 +12,7 @@
 #include "core/instance_handover.h"
 #include "core/project_lifecycle.h"
 #include "core/run_control.h"
+#include "interface_view.h"
 #include "qt_event_loop.h"
 
 class CExtendModule;
@@ -33,7 +34,7 @@ class Registry;
 // MDI area, and the window the engine talks to. Run control lives in a
 // RunControl; the project's life in a ProjectLifecycle that this frame
 // serves as its ProjectFrame.
-class CMainFrame : public QMainWindow, public ProjectFrame {
+class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceViewFrame {
  public:
   static constexpr char kTitle[] = "PLC仿真";
   static constexpr char kLayoutKey[] = "Software\\wenrik\\Simulator\\BCGSettings";
@@ -43,7 +44,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
 
   // The project side, set once after both exist.
   void setLifecycle(ProjectLifecycle* lifecycle);
-  IModuleDefSondrik* query() const;
+  IModuleDefSondrik* query() const override;
 
   // The menu and tool-bar commands, by id.
   QAction* action(unsigned id) const;
@@ -82,6 +83,15 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   void closeAllViews() override;
   void projectChanged() override;
 
+  // InterfaceViewFrame.
+  std::uint8_t runStateShown() const override { return control_.runStateShown(); }
+  std::string series() const override;
+  void CopyModuleList(CMainModule*& main, std::vector<CExtendModule*>& list) const override;
+  void ReplaceModules(CMainModule* main, const std::vector<CExtendModule*>& list,
+                      unsigned flags) override;
+  // The interface view while its child window is open.
+  CInterfaceView* interfaceView() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,8 +113,6 @@ class CMainFrame : public QMainWindow, public ProjectFrame {
   // The modules' places in the exchange records (main module first, each
   // extension module after the previous one).
   void AssignIoOffsets();
-  // Puts the module pictures into the interface view, left to right.
-  void placeModules(QWidget* view);
   void destroyModuleWindows();
   void saveLayout();
   void restoreLayout();
