@@ -29,6 +29,7 @@
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
 #include "tarvex/engine_messages.h"
+#include "time_chart_view.h"
 
 namespace {
 
@@ -423,14 +424,7 @@ bool CMainFrame::openView(int kind) {
     interface_view = new CInterfaceView(*this);
     view = interface_view;
   } else {
-    // The time chart's contents come with its own view; the child window
-    // and its life are the frame's.
-    view = new QWidget;
-    view->setObjectName("TimeChartView");
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, QColor(Qt::white));
-    view->setPalette(palette);
+    view = new CTimeChartView(chart_);
   }
   auto* child = mdi_->addSubWindow(view);
   child->setAttribute(Qt::WA_DeleteOnClose);
@@ -443,6 +437,11 @@ bool CMainFrame::openView(int kind) {
   updateActions();
   updateTitle();
   return true;
+}
+
+CTimeChartView* CMainFrame::timeChartView() const {
+  QMdiSubWindow* child = children_[1];
+  return child != nullptr ? dynamic_cast<CTimeChartView*>(child->widget()) : nullptr;
 }
 
 CInterfaceView* CMainFrame::interfaceView() const {
@@ -480,7 +479,15 @@ platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wpa
       if (!output_) break;
       QMdiSubWindow* interface_child = children_[0];
       output_->copy_y = interface_child != nullptr && !interface_child->isMinimized();
-      output_->take_samples = false;
+      // One scan's samples to the time chart, then the records for the next
+      // scan; neither allocates while the monitored codes stay the same.
+      CTimeChartView* chart = timeChartView();
+      if (output_->samples_taken) {
+        output_->samples_taken = false;
+        if (chart != nullptr) chart->TakeSamples(output_->samples);
+      }
+      chart_.rebuildRequestList(output_->samples, sample_storage_);
+      output_->take_samples = chart != nullptr && chart_.sampling();
       // The panes follow at the screen's pace (showPanes), not every scan.
       changed_panes_ |= control_.takeOutput(*output_);
       if (output_->copy_y) {
@@ -532,7 +539,7 @@ void CMainFrame::buildModules(SimProject& project, const std::vector<std::uint32
     }
     AssignIoOffsets();
   }
-  codes_ = codes;
+  chart_.setCodes(codes);
 }
 
 void CMainFrame::AssignIoOffsets() {
@@ -560,7 +567,7 @@ void CMainFrame::destroyModules() {
   destroyModuleWindows();
   main_module_.reset();
   extensions_.clear();
-  codes_.clear();
+  chart_.removeAll();
 }
 
 std::string CMainFrame::series() const { return lifecycle_ ? lifecycle_->series() : ""; }
@@ -611,7 +618,7 @@ void CMainFrame::createIoData(std::size_t inputs, std::size_t outputs) {
   output_ = std::make_unique<stOutputData>();
   output_->y.assign(outputs, 0);
   output_->copy_y = true;
-  output_->take_samples = true;
+  output_->take_samples = false;
 }
 
 void CMainFrame::destroyIoData() {

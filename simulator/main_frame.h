@@ -12,11 +12,13 @@
 #include "core/instance_handover.h"
 #include "core/project_lifecycle.h"
 #include "core/run_control.h"
+#include "core/time_chart_model.h"
 #include "interface_view.h"
 #include "qt_event_loop.h"
 
 class CExtendModule;
 class CMainModule;
+class CTimeChartView;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -78,7 +80,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void destroyIoData() override;
   stInputData& inputData() override { return *input_; }
   stOutputData& outputData() override { return *output_; }
-  std::vector<std::uint32_t> monitoredCodes() const override { return codes_; }
+  std::vector<std::uint32_t> monitoredCodes() const override { return chart_.codes(); }
   bool openView(int kind) override;
   void closeAllViews() override;
   void projectChanged() override;
@@ -91,6 +93,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
                       unsigned flags) override;
   // The interface view while its child window is open.
   CInterfaceView* interfaceView() const;
+  // The time chart while its child window is open.
+  CTimeChartView* timeChartView() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -141,7 +145,10 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   std::uint8_t actions_run_state_ = 0xFF;  // run state the commands were last enabled for
   std::unique_ptr<stInputData> input_;
   std::unique_ptr<stOutputData> output_;
-  std::vector<std::uint32_t> codes_;
+  // The time chart's monitored codes and samples (the codes outlive its
+  // window and go into the project), and the engine's sample records.
+  TimeChartModel chart_;
+  std::vector<SampleRecord> sample_storage_;
   // The controller picture's module objects; they outlive their windows.
   std::unique_ptr<CMainModule> main_module_;
   std::vector<std::unique_ptr<CExtendModule>> extensions_;

@@ -1,0 +1,404 @@
+#include "time_chart_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "add_element_dialog.h"
+#include "core/element_code.h"
+#include "core/message_service.h"
+#include "core/string_table.h"
+#include "core/time_chart_geometry.h"
+#include "dialog_runner.h"
+#include "scale_dialog.h"
+
+namespace tc = time_chart;
+
+namespace {
+
+constexpr int kLabelLeft = 10;
+constexpr int kLabelWidth = 60;
+constexpr int kLabelHeight = 21;
+constexpr int kBarGap = 5;
+constexpr int kTimeBarHeight = 17;
+constexpr int kRowBarWidth = 15;
+const QColor kWaveColour(0, 0, 255);
+const QColor kGridColour(128, 128, 128);
+
+QFont chartFont() {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(12);
+  return font;
+}
+
+}  // namespace
+
+// The plot: the grid and the rows of the labels shown, drawn from the
+// chart's geometry.
+class TimeChartPlot : public QWidget {
+ public:
+  explicit TimeChartPlot(CTimeChartView& view) : QWidget(&view), view_(view) {
+    setObjectName("1056");
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QPen(kGridColour, 0, Qt::DotLine));
+    for (const tc::Line& line : tc::grid_lines(width(), height())) {
+      painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+    }
+    painter.setPen(QPen(kWaveColour, 1));
+    const TimeChartModel& model = view_.model_;
+    const int top = view_.topRow();
+    const int page = tc::row_page(height());
+    const int offset = view_.timeOffset();
+    for (int k = 0; k < page; ++k) {
+      const int row = top + k;
+      if (row < 0 || row >= static_cast<int>(model.size())) break;
+      const SampleBuffer* buffer = model.buffer(model.codes()[static_cast<std::size_t>(row)]);
+      if (buffer == nullptr) continue;
+      const tc::RowDrawing drawing = tc::draw_row(*buffer, k, width(), offset, model.scale());
+      for (const tc::Line& line : drawing.lines) {
+        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+      }
+      for (const tc::HalfEllipse& arc : drawing.arcs) {
+        painter.drawArc(arc.x, arc.y, arc.width, arc.height, arc.upper ? 0 : 180 * 16, 180 * 16);
+      }
+    }
+  }
+
+ private:
+  CTimeChartView& view_;
+};
+
+CElemLabelEdit::CElemLabelEdit(std::uint32_t code, QWidget* parent)
+    : QLineEdit(parent), code_(code) {
+  setObjectName(QString::number(code));
+  setReadOnly(true);
+  setFont(chartFont());
+  std::string text;
+  if (CodeToLabel(code, &text)) setText(QString::fromStdString(text));
+  setFocusedLook(false);
+}
+
+void CElemLabelEdit::setFocusedLook(bool focused) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, focused ? QColor(Qt::white) : QColor(212, 208, 200));
+  setPalette(colours);
+}
+
+void CElemLabelEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  setFocusedLook(true);
+}
+
+void CElemLabelEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  setFocusedLook(false);
+}
+
+void CElemLabelEdit::contextMenuEvent(QContextMenuEvent* event) {
+  setFocus(Qt::OtherFocusReason);
+  auto* view = dynamic_cast<CTimeChartView*>(parentWidget());
+  if (view == nullptr) return;
+  QMenu menu(this);
+  menu.setObjectName("183");
+  for (unsigned id : {CTimeChartView::kAddElement, CTimeChartView::kInsertElement,
+                      CTimeChartView::kDeleteElement, CTimeChartView::kDeleteAll}) {
+    menu.addAction(view->action(id));
+  }
+  menu.exec(event->globalPos());
+}
+
+CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      plot_(new TimeChartPlot(*this)),
+      rows_(new QScrollBar(Qt::Vertical, this)),
+      time_(new QScrollBar(Qt::Horizontal, this)) {
+  setObjectName("TimeChartView");
+  setFont(chartFont());
+  rows_->setObjectName("1054");
+  time_->setObjectName("1055");
+  // A new window starts without sampling and with empty buffers.
+  model_.setSampling(true);
+  model_.setSampling(false);
+  makeAction(kAddElement, "添加元件(&A)\tF2", Qt::Key_F2);
+  makeAction(kInsertElement, "插入元件(&I)\tF3", Qt::Key_F3);
+  makeAction(kSampling, "采样(&S)\tF4", Qt::Key_F4)->setCheckable(true);
+  makeAction(kDeleteElement, "删除元件(&D)\tDel", Qt::Key_Delete);
+  makeAction(kDeleteAll, "删除所有元件(&L)\tCtrl+Del", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  makeAction(kDisplayScale, "显示比例(&S)...", QKeySequence());
+
+  for (std::uint32_t code : model_.codes()) labels_.push_back(createLabel(code));
+  plot_->move(tc::kPlotLeft, tc::kPlotTop);
+  setRowScroll();
+  setTimeScroll();
+  time_->setEnabled(false);
+  layoutLabels(-1);
+  if (!labels_.empty()) labels_.front()->setFocus();
+
+  connect(rows_, &QScrollBar::valueChanged, this, [this] {
+    layoutLabels(-1);
+    QWidget* focus = QApplication::focusWidget();
+    if (!labels_.empty() && (focus == nullptr || !focus->isVisible())) focusTopLabel();
+  });
+  connect(time_, &QScrollBar::valueChanged, this, [this] { redraw(); });
+}
+
+QAction* CTimeChartView::makeAction(unsigned id, const char* text, const QKeySequence& key) {
+  auto* action = new QAction(QString::fromUtf8(text).section('\t', 0, 0), this);
+  action->setObjectName(QString::number(id));
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(action);
+  actions_.push_back(action);
+  switch (id) {
+    case kAddElement:
+      connect(action, &QAction::triggered, this, [this] { OnAddElement(); });
+      break;
+    case kInsertElement:
+      connect(action, &QAction::triggered, this, [this] { OnInsertElement(); });
+      break;
+    case kSampling:
+      connect(action, &QAction::triggered, this, [this] { OnSampling(); });
+      break;
+    case kDeleteElement:
+      connect(action, &QAction::triggered, this, [this] { OnDeleteElement(); });
+      break;
+    case kDeleteAll:
+      connect(action, &QAction::triggered, this, [this] { OnDeleteAllElements(); });
+      break;
+    case kDisplayScale:
+      connect(action, &QAction::triggered, this, [this] { OnDisplayScale(); });
+      break;
+    default:
+      break;
+  }
+  return action;
+}
+
+QAction* CTimeChartView::action(unsigned id) const {
+  for (QAction* action : actions_) {
+    if (action->objectName() == QString::number(id)) return action;
+  }
+  return nullptr;
+}
+
+QWidget* CTimeChartView::plot() const { return plot_; }
+
+int CTimeChartView::topRow() const { return rows_->value(); }
+
+int CTimeChartView::timeOffset() const {
+  if (model_.sampling()) return 0;
+  return std::max(time_->maximum() - time_->value(), 0);
+}
+
+void CTimeChartView::TakeSamples(const std::vector<SampleRecord*>& samples) {
+  if (model_.takeSamples(samples)) {
+    ++redraws_;
+    redraw();
+  }
+}
+
+void CTimeChartView::redraw() {
+  plot_->update();
+  update(tc::kPlotLeft - 20, 5, plot_->width() + 40, 30);
+}
+
+CElemLabelEdit* CTimeChartView::createLabel(std::uint32_t code) {
+  auto* label = new CElemLabelEdit(code, this);
+  label->hide();
+  return label;
+}
+
+CElemLabelEdit* CTimeChartView::focusedLabel() const {
+  QWidget* focus = QApplication::focusWidget();
+  for (CElemLabelEdit* label : labels_) {
+    if (label == focus) return label;
+  }
+  return nullptr;
+}
+
+void CTimeChartView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width() - tc::kPlotMarginWidth;
+  const int h = height() - tc::kPlotMarginHeight;
+  if (w > 0 && h > 0) {
+    plot_->setGeometry(tc::kPlotLeft, tc::kPlotTop, w, h);
+    time_->setGeometry(tc::kPlotLeft, tc::kPlotTop + h + kBarGap, w, kTimeBarHeight);
+    rows_->setGeometry(tc::kPlotLeft + w + kBarGap, tc::kPlotTop, kRowBarWidth, h);
+  }
+  setRowScroll();
+  layoutLabels(-1);
+  QWidget* focus = QApplication::focusWidget();
+  if (!labels_.empty() && (focus == nullptr || !focus->isVisible())) focusLastVisibleLabel();
+  if (!model_.sampling()) {
+    setTimeScroll();
+    setTimePos(-1);
+  }
+}
+
+void CTimeChartView::paintEvent(QPaintEvent*) {
+  // The time axis above the plot: 0 at the newest cell, then -scale, ...
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  painter.setFont(chartFont());
+  painter.setPen(Qt::black);
+  for (const tc::AxisLabel& label : tc::axis_labels(plot_->width(), timeOffset(), model_.scale())) {
+    const int x = plot_->x() + label.x;
+    painter.drawText(QRect(x - 30, 5, 60, 30), Qt::AlignHCenter | Qt::AlignBottom,
+                     QString::number(label.value));
+  }
+}
+
+void CTimeChartView::setRowScroll() {
+  const tc::ScrollRange range = tc::row_scroll(plot_->height(), static_cast<int>(labels_.size()));
+  const QSignalBlocker block(rows_);
+  rows_->setRange(0, std::max(range.limit(), 0));
+  rows_->setPageStep(std::max(range.page, 1));
+}
+
+void CTimeChartView::setTimeScroll() {
+  const tc::ScrollRange range =
+      tc::time_scroll(plot_->width(), model_.sampleCount(), model_.scale());
+  const QSignalBlocker block(time_);
+  time_->setRange(0, std::max(range.limit(), 0));
+  time_->setPageStep(std::max(range.page, 1));
+}
+
+void CTimeChartView::setTimePos(int position) {
+  const QSignalBlocker block(time_);
+  time_->setValue(position < 0 ? time_->value() : std::min(position, time_->maximum()));
+}
+
+void CTimeChartView::layoutLabels(int top) {
+  const int count = static_cast<int>(labels_.size());
+  const int page = tc::row_page(plot_->height());
+  top = tc::clamp_top_row(top < 0 ? rows_->value() : top, count, page);
+  {
+    const QSignalBlocker block(rows_);
+    rows_->setValue(top);
+  }
+  for (CElemLabelEdit* label : labels_) label->hide();
+  for (int k = 0; k < page && top + k < count; ++k) {
+    CElemLabelEdit* label = labels_[static_cast<std::size_t>(top + k)];
+    label->setGeometry(kLabelLeft, tc::kPlotTop + tc::kGridStep + tc::kRowHeight * k, kLabelWidth,
+                       kLabelHeight);
+    label->show();
+  }
+  plot_->update();
+}
+
+void CTimeChartView::focusTopLabel() {
+  const auto top = static_cast<std::size_t>(rows_->value());
+  if (top < labels_.size()) labels_[top]->setFocus();
+}
+
+void CTimeChartView::focusLastVisibleLabel() {
+  for (auto i = static_cast<std::size_t>(rows_->value()); i < labels_.size(); ++i) {
+    if (labels_[i]->isHidden()) break;
+    labels_[i]->setFocus();
+  }
+}
+
+void CTimeChartView::OnSampling() {
+  model_.setSampling(!model_.sampling());
+  action(kSampling)->setChecked(model_.sampling());
+  if (model_.sampling()) {
+    time_->setEnabled(false);
+  } else {
+    time_->setEnabled(true);
+    setTimeScroll();
+    // The newest samples at the right.
+    setTimePos(time_->maximum());
+  }
+  update();
+  plot_->update();
+}
+
+void CTimeChartView::OnAddElement() {
+  if (model_.full()) {
+    MessageService::instance().show(strings::kTooManyElements, MessageButtons::kOk);
+    return;
+  }
+  CAddElementDlg dialog(this);
+  if (runDialog(dialog) != QDialog::Accepted) return;
+  const std::uint32_t code = dialog.code();
+  if (model_.add(code) != TimeChartModel::Change::kDone) {
+    MessageService::instance().show(strings::kElementExists, MessageButtons::kOk);
+    return;
+  }
+  labels_.push_back(createLabel(code));
+  setRowScroll();
+  layoutLabels(static_cast<int>(labels_.size()) - 1);
+  labels_.back()->setFocus();
+}
+
+void CTimeChartView::OnInsertElement() {
+  if (model_.full()) {
+    MessageService::instance().show(strings::kTooManyElements, MessageButtons::kOk);
+    return;
+  }
+  CElemLabelEdit* before = focusedLabel();
+  if (before == nullptr) return;
+  CAddElementDlg dialog(this);
+  if (runDialog(dialog) != QDialog::Accepted) return;
+  const std::uint32_t code = dialog.code();
+  if (model_.insertBefore(before->code(), code) != TimeChartModel::Change::kDone) {
+    MessageService::instance().show(strings::kElementExists, MessageButtons::kOk);
+    return;
+  }
+  CElemLabelEdit* label = createLabel(code);
+  labels_.insert(std::find(labels_.begin(), labels_.end(), before), label);
+  setRowScroll();
+  layoutLabels(-1);
+  label->setFocus();
+}
+
+void CTimeChartView::OnDeleteElement() {
+  CElemLabelEdit* label = focusedLabel();
+  if (label == nullptr) return;
+  if (MessageService::instance().show(strings::kConfirmDeleteElement, MessageButtons::kYesNo,
+                                      label->text().toStdString()) != MessageAnswer::kYes) {
+    return;
+  }
+  model_.remove(label->code());
+  labels_.erase(std::find(labels_.begin(), labels_.end(), label));
+  delete label;
+  setRowScroll();
+  layoutLabels(-1);
+  if (!labels_.empty()) focusTopLabel();
+}
+
+void CTimeChartView::OnDeleteAllElements() {
+  if (labels_.empty()) return;
+  if (MessageService::instance().show(strings::kConfirmDeleteAll, MessageButtons::kYesNo) !=
+      MessageAnswer::kYes) {
+    return;
+  }
+  model_.removeAll();
+  for (CElemLabelEdit* label : labels_) delete label;
+  labels_.clear();
+  setRowScroll();
+  layoutLabels(0);
+}
+
+void CTimeChartView::OnDisplayScale() {
+  CScaleDlg dialog(static_cast<std::uint16_t>(model_.scale()), this);
+  if (runDialog(dialog) != QDialog::Accepted) return;
+  const int scale = static_cast<int>(dialog.scale());
+  if (scale == model_.scale() || !model_.setScale(scale)) return;
+  if (!model_.sampling()) {
+    setTimeScroll();
+    setTimePos(-1);
+    update();
+    plot_->update();
+  }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "core/time_chart_model.h"
+
+class QAction;
+class QScrollBar;
+class TimeChartPlot;
+
+// The label beside one row of the time chart: read-only, white while it
+// has the focus, with the chart's element commands on its context menu.
+class CElemLabelEdit : public QLineEdit {
+ public:
+  CElemLabelEdit(std::uint32_t code, QWidget* parent);
+  std::uint32_t code() const { return code_; }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void setFocusedLook(bool focused);
+  std::uint32_t code_;
+};
+
+// The time chart's window: a column of element labels, the plot of their
+// recorded states (newest at the right), a row scroll bar and a time
+// scroll bar, and the element, sampling and scale commands. The codes and
+// samples live in the main frame's TimeChartModel; the window shows and
+// edits them.
+class CTimeChartView : public QWidget {
+ public:
+  // Command ids, also the actions' object names.
+  static constexpr unsigned kAddElement = 32858;
+  static constexpr unsigned kDeleteElement = 32859;
+  static constexpr unsigned kDeleteAll = 32861;
+  static constexpr unsigned kSampling = 32863;
+  static constexpr unsigned kInsertElement = 32864;
+  static constexpr unsigned kDisplayScale = 32866;
+
+  explicit CTimeChartView(TimeChartModel& model, QWidget* parent = nullptr);
+
+  // One scan's samples, inside the engine's output message. Repaints the
+  // plot at most once per `scale` samples.
+  void TakeSamples(const std::vector<SampleRecord*>& samples);
+
+  void OnSampling();
+  void OnAddElement();
+  void OnInsertElement();
+  void OnDeleteElement();
+  void OnDeleteAllElements();
+  void OnDisplayScale();
+
+  QAction* action(unsigned id) const;
+  const std::vector<CElemLabelEdit*>& labels() const { return labels_; }
+  QWidget* plot() const;
+  QScrollBar* rowBar() const { return rows_; }
+  QScrollBar* timeBar() const { return time_; }
+  const TimeChartModel& model() const { return model_; }
+  // Cells back from the newest sample at the plot's right edge.
+  int timeOffset() const;
+  int topRow() const;
+  unsigned redraws() const { return redraws_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class TimeChartPlot;
+  QAction* makeAction(unsigned id, const char* text, const QKeySequence& key);
+  CElemLabelEdit* createLabel(std::uint32_t code);
+  CElemLabelEdit* focusedLabel() const;
+  void setRowScroll();
+  void setTimeScroll();
+  void setTimePos(int position);  // -1: the current one
+  void layoutLabels(int top);     // -1: the current one
+  void focusTopLabel();
+  void focusLastVisibleLabel();
+  void redraw();
+
+  TimeChartModel& model_;
+  TimeChartPlot* plot_;
+  QScrollBar* rows_;
+  QScrollBar* time_;
+  std::vector<CElemLabelEdit*> labels_;
+  std::vector<QAction*> actions_;
+  unsigned redraws_ = 0;
+};
