@@ -133,6 +133,7 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
     updateActions();
     updateTitle();
+    updateChartMenus();
   });
   restoreLayout();
   updateTitle();
@@ -214,6 +215,10 @@ void CMainFrame::createMenus() {
     simulation->addAction(makeAction(id));
   }
 
+  // The time chart's commands, shown while its window is the active one.
+  chart_menu_ = menuBar()->addMenu(QString::fromUtf8("操作(&O)"));
+  chart_menu_->setObjectName("181");
+  chart_menu_->menuAction()->setVisible(false);
   settings_menu_ = menuBar()->addMenu(QString::fromUtf8("设置(&T)"));
   settings_menu_->addAction(makeAction(cmd::kHighSpeedInput));
   window_menu_ = menuBar()->addMenu(QString::fromUtf8("窗口(&W)"));
@@ -231,6 +236,23 @@ void CMainFrame::createMenus() {
 
   QMenu* help = menuBar()->addMenu(QString::fromUtf8("帮助(&H)"));
   help->addAction(makeAction(cmd::kAbout));
+}
+
+void CMainFrame::updateChartMenus() {
+  CTimeChartView* chart = timeChartView();
+  const bool active = chart != nullptr && mdi_->activeSubWindow() == children_[1];
+  chart_menu_->clear();
+  if (chart_scale_action_ != nullptr) settings_menu_->removeAction(chart_scale_action_);
+  chart_scale_action_ = nullptr;
+  chart_menu_->menuAction()->setVisible(active);
+  if (!active) return;
+  for (unsigned id :
+       {CTimeChartView::kSampling, CTimeChartView::kAddElement, CTimeChartView::kInsertElement,
+        CTimeChartView::kDeleteElement, CTimeChartView::kDeleteAll}) {
+    chart_menu_->addAction(chart->action(id));
+  }
+  chart_scale_action_ = chart->action(CTimeChartView::kDisplayScale);
+  settings_menu_->addAction(chart_scale_action_);
 }
 
 void CMainFrame::createToolBars() {
@@ -450,9 +472,9 @@ CInterfaceView* CMainFrame::interfaceView() const {
 }
 
 void CMainFrame::onChildDestroyed(int kind) {
+  if (kind == 1) updateChartMenus();
   // The module pictures lose their windows with the interface view; the
   // module objects stay. (The pointer to the child clears itself.)
-  static_cast<void>(kind);
   updateActions();
   updateTitle();
 }

@@ -118,6 +118,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   // extension module after the previous one).
   void AssignIoOffsets();
   void destroyModuleWindows();
+  // Menu 181: the time chart's commands while its window is active.
+  void updateChartMenus();
   void saveLayout();
   void restoreLayout();
 
@@ -127,6 +129,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   QMdiArea* mdi_;
   std::map<unsigned, QAction*> actions_;
   QMenu* settings_menu_ = nullptr;
+  QMenu* chart_menu_ = nullptr;
+  QPointer<QAction> chart_scale_action_;  // the time chart's, while in the settings menu
   QMenu* window_menu_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   QToolBar* standard_bar_ = nullptr;

@@ -13,6 +13,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <array>
@@ -292,6 +295,15 @@ TEST_F(TimeChartViewTest, MainFrameHandsTheEngineSamplesToTheChart) {
     frame.action(frame_commands::kViewTimeChart)->trigger();
     CTimeChartView* view = frame.timeChartView();
     ASSERT_NE(view, nullptr);
+    // Its menu "操作" with the element commands while it is the active window.
+    frame.mdiArea()->setActiveSubWindow(frame.timeChartChild());
+    auto* menu = frame.findChild<QMenu*>("181");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_EQ(menu->actions()[0], view->action(CTimeChartView::kSampling));
+    frame.mdiArea()->setActiveSubWindow(frame.interfaceChild());
+    EXPECT_FALSE(menu->menuAction()->isVisible());
     add(*view, "X0");
     add(*view, "Y0");
     EXPECT_THAT(frame.monitoredCodes(), ElementsAre(kX0, kY0));
