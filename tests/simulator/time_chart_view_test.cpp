@@ -164,11 +164,15 @@ TEST_F(TimeChartViewTest, ElementCommandsAndTheirQuestions) {
   EXPECT_THAT(model.codes(), ElementsAre(kX0, kM | 7, kY0));
   EXPECT_EQ(view.labels()[1]->text(), "M7");
 
-  // Delete asks with the label's text; No keeps it.
+  // The keys: F2 opens the element dialog (cancelled here), Del asks with
+  // the label's text, and No keeps the element.
+  dialogs_run_ = 0;
+  QTest::keyClick(view.labels()[0], Qt::Key_F2);
+  EXPECT_EQ(dialogs_run_, 1);
   messages_.shown.clear();
   view.labels()[0]->setFocus();
   messages_.answers = {MessageAnswer::kNo, MessageAnswer::kYes};
-  view.action(CTimeChartView::kDeleteElement)->trigger();
+  QTest::keyClick(view.labels()[0], Qt::Key_Delete);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].id, 61471u);
   EXPECT_EQ(messages_.shown[0].text, "X0");
