@@ -209,6 +209,8 @@ TEST_F(TimeChartViewTest, ElementCommandsAndTheirQuestions) {
 // holds what the engine held at the end of each scan, repaints once per
 // `scale` samples, and a screenshot shows it.
 TEST_F(TimeChartViewTest, BlinkingProgramRecordedScanByScan) {
+  // The engine reads the sample records until it ends with the rig.
+  std::vector<SampleRecord> storage{{kX0, 0}, {kY0, 0}, {kT210, 0}};
   ProgramRig rig;
   ASSERT_TRUE(rig.opened());
   ASSERT_TRUE(rig.load(UcodeBuilder()
@@ -222,7 +224,6 @@ TEST_F(TimeChartViewTest, BlinkingProgramRecordedScanByScan) {
                            .block()));
   // The engine's values of X0, Y0 and T210 after each scan.
   std::vector<std::array<std::uint8_t, 3>> engine_values;
-  std::vector<SampleRecord> storage{{kX0, 0}, {kY0, 0}, {kT210, 0}};
   rig.host().setOutputObserver([&](const stOutputData& out) {
     if (!out.samples_taken) return;
     std::array<std::uint8_t, 3> values{};
