@@ -23,6 +23,7 @@
 
 #include "core/frame_commands.h"
 #include "core/message_service.h"
+#include "core/project_file.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_frame.h"
@@ -46,6 +47,19 @@ bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   }
   return true;
 }
+
+// Answers the save dialog with one path.
+class PathPrompt : public ProjectPathPrompt {
+ public:
+  explicit PathPrompt(std::string path) : path_(std::move(path)) {}
+  bool promptProjectPath(bool, std::string& path) override {
+    path = path_;
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
 
 class InterfaceViewTest : public testing::Test {
  protected:
@@ -85,6 +99,8 @@ class InterfaceViewTest : public testing::Test {
   CMainFrame& start(const char* series, const char* model) {
     app_ = std::make_unique<CSimulatorApp>();
     app_->setLinkEnabled(false);
+    prompt_ = PathPrompt(folder_ + "/row.smp");
+    app_->setPrompt(&prompt_);
     app_->setShowWindow(false);
     EXPECT_TRUE(app_->InitInstance({QString("?") + series, model}));
     CMainFrame& frame = *app_->mainFrame();
@@ -131,6 +147,7 @@ class InterfaceViewTest : public testing::Test {
   std::string folder_;
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
+  PathPrompt prompt_{""};
   std::unique_ptr<CSimulatorApp> app_;
   DialogRunner previous_runner_;
   const char* answer_ = nullptr;
@@ -176,6 +193,13 @@ TEST_F(InterfaceViewTest, ExtensionRowKeepsItsShapeOnRv30) {
     expectRowLaidOut(frame);
   }
   EXPECT_THAT(messages_.ids(), testing::IsEmpty());
+
+  // The row goes into the project file.
+  doubleClickSlot(frame, 0, "0808QXB");
+  frame.action(cmd::kSave)->trigger();
+  project_file::ProjectData saved;
+  ASSERT_TRUE(project_file::load(folder_ + "/row.smp", app_->GetSondrik(), saved));
+  EXPECT_THAT(saved.extensions, ElementsAre("0808QXB", kFree));
 }
 
 TEST_F(InterfaceViewTest, SwitchIdsAndExchangeOffsetsMoveWithTheModulesOnRv50) {

@@ -27,6 +27,7 @@
 #include "add_element_dialog.h"
 #include "core/frame_commands.h"
 #include "core/message_service.h"
+#include "core/project_file.h"
 #include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
 #include "main_frame.h"
@@ -55,6 +56,19 @@ bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   }
   return true;
 }
+
+// Answers the save dialog with one path.
+class PathPrompt : public ProjectPathPrompt {
+ public:
+  explicit PathPrompt(std::string path) : path_(std::move(path)) {}
+  bool promptProjectPath(bool, std::string& path) override {
+    path = path_;
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
 
 class TimeChartViewTest : public testing::Test {
  protected:
@@ -292,7 +306,9 @@ TEST_F(TimeChartViewTest, MainFrameHandsTheEngineSamplesToTheChart) {
   ::setenv("RV_INSTANCE_DIR", folder.c_str(), 1);
   ::setenv("LANG", "zh_CN.UTF-8", 1);
   {
+    PathPrompt prompt(folder + "/chart.smp");
     CSimulatorApp app;
+    app.setPrompt(&prompt);
     app.setLinkEnabled(false);
     app.setShowWindow(false);
     ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
@@ -312,6 +328,10 @@ TEST_F(TimeChartViewTest, MainFrameHandsTheEngineSamplesToTheChart) {
     add(*view, "X0");
     add(*view, "Y0");
     EXPECT_THAT(frame.monitoredCodes(), ElementsAre(kX0, kY0));
+    frame.action(frame_commands::kSave)->trigger();
+    project_file::ProjectData saved;  // the codes go into the project file
+    ASSERT_TRUE(project_file::load(folder + "/chart.smp", app.GetSondrik(), saved));
+    EXPECT_THAT(saved.codes, ElementsAre(kX0, kY0));
     EXPECT_FALSE(frame.outputData().take_samples);
     view->action(CTimeChartView::kSampling)->trigger();
     ASSERT_TRUE(waitUntil([&] { return view->model().sampleCount() > 5; }));
