@@ -126,6 +126,9 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
   setFont(chartFont());
   rows_->setObjectName("1054");
   time_->setObjectName("1055");
+  // A drag moves rows and time when the thumb is let go, not while it moves.
+  rows_->setTracking(false);
+  time_->setTracking(false);
   // A new window starts without sampling and with empty buffers.
   model_.setSampling(true);
   model_.setSampling(false);
