@@ -16,7 +16,7 @@ class QThread;
 // descriptors are watched with QSocketNotifier. The thread that constructs
 // it is the loop's thread; it must have a Qt event dispatcher (the thread of
 // the QApplication, or a QThread).
-class QtEventLoop final : public platform::EventLoop {
+class QtEventLoop : public platform::EventLoop {
  public:
   QtEventLoop();
   // Tasks posted but not yet run are dropped; senders waiting on them are

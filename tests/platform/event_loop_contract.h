@@ -88,6 +88,33 @@ class Pipe {
 template <typename Loop>
 class EventLoopContract : public ::testing::Test {};
 
+// The loop under test, reporting each call once it has been queued, so that
+// a test can act while a sent call is surely pending.
+template <typename Loop>
+class CallWatcher final : public Loop {
+ public:
+  bool waitForCalls(int count) {
+    std::unique_lock lock(mutex_);
+    return queued_changed_.wait_for(lock, kPatience, [&] { return queued_ >= count; });
+  }
+
+ protected:
+  bool queueCall(platform::EventLoop::Call& call) override {
+    const bool queued = Loop::queueCall(call);
+    {
+      std::lock_guard lock(mutex_);
+      ++queued_;
+    }
+    queued_changed_.notify_all();
+    return queued;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable queued_changed_;
+  int queued_ = 0;
+};
+
 TYPED_TEST_SUITE_P(EventLoopContract);
 
 TYPED_TEST_P(EventLoopContract, PostFromAnotherThreadRunsOnTheLoopThread) {
@@ -222,12 +249,12 @@ TYPED_TEST_P(EventLoopContract, DestroyingTheLoopReleasesAWaitingSender) {
 TYPED_TEST_P(EventLoopContract, ACallWaitingInANestedLoopSeesTheCallQueuedBehindIt) {
   std::jthread first;
   std::jthread second;
-  TypeParam loop;
+  CallWatcher<TypeParam> loop;
   std::atomic<bool> second_ran{false};
   std::atomic<bool> nested_saw_it{false};
   std::atomic<int> calls_done{0};
   struct Context {
-    TypeParam* loop;
+    CallWatcher<TypeParam>* loop;
     std::atomic<bool>* second_ran;
     std::atomic<bool>* nested_saw_it;
   } context{&loop, &second_ran, &nested_saw_it};
@@ -243,7 +270,7 @@ TYPED_TEST_P(EventLoopContract, ACallWaitingInANestedLoopSeesTheCallQueuedBehind
     ++calls_done;
     loop.wakeUp();
   });
-  std::this_thread::sleep_for(kQuietSpell);  // the first call is queued
+  ASSERT_TRUE(loop.waitForCalls(1));
   second = std::jthread([&] {
     platform::EventLoop::Call call(
         [](void* c) { static_cast<Context*>(c)->second_ran->store(true); }, &context);
@@ -251,7 +278,7 @@ TYPED_TEST_P(EventLoopContract, ACallWaitingInANestedLoopSeesTheCallQueuedBehind
     ++calls_done;
     loop.wakeUp();
   });
-  std::this_thread::sleep_for(kQuietSpell);  // both calls are queued
+  ASSERT_TRUE(loop.waitForCalls(2));
   ASSERT_TRUE(loop.processUntil([&] { return calls_done.load() == 2; }, 2 * kPatience));
   first.join();
   second.join();
@@ -260,16 +287,17 @@ TYPED_TEST_P(EventLoopContract, ACallWaitingInANestedLoopSeesTheCallQueuedBehind
 
 TYPED_TEST_P(EventLoopContract, DestroyingTheLoopReleasesAWaitingCaller) {
   std::jthread worker;
-  auto loop = std::make_unique<TypeParam>();
+  auto loop = std::make_unique<CallWatcher<TypeParam>>();
+  CallWatcher<TypeParam>* const target = loop.get();  // the worker never reads `loop`
   std::atomic<bool> ran{false};
   std::promise<void> returned;
-  worker = std::jthread([&] {
+  worker = std::jthread([&ran, &returned, target] {
     platform::EventLoop::Call call([](void* r) { static_cast<std::atomic<bool>*>(r)->store(true); },
                                    &ran);
-    loop->sendCall(call);
+    target->sendCall(call);
     returned.set_value();
   });
-  std::this_thread::sleep_for(kQuietSpell);  // the call is queued
+  ASSERT_TRUE(target->waitForCalls(1));
   loop.reset();
   if (returned.get_future().wait_for(kPatience) != std::future_status::ready) {
     ADD_FAILURE() << "the caller still waits after its loop was destroyed";

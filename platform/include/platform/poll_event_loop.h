@@ -14,7 +14,7 @@ namespace platform {
 // EventLoop over poll(2) and an eventfd, with the standard library and POSIX
 // only; used by the headless host and the tests. The thread that constructs
 // it is the loop's thread.
-class PollEventLoop final : public EventLoop {
+class PollEventLoop : public EventLoop {
  public:
   PollEventLoop();
   ~PollEventLoop() override;
