@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "tarvex/elem_areas.h"
 #include "tarvex/exc_env.h"
@@ -71,8 +72,12 @@ enum ConstantWidth : std::uint8_t {
 class COperandAccess {
  public:
   // `level` is the call level of the running program unit, which selects
-  // the LM and V banks.
-  COperandAccess(const ElemAreas& areas, std::uint8_t level) : areas_(areas), level_(level) {}
+  // the LM and V banks. The data registers, which most operands name, are
+  // copied out of `areas` here: an object made once for a whole program
+  // unit keeps them in registers, where a view read through `areas` would
+  // be read again after every element store.
+  COperandAccess(const ElemAreas& areas, std::uint8_t level)
+      : areas_(areas), d_(areas.d), level_(level) {}
 
   std::uint8_t get_char(const unsigned char* op, unsigned char* dst, unsigned short start,
                         unsigned short count) const;
@@ -92,6 +97,14 @@ class COperandAccess {
                          unsigned short count) const;
   std::uint8_t save_float(const unsigned char* op, const float* src, unsigned short start,
                           unsigned short count) const;
+
+  // One value of the operand itself (start 0, count 1), as most
+  // instructions transfer it: the value stays in a register unless the
+  // operand is of a kind served out of line.
+  std::uint8_t get_word(const unsigned char* op, unsigned short& value) const;
+  std::uint8_t save_word(const unsigned char* op, unsigned short value) const;
+  std::uint8_t get_float(const unsigned char* op, float& value) const;
+  std::uint8_t save_float(const unsigned char* op, float value) const;
 
  private:
   // Which bit-group sizes an operation accepts: plain kinds name the size
@@ -177,7 +190,38 @@ class COperandAccess {
   std::uint8_t save_other_float(const unsigned char* op, const float* src, unsigned short start,
                                 unsigned short count) const;
 
+  // Whether the operand is a data register in range (for a real, a pair of
+  // them), and its number. The register is the common case, so the test
+  // is written for it to fall through; the kind byte and the number are
+  // taken from one load of the record's first four bytes (kind, sub byte,
+  // number high byte first).
+  bool d_word(const unsigned char* op, std::uint32_t& n) const {
+    const std::uint32_t head = record_head(op);
+    n = head & 0xFFFF;
+    return __builtin_expect(head >> 24 == kOpD && d_.holds(n), 1);
+  }
+  bool d_pair(const unsigned char* op, std::uint32_t& n) const {
+    const std::uint32_t head = record_head(op);
+    n = head & 0xFFFF;
+    return __builtin_expect(head >> 24 == kOpD && d_.holds(n + 1), 1);
+  }
+  static std::uint32_t record_head(const unsigned char* op) {
+    std::uint32_t raw;
+    std::memcpy(&raw, op, sizeof raw);
+    return std::endian::native == std::endian::big ? raw : __builtin_bswap32(raw);
+  }
+  // The single values of every other kind, out of line; the value is
+  // passed in a register.
+  static std::uint8_t save_word_slow(const ElemAreas& areas, std::uint8_t level,
+                                     const unsigned char* op, unsigned short value);
+  static std::uint8_t save_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                      const unsigned char* op, float value);
+  static float real_of(std::uint16_t high, std::uint16_t low) {
+    return std::bit_cast<float>(std::uint32_t{high} << 16 | low);
+  }
+
   const ElemAreas& areas_;
+  const AreaView<unsigned short> d_;
   std::uint8_t level_;
 };
 
@@ -192,8 +236,8 @@ class COperandAccess {
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
-      if (!areas_.d.holds(n)) return run_error::kBadElement;
-      dst[i] = areas_.d.data[n];
+      if (!d_.holds(n)) return run_error::kBadElement;
+      dst[i] = d_.data[n];
     }
     return 0;
   }
@@ -214,8 +258,8 @@ class COperandAccess {
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
-      if (!areas_.d.holds(n)) return run_error::kBadElement;
-      areas_.d.data[n] = src[i];
+      if (!d_.holds(n)) return run_error::kBadElement;
+      d_.data[n] = src[i];
     }
     return 0;
   }
@@ -233,8 +277,8 @@ class COperandAccess {
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
-      if (!areas_.d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
-      dst[i] = std::bit_cast<float>(std::uint32_t{areas_.d.data[w]} << 16 | areas_.d.data[w + 1]);
+      if (!d_.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      dst[i] = std::bit_cast<float>(std::uint32_t{d_.data[w]} << 16 | d_.data[w + 1]);
     }
     return 0;
   }
@@ -254,14 +298,65 @@ class COperandAccess {
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
-      if (!areas_.d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      if (!d_.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
       const auto bits = std::bit_cast<std::uint32_t>(src[i]);
-      areas_.d.data[w] = static_cast<unsigned short>(bits >> 16);
-      areas_.d.data[w + 1] = static_cast<unsigned short>(bits);
+      d_.data[w] = static_cast<unsigned short>(bits >> 16);
+      d_.data[w + 1] = static_cast<unsigned short>(bits);
     }
     return 0;
   }
   return save_float_slow(areas_, level_, op, src, start, count);
+}
+
+// The single values: a data register in range is served first; every other
+// kind, and a register out of range, takes the general path, which gives
+// the same value or run error.
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::get_word(const unsigned char* op,
+                                                                    unsigned short& value) const {
+  std::uint32_t n;
+  if (d_word(op, n)) {
+    value = d_.data[n];
+    return 0;
+  }
+  unsigned short slow = 0;
+  const std::uint8_t error = get_word(op, &slow, 0, 1);
+  value = slow;
+  return error;
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::save_word(const unsigned char* op,
+                                                                     unsigned short value) const {
+  std::uint32_t n;
+  if (d_word(op, n)) {
+    d_.data[n] = value;
+    return 0;
+  }
+  return save_word_slow(areas_, level_, op, value);
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::get_float(const unsigned char* op,
+                                                                     float& value) const {
+  std::uint32_t n;
+  if (d_pair(op, n)) {
+    value = real_of(d_.data[n], d_.data[n + 1]);
+    return 0;
+  }
+  float slow = 0;
+  const std::uint8_t error = get_float(op, &slow, 0, 1);
+  value = slow;
+  return error;
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::save_float(const unsigned char* op,
+                                                                      float value) const {
+  std::uint32_t n;
+  if (d_pair(op, n)) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    d_.data[n] = static_cast<unsigned short>(bits >> 16);
+    d_.data[n + 1] = static_cast<unsigned short>(bits);
+    return 0;
+  }
+  return save_float_slow(areas_, level_, op, value);
 }
 
 // The engine's handlers reach their operands through these, at the call

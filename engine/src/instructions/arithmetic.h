@@ -26,7 +26,7 @@ struct Width {
 
   static std::uint8_t get(const COperandAccess& ops, const unsigned char* op, U& value) {
     if constexpr (sizeof(U) == 2) {
-      return ops.get_word(op, &value, 0, 1);
+      return ops.get_word(op, value);
     } else {
       return ops.get_dword(op, &value, 0, 1);
     }
@@ -36,7 +36,7 @@ struct Width {
   static std::uint8_t save(const COperandAccess& ops, const unsigned char* op, U value,
                            unsigned short index = 0) {
     if constexpr (sizeof(U) == 2) {
-      return ops.save_word(op, &value, index, 1);
+      return index == 0 ? ops.save_word(op, value) : ops.save_word(op, &value, index, 1);
     } else {
       return ops.save_dword(op, &value, index, 1);
     }
@@ -53,15 +53,13 @@ using Dword = unsigned int;
 // DADD clears the flags before it reads its operands, the others only once
 // both are read.
 template <typename U>
-[[gnu::always_inline]] inline std::uint8_t add_or_subtract(const ElemAreas& areas,
-                                                           std::uint8_t level,
+[[gnu::always_inline]] inline std::uint8_t add_or_subtract(const COperandAccess& ops,
+                                                           const ArithmeticFlags& flags,
                                                            const unsigned char* pc, bool subtract,
                                                            bool clear_first) {
   using W = Width<U>;
   using S = typename W::Signed;
-  ArithmeticFlags flags(areas);
   if (clear_first) flags.all(false, false, false);
-  const COperandAccess ops(areas, level);
   // Both are written by the reads below before they are used.
   U a;
   U b;
@@ -89,9 +87,10 @@ template <typename U>
 
 // ADD with its power flow on: the operand at +10 takes the sum of those at
 // +2 and +6.
-[[gnu::always_inline]] inline std::uint8_t add_words(const ElemAreas& areas, std::uint8_t level,
+[[gnu::always_inline]] inline std::uint8_t add_words(const COperandAccess& ops,
+                                                     const ArithmeticFlags& flags,
                                                      const unsigned char* pc) {
-  return add_or_subtract<Word>(areas, level, pc, false, false);
+  return add_or_subtract<Word>(ops, flags, pc, false, false);
 }
 
 }  // namespace arithmetic

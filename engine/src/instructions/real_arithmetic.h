@@ -44,19 +44,18 @@ inline std::uint8_t store(const COperandAccess& ops, ArithmeticFlags& flags,
 enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
 
 // RADD, RSUB, RMUL and RDIV: read a, then b; a divisor of 0 (either sign)
-// writes nothing and leaves the flags alone.
-[[gnu::always_inline]] inline std::uint8_t binary(const ElemAreas& areas, std::uint8_t level,
+// writes nothing and leaves the flags alone. Each flag is written once:
+// the carry flag tells an infinite or NaN result, which is not stored, the
+// zero flag a stored 0.
+[[gnu::always_inline]] inline std::uint8_t binary(const COperandAccess& ops,
+                                                  const ArithmeticFlags& flags,
                                                   const unsigned char* pc, Binary operation) {
-  const COperandAccess ops(areas, level);
   // Both are written by the reads below before they are used.
   float a;
   float b;
-  if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_float(pc + kSecond, &b, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + kFirst, a)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + kSecond, b)) return error;
   if (operation == Binary::kDivide && equals(b, 0.0f)) return run_error::kDivideByZero;
-  ArithmeticFlags flags(areas);
-  flags.zero(false);
-  flags.carry(false);
   const double x = a;
   const double y = b;
   double exact = 0;
@@ -74,13 +73,19 @@ enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
       exact = x / y;
       break;
   }
-  return store(ops, flags, pc + kThird, to_single(exact), true);
+  const float r = to_single(exact);
+  const bool finite = std::isfinite(r);
+  flags.zero(finite && r == 0.0f);
+  flags.carry(!finite);
+  if (!finite) return handler_status::kDone;
+  return ops.save_float(pc + kThird, r);
 }
 
 // RADD with its power flow on.
-[[gnu::always_inline]] inline std::uint8_t add_reals(const ElemAreas& areas, std::uint8_t level,
+[[gnu::always_inline]] inline std::uint8_t add_reals(const COperandAccess& ops,
+                                                     const ArithmeticFlags& flags,
                                                      const unsigned char* pc) {
-  return binary(areas, level, pc, Binary::kAdd);
+  return binary(ops, flags, pc, Binary::kAdd);
 }
 
 }  // namespace real_arithmetic
