@@ -79,6 +79,7 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   CExecEnv& env = *env_;
   const ElemAreas& areas = areas_;
   const COperandAccess operands(areas, env.level);
+  const DataRegisters registers(areas);
   const ArithmeticFlags flags(areas);
   unsigned char* const begin = ucode_begin_;
   const std::uint32_t size = ucode_size_;
@@ -125,13 +126,19 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
           status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
           pc += kMovLength;
           goto quick_tail;
+        // ADD and RADD on other operands than data registers go to their
+        // handlers in the opcode table.
         case ucode::kOpADD & 0xFF:
-          status = (flow & 1) != 0 ? arithmetic::add_words(operands, flags, pc) : kDone;
+          if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
           pc += kAddLength;
+          status = kDone;
           goto quick_tail;
         case ucode::kOpRADD & 0xFF:
-          status = (flow & 1) != 0 ? real_arithmetic::add_reals(operands, flags, pc) : kDone;
+          if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) {
+            goto extended;
+          }
           pc += kRaddLength;
+          status = kDone;
           goto quick_tail;
         default:
           break;

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "tarvex/elem_areas.h"
 #include "tarvex/exc_env.h"
@@ -61,6 +60,53 @@ enum ConstantWidth : std::uint8_t {
   kConstReal = 4,
 };
 
+// The data registers as the instructions that the dispatcher runs itself
+// see them. An operand record that names a data register (for a real, a
+// pair of them) inside the area gives its address; for any other record
+// the caller takes the general way through COperandAccess, which gives the
+// same value or run error. Made once for a program unit, it keeps
+// the area in locals, where a view read through ElemAreas would be read
+// again after every element store.
+class DataRegisters {
+ public:
+  explicit DataRegisters(const ElemAreas& areas) : d_(areas.d) {}
+
+  // Whether `op` names a data register in the area (for a real, a pair),
+  // and where it is. The register is the common case, so the tests are
+  // written for it to fall through.
+  bool word(const unsigned char* op, unsigned short*& at) const {
+    const std::uint32_t n = number(op);
+    at = d_.data + n;
+    return __builtin_expect(op[0] == kOpD && d_.holds(n), 1);
+  }
+  bool pair(const unsigned char* op, unsigned short*& at) const {
+    const std::uint32_t n = number(op);
+    at = d_.data + n;
+    return __builtin_expect(op[0] == kOpD && d_.holds(n + 1), 1);
+  }
+  const AreaView<unsigned short>& area() const { return d_; }
+
+ private:
+  // The element number of an operand record: its bytes 2 and 3, high byte
+  // first. Taken from the low half of the record's first four bytes, which
+  // gives a 32-bit index without a second widening.
+  static std::uint32_t number(const unsigned char* op) { return ucode_be32(op) & 0xFFFF; }
+
+ public:
+  // A real in a pair: the high half in the lower-numbered register.
+  static float real_at(const unsigned short* pair) {
+    return std::bit_cast<float>(std::uint32_t{pair[0]} << 16 | pair[1]);
+  }
+  static void set_real(unsigned short* pair, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    pair[0] = static_cast<unsigned short>(bits >> 16);
+    pair[1] = static_cast<unsigned short>(bits);
+  }
+
+ private:
+  const AreaView<unsigned short> d_;
+};
+
 // Reads and writes the values an operand record names: constants, single
 // elements, runs of elements, bit groups, Z-indexed elements, 32-bit values
 // and reals. Each operation transfers `count` consecutive values starting at
@@ -72,12 +118,9 @@ enum ConstantWidth : std::uint8_t {
 class COperandAccess {
  public:
   // `level` is the call level of the running program unit, which selects
-  // the LM and V banks. The data registers, which most operands name, are
-  // copied out of `areas` here: an object made once for a whole program
-  // unit keeps them in registers, where a view read through `areas` would
-  // be read again after every element store.
+  // the LM and V banks.
   COperandAccess(const ElemAreas& areas, std::uint8_t level)
-      : areas_(areas), d_(areas.d), level_(level) {}
+      : areas_(areas), registers_(areas), level_(level) {}
 
   std::uint8_t get_char(const unsigned char* op, unsigned char* dst, unsigned short start,
                         unsigned short count) const;
@@ -190,38 +233,14 @@ class COperandAccess {
   std::uint8_t save_other_float(const unsigned char* op, const float* src, unsigned short start,
                                 unsigned short count) const;
 
-  // Whether the operand is a data register in range (for a real, a pair of
-  // them), and its number. The register is the common case, so the test
-  // is written for it to fall through; the kind byte and the number are
-  // taken from one load of the record's first four bytes (kind, sub byte,
-  // number high byte first).
-  bool d_word(const unsigned char* op, std::uint32_t& n) const {
-    const std::uint32_t head = record_head(op);
-    n = head & 0xFFFF;
-    return __builtin_expect(head >> 24 == kOpD && d_.holds(n), 1);
-  }
-  bool d_pair(const unsigned char* op, std::uint32_t& n) const {
-    const std::uint32_t head = record_head(op);
-    n = head & 0xFFFF;
-    return __builtin_expect(head >> 24 == kOpD && d_.holds(n + 1), 1);
-  }
-  static std::uint32_t record_head(const unsigned char* op) {
-    std::uint32_t raw;
-    std::memcpy(&raw, op, sizeof raw);
-    return std::endian::native == std::endian::big ? raw : __builtin_bswap32(raw);
-  }
   // The single values of every other kind, out of line; the value is
   // passed in a register.
   static std::uint8_t save_word_slow(const ElemAreas& areas, std::uint8_t level,
                                      const unsigned char* op, unsigned short value);
   static std::uint8_t save_float_slow(const ElemAreas& areas, std::uint8_t level,
                                       const unsigned char* op, float value);
-  static float real_of(std::uint16_t high, std::uint16_t low) {
-    return std::bit_cast<float>(std::uint32_t{high} << 16 | low);
-  }
-
   const ElemAreas& areas_;
-  const AreaView<unsigned short> d_;
+  const DataRegisters registers_;
   std::uint8_t level_;
 };
 
@@ -233,11 +252,12 @@ class COperandAccess {
                                                                     unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
-      if (!d_.holds(n)) return run_error::kBadElement;
-      dst[i] = d_.data[n];
+      if (!d.holds(n)) return run_error::kBadElement;
+      dst[i] = d.data[n];
     }
     return 0;
   }
@@ -255,11 +275,12 @@ class COperandAccess {
                                                                      unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
-      if (!d_.holds(n)) return run_error::kBadElement;
-      d_.data[n] = src[i];
+      if (!d.holds(n)) return run_error::kBadElement;
+      d.data[n] = src[i];
     }
     return 0;
   }
@@ -274,11 +295,12 @@ class COperandAccess {
                                                                      unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
-      if (!d_.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
-      dst[i] = std::bit_cast<float>(std::uint32_t{d_.data[w]} << 16 | d_.data[w + 1]);
+      if (!d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      dst[i] = DataRegisters::real_at(d.data + w);
     }
     return 0;
   }
@@ -295,13 +317,12 @@ class COperandAccess {
                                                                       unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
-      if (!d_.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
-      const auto bits = std::bit_cast<std::uint32_t>(src[i]);
-      d_.data[w] = static_cast<unsigned short>(bits >> 16);
-      d_.data[w + 1] = static_cast<unsigned short>(bits);
+      if (!d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      DataRegisters::set_real(d.data + w, src[i]);
     }
     return 0;
   }
@@ -313,9 +334,8 @@ class COperandAccess {
 // the same value or run error.
 [[gnu::always_inline]] inline std::uint8_t COperandAccess::get_word(const unsigned char* op,
                                                                     unsigned short& value) const {
-  std::uint32_t n;
-  if (d_word(op, n)) {
-    value = d_.data[n];
+  if (unsigned short* p; registers_.word(op, p)) {
+    value = *p;
     return 0;
   }
   unsigned short slow = 0;
@@ -326,9 +346,8 @@ class COperandAccess {
 
 [[gnu::always_inline]] inline std::uint8_t COperandAccess::save_word(const unsigned char* op,
                                                                      unsigned short value) const {
-  std::uint32_t n;
-  if (d_word(op, n)) {
-    d_.data[n] = value;
+  if (unsigned short* p; registers_.word(op, p)) {
+    *p = value;
     return 0;
   }
   return save_word_slow(areas_, level_, op, value);
@@ -336,9 +355,8 @@ class COperandAccess {
 
 [[gnu::always_inline]] inline std::uint8_t COperandAccess::get_float(const unsigned char* op,
                                                                      float& value) const {
-  std::uint32_t n;
-  if (d_pair(op, n)) {
-    value = real_of(d_.data[n], d_.data[n + 1]);
+  if (unsigned short* p; registers_.pair(op, p)) {
+    value = DataRegisters::real_at(p);
     return 0;
   }
   float slow = 0;
@@ -349,11 +367,8 @@ class COperandAccess {
 
 [[gnu::always_inline]] inline std::uint8_t COperandAccess::save_float(const unsigned char* op,
                                                                       float value) const {
-  std::uint32_t n;
-  if (d_pair(op, n)) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    d_.data[n] = static_cast<unsigned short>(bits >> 16);
-    d_.data[n + 1] = static_cast<unsigned short>(bits);
+  if (unsigned short* p; registers_.pair(op, p)) {
+    DataRegisters::set_real(p, value);
     return 0;
   }
   return save_float_slow(areas_, level_, op, value);
