@@ -105,6 +105,14 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 #define RV_BASIC_LABEL(code) (code == ucode::kFirstExtendedByte ? &&first_page : &&basic_##code),
   static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
 #undef RV_BASIC_LABEL
+  // The same by the second byte of an opcode F0xx.
+#define RV_FIRST_PAGE_LABEL(code)                 \
+  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov  \
+   : code == (ucode::kOpADD & 0xFF)  ? &&run_add  \
+   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd \
+                                     : &&extended),
+  static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
+#undef RV_FIRST_PAGE_LABEL
   for (;;) {
     RV_ON_INSTRUCTION();
     std::uint8_t status;
@@ -120,29 +128,24 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 
     first_page:
       // The most frequent extended instructions run here without a call:
-      // MOV, and ADD and RADD for programs that calculate.
-      switch (pc[1]) {
-        case ucode::kOpMOV & 0xFF:
-          status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
-          pc += kMovLength;
-          goto quick_tail;
-        // ADD and RADD on other operands than data registers go to their
-        // handlers in the opcode table.
-        case ucode::kOpADD & 0xFF:
-          if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
-          pc += kAddLength;
-          status = kDone;
-          goto quick_tail;
-        case ucode::kOpRADD & 0xFF:
-          if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) {
-            goto extended;
-          }
-          pc += kRaddLength;
-          status = kDone;
-          goto quick_tail;
-        default:
-          break;
-      }
+      // MOV, and ADD and RADD for programs that calculate. ADD and RADD on
+      // other operands than data registers go to their handlers in the
+      // opcode table.
+      goto* kFirstPage[pc[1]];
+    run_mov:
+      status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
+      pc += kMovLength;
+      goto quick_tail;
+    run_add:
+      if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
+      pc += kAddLength;
+      status = kDone;
+      goto quick_tail;
+    run_radd:
+      if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
+      pc += kRaddLength;
+      status = kDone;
+      goto quick_tail;
     }
   extended:
     exc.flow = flow;
