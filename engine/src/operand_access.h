@@ -76,23 +76,18 @@ class DataRegisters {
   // written for it to fall through.
   bool word(const unsigned char* op, unsigned short*& at) const {
     const std::uint32_t n = number(op);
+    if (!__builtin_expect(op[0] == kOpD && d_.holds(n), 1)) return false;
     at = d_.data + n;
-    return __builtin_expect(op[0] == kOpD && d_.holds(n), 1);
+    return true;
   }
   bool pair(const unsigned char* op, unsigned short*& at) const {
     const std::uint32_t n = number(op);
+    if (!__builtin_expect(op[0] == kOpD && d_.holds(n + 1), 1)) return false;
     at = d_.data + n;
-    return __builtin_expect(op[0] == kOpD && d_.holds(n + 1), 1);
+    return true;
   }
   const AreaView<unsigned short>& area() const { return d_; }
 
- private:
-  // The element number of an operand record: its bytes 2 and 3, high byte
-  // first. Taken from the low half of the record's first four bytes, which
-  // gives a 32-bit index without a second widening.
-  static std::uint32_t number(const unsigned char* op) { return ucode_be32(op) & 0xFFFF; }
-
- public:
   // A real in a pair: the high half in the lower-numbered register.
   static float real_at(const unsigned short* pair) {
     return std::bit_cast<float>(std::uint32_t{pair[0]} << 16 | pair[1]);
@@ -104,6 +99,11 @@ class DataRegisters {
   }
 
  private:
+  // The element number of an operand record: its bytes 2 and 3, high byte
+  // first. Taken from the low half of the record's first four bytes, which
+  // gives a 32-bit index without a second widening.
+  static std::uint32_t number(const unsigned char* op) { return ucode_be32(op) & 0xFFFF; }
+
   const AreaView<unsigned short> d_;
 };
 
@@ -239,6 +239,7 @@ class COperandAccess {
                                      const unsigned char* op, unsigned short value);
   static std::uint8_t save_float_slow(const ElemAreas& areas, std::uint8_t level,
                                       const unsigned char* op, float value);
+
   const ElemAreas& areas_;
   const DataRegisters registers_;
   std::uint8_t level_;
