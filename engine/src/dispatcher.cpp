@@ -139,13 +139,11 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     run_add:
       if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
       pc += kAddLength;
-      status = kDone;
-      goto quick_tail;
+      goto completed;
     run_radd:
       if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
       pc += kRaddLength;
-      status = kDone;
-      goto quick_tail;
+      goto completed;
     }
   extended:
     exc.flow = flow;
@@ -160,17 +158,22 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     goto tail;
 
   quick_tail:
+    if (status > kDoneOther) goto tail;
+  completed:
     // A basic instruction, MOV, ADD or RADD that completes cannot ask for a
     // stop, so with no interrupt waiting and the watchdog far from its limit
     // the duties below come down to these. The next instruction is then
     // dispatched from here, which spares the jump to the loop head and
-    // gives each instruction its own prediction of the next one.
-    if (status <= kDoneOther && !env.intr_pending() && watchdog_quiet(env)) {
-      relays[0] = relays[1] = relays[2] = 0;
-      overtime_count = 0;
-      if (pc < inline_end) goto dispatch;
-      continue;
+    // gives each instruction its own prediction of the next one. (The
+    // duties below treat every status of a completed instruction alike.)
+    if (env.intr_pending() || !watchdog_quiet(env)) {
+      status = kDone;
+      goto tail;
     }
+    relays[0] = relays[1] = relays[2] = 0;
+    overtime_count = 0;
+    if (pc < inline_end) goto dispatch;
+    continue;
 
   tail:
     if (status <= kDoneOther) {
