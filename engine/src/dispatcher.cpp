@@ -172,7 +172,10 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     }
     relays[0] = relays[1] = relays[2] = 0;
     overtime_count = 0;
-    if (pc < inline_end) goto dispatch;
+    if (pc < inline_end) {
+      RV_ON_INSTRUCTION();
+      goto dispatch;
+    }
     continue;
 
   tail:
