@@ -21,7 +21,10 @@ constexpr std::uint32_t kAddLength = 14;
 constexpr std::uint32_t kRaddLength = 20;
 // The longest instruction the loop runs without the opcode table.
 constexpr std::uint32_t kLongestInline = kRaddLength;
-constexpr std::uint32_t kLongestBasic = 4;
+static_assert(ucode::kOpMOV >> 8 == ucode::kFirstExtendedByte &&
+                  ucode::kOpADD >> 8 == ucode::kFirstExtendedByte &&
+                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte,
+              "the loop finds MOV, ADD and RADD by their second byte");
 // dispatch_other's answer for an instruction that cannot run.
 constexpr int kRefused = -1;
 
@@ -66,19 +69,27 @@ std::uint8_t CExecUCode::refuse_instruction() {
 // The loop keeps pc and the power flow in locals, so that the basic
 // instructions, which are most of a ladder program, work on registers; the
 // context that extended handlers receive is filled from them for each call.
+// The instructions the loop runs itself (basic ones, MOV, ADD, RADD) reach
+// their operands and the arithmetic flags through objects made once for the
+// program unit: the call level they carry does not change while it runs
+// (a subroutine or interrupt program it starts restores it on return), and
+// the element areas keep their place for the whole scan.
 std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   using namespace handler_status;
   CExecEnv& env = *env_;
   const ElemAreas& areas = areas_;
+  const COperandAccess operands(areas, env.level);
+  const DataRegisters registers(areas);
+  const ArithmeticFlags flags(areas);
   unsigned char* const begin = ucode_begin_;
   const std::uint32_t size = ucode_size_;
-  // Below these positions a basic instruction, or any instruction the loop
-  // runs itself (MOV, ADD, RADD), lies wholly inside the buffer. Only the
-  // handlers that move pc themselves can put it anywhere else than after
-  // the instruction they ran, and dispatch_other brings a pc they moved out
-  // of the buffer to its end, so these two comparisons are all the fast
-  // paths need.
-  const unsigned char* const basic_end = begin + fitting_below(size, kLongestBasic);
+  // Below this position every instruction the loop runs itself lies wholly
+  // inside the buffer; in the last bytes of the buffer every instruction
+  // goes through dispatch_other, which checks its length. Only the handlers
+  // that move pc themselves can put it anywhere else than after the
+  // instruction they ran, and dispatch_other brings a pc they moved out of
+  // the buffer to its end, so this one comparison is all the fast paths
+  // need.
   const unsigned char* const inline_end = begin + fitting_below(size, kLongestInline);
   unsigned char no_relays[3];
   unsigned char* const relays = areas.run_error_relays ? areas.run_error_relays : no_relays;
@@ -89,15 +100,24 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   EXC_ENV exc{0, 0, pc};
   // Basic instructions go from their code byte straight to the code of
   // their step through this table of label addresses (an extension of GCC
-  // and Clang), one per byte value; bytes from 0xF0 up lead on to the
-  // extended instructions.
-#define RV_BASIC_LABEL(code) &&basic_##code,
+  // and Clang), one per byte value; byte F0, the first byte of MOV, ADD and
+  // RADD, leads straight to them, and the bytes above to the opcode table.
+#define RV_BASIC_LABEL(code) (code == ucode::kFirstExtendedByte ? &&first_page : &&basic_##code),
   static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
 #undef RV_BASIC_LABEL
+  // The same by the second byte of an opcode F0xx.
+#define RV_FIRST_PAGE_LABEL(code)                 \
+  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov  \
+   : code == (ucode::kOpADD & 0xFF)  ? &&run_add  \
+   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd \
+                                     : &&extended),
+  static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
+#undef RV_FIRST_PAGE_LABEL
   for (;;) {
     RV_ON_INSTRUCTION();
     std::uint8_t status;
-    if (pc < basic_end) {
+    if (pc < inline_end) {
+    dispatch:
       goto* kBasicSteps[*pc];
 #define RV_BASIC_STEP(code)                                   \
   basic_##code : status = basic::step<code>(areas, pc, flow); \
@@ -105,28 +125,27 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   goto quick_tail;
       RV_FOR_EACH_BYTE(RV_BASIC_STEP)
 #undef RV_BASIC_STEP
+
+    first_page:
+      // The most frequent extended instructions run here without a call:
+      // MOV, and ADD and RADD for programs that calculate. ADD and RADD on
+      // other operands than data registers go to their handlers in the
+      // opcode table.
+      goto* kFirstPage[pc[1]];
+    run_mov:
+      status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
+      pc += kMovLength;
+      goto quick_tail;
+    run_add:
+      if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
+      pc += kAddLength;
+      goto completed;
+    run_radd:
+      if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
+      pc += kRaddLength;
+      goto completed;
     }
   extended:
-    // The most frequent extended instructions run here without a call:
-    // MOV, tested first, and ADD and RADD for programs that calculate.
-    if (pc < inline_end) {
-      const std::uint16_t opcode = ucode_be16(pc);
-      if (opcode == ucode::kOpMOV) {
-        status = (flow & 1) != 0 ? move_word(COperandAccess(areas, env.level), pc) : kDone;
-        pc += kMovLength;
-        goto quick_tail;
-      }
-      if (opcode == ucode::kOpADD) {
-        status = (flow & 1) != 0 ? arithmetic::add_words(areas, env.level, pc) : kDone;
-        pc += kAddLength;
-        goto quick_tail;
-      }
-      if (opcode == ucode::kOpRADD) {
-        status = (flow & 1) != 0 ? real_arithmetic::add_reals(areas, env.level, pc) : kDone;
-        pc += kRaddLength;
-        goto quick_tail;
-      }
-    }
     exc.flow = flow;
     exc.pc = pc;
     if (const int result = dispatch_other(exc); result == kRefused) {
@@ -139,14 +158,25 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     goto tail;
 
   quick_tail:
+    if (status > kDoneOther) goto tail;
+  completed:
     // A basic instruction, MOV, ADD or RADD that completes cannot ask for a
     // stop, so with no interrupt waiting and the watchdog far from its limit
-    // the duties below come down to these.
-    if (status <= kDoneOther && !env.intr_pending() && watchdog_quiet(env)) {
-      relays[0] = relays[1] = relays[2] = 0;
-      overtime_count = 0;
-      continue;
+    // the duties below come down to these. The next instruction is then
+    // dispatched from here, which spares the jump to the loop head and
+    // gives each instruction its own prediction of the next one. (The
+    // duties below treat every status of a completed instruction alike.)
+    if (env.intr_pending() || !watchdog_quiet(env)) {
+      status = kDone;
+      goto tail;
     }
+    relays[0] = relays[1] = relays[2] = 0;
+    overtime_count = 0;
+    if (pc < inline_end) {
+      RV_ON_INSTRUCTION();
+      goto dispatch;
+    }
+    continue;
 
   tail:
     if (status <= kDoneOther) {
@@ -176,9 +206,9 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   }
 }
 
-// Every instruction but a basic one well inside the buffer and a MOV: the
-// extended instructions by the opcode table, and basic instructions in the
-// last bytes of the buffer. Checks that the whole instruction lies in the
+// Every instruction the loop does not run itself: the extended instructions
+// by the opcode table, and every instruction in the last bytes of the
+// buffer. Checks that the whole instruction lies in the
 // buffer; kRefused when it cannot run.
 int CExecUCode::dispatch_other(EXC_ENV& exc) {
   const std::uint32_t room = bytes_left(ucode_begin_, ucode_size_, exc.pc);

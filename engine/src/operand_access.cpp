@@ -327,6 +327,11 @@ std::uint8_t COperandAccess::save_word_slow(const ElemAreas& areas, std::uint8_t
   return COperandAccess(areas, level).save_other_word(op, src, start, count);
 }
 
+std::uint8_t COperandAccess::save_word_slow(const ElemAreas& areas, std::uint8_t level,
+                                            const unsigned char* op, unsigned short value) {
+  return COperandAccess(areas, level).save_word(op, &value, 0, 1);
+}
+
 std::uint8_t COperandAccess::get_other_word(const unsigned char* op, unsigned short* dst,
                                             unsigned short start, unsigned short count) const {
   if (is_group(op[0])) {
@@ -504,6 +509,11 @@ std::uint8_t COperandAccess::save_float_slow(const ElemAreas& areas, std::uint8_
                                              const unsigned char* op, const float* src,
                                              unsigned short start, unsigned short count) {
   return COperandAccess(areas, level).save_other_float(op, src, start, count);
+}
+
+std::uint8_t COperandAccess::save_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                             const unsigned char* op, float value) {
+  return COperandAccess(areas, level).save_float(op, &value, 0, 1);
 }
 
 std::uint8_t COperandAccess::get_other_float(const unsigned char* op, float* dst,

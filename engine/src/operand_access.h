@@ -60,6 +60,53 @@ enum ConstantWidth : std::uint8_t {
   kConstReal = 4,
 };
 
+// The data registers as the instructions that the dispatcher runs itself
+// see them. An operand record that names a data register (for a real, a
+// pair of them) inside the area gives its address; for any other record
+// the caller takes the general way through COperandAccess, which gives the
+// same value or run error. Made once for a program unit, it keeps
+// the area in locals, where a view read through ElemAreas would be read
+// again after every element store.
+class DataRegisters {
+ public:
+  explicit DataRegisters(const ElemAreas& areas) : d_(areas.d) {}
+
+  // Whether `op` names a data register in the area (for a real, a pair),
+  // and where it is. The register is the common case, so the tests are
+  // written for it to fall through.
+  bool word(const unsigned char* op, unsigned short*& at) const {
+    const std::uint32_t n = number(op);
+    if (!__builtin_expect(op[0] == kOpD && d_.holds(n), 1)) return false;
+    at = d_.data + n;
+    return true;
+  }
+  bool pair(const unsigned char* op, unsigned short*& at) const {
+    const std::uint32_t n = number(op);
+    if (!__builtin_expect(op[0] == kOpD && d_.holds(n + 1), 1)) return false;
+    at = d_.data + n;
+    return true;
+  }
+  const AreaView<unsigned short>& area() const { return d_; }
+
+  // A real in a pair: the high half in the lower-numbered register.
+  static float real_at(const unsigned short* pair) {
+    return std::bit_cast<float>(std::uint32_t{pair[0]} << 16 | pair[1]);
+  }
+  static void set_real(unsigned short* pair, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    pair[0] = static_cast<unsigned short>(bits >> 16);
+    pair[1] = static_cast<unsigned short>(bits);
+  }
+
+ private:
+  // The element number of an operand record: its bytes 2 and 3, high byte
+  // first. Taken from the low half of the record's first four bytes, which
+  // gives a 32-bit index without a second widening.
+  static std::uint32_t number(const unsigned char* op) { return ucode_be32(op) & 0xFFFF; }
+
+  const AreaView<unsigned short> d_;
+};
+
 // Reads and writes the values an operand record names: constants, single
 // elements, runs of elements, bit groups, Z-indexed elements, 32-bit values
 // and reals. Each operation transfers `count` consecutive values starting at
@@ -72,7 +119,8 @@ class COperandAccess {
  public:
   // `level` is the call level of the running program unit, which selects
   // the LM and V banks.
-  COperandAccess(const ElemAreas& areas, std::uint8_t level) : areas_(areas), level_(level) {}
+  COperandAccess(const ElemAreas& areas, std::uint8_t level)
+      : areas_(areas), registers_(areas), level_(level) {}
 
   std::uint8_t get_char(const unsigned char* op, unsigned char* dst, unsigned short start,
                         unsigned short count) const;
@@ -92,6 +140,14 @@ class COperandAccess {
                          unsigned short count) const;
   std::uint8_t save_float(const unsigned char* op, const float* src, unsigned short start,
                           unsigned short count) const;
+
+  // One value of the operand itself (start 0, count 1), as most
+  // instructions transfer it: the value stays in a register unless the
+  // operand is of a kind served out of line.
+  std::uint8_t get_word(const unsigned char* op, unsigned short& value) const;
+  std::uint8_t save_word(const unsigned char* op, unsigned short value) const;
+  std::uint8_t get_float(const unsigned char* op, float& value) const;
+  std::uint8_t save_float(const unsigned char* op, float value) const;
 
  private:
   // Which bit-group sizes an operation accepts: plain kinds name the size
@@ -177,7 +233,15 @@ class COperandAccess {
   std::uint8_t save_other_float(const unsigned char* op, const float* src, unsigned short start,
                                 unsigned short count) const;
 
+  // The single values of every other kind, out of line; the value is
+  // passed in a register.
+  static std::uint8_t save_word_slow(const ElemAreas& areas, std::uint8_t level,
+                                     const unsigned char* op, unsigned short value);
+  static std::uint8_t save_float_slow(const ElemAreas& areas, std::uint8_t level,
+                                      const unsigned char* op, float value);
+
   const ElemAreas& areas_;
+  const DataRegisters registers_;
   std::uint8_t level_;
 };
 
@@ -189,11 +253,12 @@ class COperandAccess {
                                                                     unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
-      if (!areas_.d.holds(n)) return run_error::kBadElement;
-      dst[i] = areas_.d.data[n];
+      if (!d.holds(n)) return run_error::kBadElement;
+      dst[i] = d.data[n];
     }
     return 0;
   }
@@ -211,11 +276,12 @@ class COperandAccess {
                                                                      unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const std::uint16_t n = static_cast<std::uint16_t>(base + start + i);
-      if (!areas_.d.holds(n)) return run_error::kBadElement;
-      areas_.d.data[n] = src[i];
+      if (!d.holds(n)) return run_error::kBadElement;
+      d.data[n] = src[i];
     }
     return 0;
   }
@@ -230,11 +296,12 @@ class COperandAccess {
                                                                      unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
-      if (!areas_.d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
-      dst[i] = std::bit_cast<float>(std::uint32_t{areas_.d.data[w]} << 16 | areas_.d.data[w + 1]);
+      if (!d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      dst[i] = DataRegisters::real_at(d.data + w);
     }
     return 0;
   }
@@ -251,17 +318,61 @@ class COperandAccess {
                                                                       unsigned short count) const {
   if (count == 0) return 0;
   if (op[0] == kOpD) {
+    const AreaView<unsigned short>& d = registers_.area();
     const std::uint16_t base = number(op);
     for (unsigned i = 0; i < count; ++i) {
       const auto w = static_cast<std::uint16_t>(base + (std::uint32_t{start} + i) * 2);
-      if (!areas_.d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
-      const auto bits = std::bit_cast<std::uint32_t>(src[i]);
-      areas_.d.data[w] = static_cast<unsigned short>(bits >> 16);
-      areas_.d.data[w + 1] = static_cast<unsigned short>(bits);
+      if (!d.holds(std::uint32_t{w} + 1)) return run_error::kBadElement;
+      DataRegisters::set_real(d.data + w, src[i]);
     }
     return 0;
   }
   return save_float_slow(areas_, level_, op, src, start, count);
+}
+
+// The single values: a data register in range is served first; every other
+// kind, and a register out of range, takes the general path, which gives
+// the same value or run error.
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::get_word(const unsigned char* op,
+                                                                    unsigned short& value) const {
+  if (unsigned short* p; registers_.word(op, p)) {
+    value = *p;
+    return 0;
+  }
+  unsigned short slow = 0;
+  const std::uint8_t error = get_word(op, &slow, 0, 1);
+  value = slow;
+  return error;
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::save_word(const unsigned char* op,
+                                                                     unsigned short value) const {
+  if (unsigned short* p; registers_.word(op, p)) {
+    *p = value;
+    return 0;
+  }
+  return save_word_slow(areas_, level_, op, value);
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::get_float(const unsigned char* op,
+                                                                     float& value) const {
+  if (unsigned short* p; registers_.pair(op, p)) {
+    value = DataRegisters::real_at(p);
+    return 0;
+  }
+  float slow = 0;
+  const std::uint8_t error = get_float(op, &slow, 0, 1);
+  value = slow;
+  return error;
+}
+
+[[gnu::always_inline]] inline std::uint8_t COperandAccess::save_float(const unsigned char* op,
+                                                                      float value) const {
+  if (unsigned short* p; registers_.pair(op, p)) {
+    DataRegisters::set_real(p, value);
+    return 0;
+  }
+  return save_float_slow(areas_, level_, op, value);
 }
 
 // The engine's handlers reach their operands through these, at the call

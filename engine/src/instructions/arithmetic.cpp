@@ -97,22 +97,26 @@ std::uint8_t step_by_one(const ElemAreas& areas, std::uint8_t level, const unsig
 
 std::uint8_t CExecUCode::f_CI_ADD(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return add_or_subtract<Word>(areas_, env_->level, exc->pc, false, false);
+  return add_or_subtract<Word>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
+                               exc->pc, false, false);
 }
 
 std::uint8_t CExecUCode::f_CI_SUB(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return add_or_subtract<Word>(areas_, env_->level, exc->pc, true, false);
+  return add_or_subtract<Word>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
+                               exc->pc, true, false);
 }
 
 std::uint8_t CExecUCode::f_CI_DADD(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return add_or_subtract<Dword>(areas_, env_->level, exc->pc, false, true);
+  return add_or_subtract<Dword>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
+                                exc->pc, false, true);
 }
 
 std::uint8_t CExecUCode::f_CI_DSUB(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return add_or_subtract<Dword>(areas_, env_->level, exc->pc, true, false);
+  return add_or_subtract<Dword>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
+                                exc->pc, true, false);
 }
 
 // The full product of two words, written as a double word.

@@ -26,7 +26,7 @@ struct Width {
 
   static std::uint8_t get(const COperandAccess& ops, const unsigned char* op, U& value) {
     if constexpr (sizeof(U) == 2) {
-      return ops.get_word(op, &value, 0, 1);
+      return ops.get_word(op, value);
     } else {
       return ops.get_dword(op, &value, 0, 1);
     }
@@ -36,7 +36,7 @@ struct Width {
   static std::uint8_t save(const COperandAccess& ops, const unsigned char* op, U value,
                            unsigned short index = 0) {
     if constexpr (sizeof(U) == 2) {
-      return ops.save_word(op, &value, index, 1);
+      return index == 0 ? ops.save_word(op, value) : ops.save_word(op, &value, index, 1);
     } else {
       return ops.save_dword(op, &value, index, 1);
     }
@@ -52,21 +52,13 @@ using Dword = unsigned int;
 // represented: the result is the minuend itself, with the carry flag.
 // DADD clears the flags before it reads its operands, the others only once
 // both are read.
+//
+// The result of a and b, with its flags written.
 template <typename U>
-[[gnu::always_inline]] inline std::uint8_t add_or_subtract(const ElemAreas& areas,
-                                                           std::uint8_t level,
-                                                           const unsigned char* pc, bool subtract,
-                                                           bool clear_first) {
+[[gnu::always_inline]] inline U sum_with_flags(U a, U b, bool subtract,
+                                               const ArithmeticFlags& flags) {
   using W = Width<U>;
   using S = typename W::Signed;
-  ArithmeticFlags flags(areas);
-  if (clear_first) flags.all(false, false, false);
-  const COperandAccess ops(areas, level);
-  // Both are written by the reads below before they are used.
-  U a;
-  U b;
-  if (const std::uint8_t error = W::get(ops, pc + W::kFirst, a)) return error;
-  if (const std::uint8_t error = W::get(ops, pc + W::kSecond, b)) return error;
   // A result that overflowed wraps: a negative one went beyond the largest
   // value, a positive one beyond the smallest. A sum that wraps to exactly
   // 0 sets neither flag.
@@ -84,14 +76,40 @@ template <typename U>
   carry = carry || (overflowed && r < 0);
   const bool borrow = overflowed && r > 0;
   flags.all(r == 0, carry, borrow);
-  return W::save(ops, pc + W::kThird, static_cast<U>(r));
+  return static_cast<U>(r);
 }
 
-// ADD with its power flow on: the operand at +10 takes the sum of those at
-// +2 and +6.
-[[gnu::always_inline]] inline std::uint8_t add_words(const ElemAreas& areas, std::uint8_t level,
-                                                     const unsigned char* pc) {
-  return add_or_subtract<Word>(areas, level, pc, false, false);
+template <typename U>
+[[gnu::always_inline]] inline std::uint8_t add_or_subtract(const COperandAccess& ops,
+                                                           const ArithmeticFlags& flags,
+                                                           const unsigned char* pc, bool subtract,
+                                                           bool clear_first) {
+  using W = Width<U>;
+  if (clear_first) flags.all(false, false, false);
+  // Both are written by the reads below before they are used.
+  U a;
+  U b;
+  if (const std::uint8_t error = W::get(ops, pc + W::kFirst, a)) return error;
+  if (const std::uint8_t error = W::get(ops, pc + W::kSecond, b)) return error;
+  return W::save(ops, pc + W::kThird, sum_with_flags(a, b, subtract, flags));
+}
+
+// ADD with its power flow on (the operand at +10 takes the sum of those at
+// +2 and +6) when all three operands are data registers in the area, as in
+// most programs that calculate. False, with nothing read or written, when
+// one is anything else: the general handler then runs the instruction.
+[[gnu::always_inline]] inline bool add_registers(const DataRegisters& d,
+                                                 const ArithmeticFlags& flags,
+                                                 const unsigned char* pc) {
+  using W = Width<Word>;
+  Word* a;
+  Word* b;
+  Word* sum;
+  if (!d.word(pc + W::kFirst, a) || !d.word(pc + W::kSecond, b) || !d.word(pc + W::kThird, sum)) {
+    return false;
+  }
+  *sum = sum_with_flags(*a, *b, false, flags);
+  return true;
 }
 
 }  // namespace arithmetic

@@ -9,7 +9,8 @@
 // the most frequent extended instruction, without a call.
 [[gnu::always_inline]] inline std::uint8_t move_word(const COperandAccess& operands,
                                                      const unsigned char* pc) {
-  unsigned short value = 0;
-  if (const std::uint8_t error = operands.get_word(pc + 2, &value, 0, 1)) return error;
-  return operands.save_word(pc + 6, &value, 0, 1);
+  // Written by the read before it is used.
+  unsigned short value;
+  if (const std::uint8_t error = operands.get_word(pc + 2, value)) return error;
+  return operands.save_word(pc + 6, value);
 }

@@ -92,22 +92,26 @@ std::uint8_t sign_change(const ElemAreas& areas, std::uint8_t level, const unsig
 
 std::uint8_t CExecUCode::f_CI_RADD(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return binary(areas_, env_->level, exc->pc, Binary::kAdd);
+  return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
+                Binary::kAdd);
 }
 
 std::uint8_t CExecUCode::f_CI_RSUB(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return binary(areas_, env_->level, exc->pc, Binary::kSubtract);
+  return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
+                Binary::kSubtract);
 }
 
 std::uint8_t CExecUCode::f_CI_RMUL(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return binary(areas_, env_->level, exc->pc, Binary::kMultiply);
+  return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
+                Binary::kMultiply);
 }
 
 std::uint8_t CExecUCode::f_CI_RDIV(EXC_ENV* exc) {
   if (!flow_on(exc)) return kDone;
-  return binary(areas_, env_->level, exc->pc, Binary::kDivide);
+  return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
+                Binary::kDivide);
 }
 
 // The root of a finite single is finite: no infinity test.

@@ -43,20 +43,29 @@ inline std::uint8_t store(const COperandAccess& ops, ArithmeticFlags& flags,
 
 enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
 
+// The result of RADD, RSUB, RMUL and RDIV, rounded, with its flags
+// written once each: the carry flag tells an infinite or NaN result, which
+// is not stored (the answer is false), the zero flag a stored 0.
+[[gnu::always_inline]] inline bool rounded_with_flags(double exact, const ArithmeticFlags& flags,
+                                                      float& r) {
+  r = to_single(exact);
+  const bool finite = std::isfinite(r);
+  flags.zero(finite && r == 0.0f);
+  flags.carry(!finite);
+  return finite;
+}
+
 // RADD, RSUB, RMUL and RDIV: read a, then b; a divisor of 0 (either sign)
 // writes nothing and leaves the flags alone.
-[[gnu::always_inline]] inline std::uint8_t binary(const ElemAreas& areas, std::uint8_t level,
+[[gnu::always_inline]] inline std::uint8_t binary(const COperandAccess& ops,
+                                                  const ArithmeticFlags& flags,
                                                   const unsigned char* pc, Binary operation) {
-  const COperandAccess ops(areas, level);
   // Both are written by the reads below before they are used.
   float a;
   float b;
-  if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_float(pc + kSecond, &b, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + kFirst, a)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + kSecond, b)) return error;
   if (operation == Binary::kDivide && equals(b, 0.0f)) return run_error::kDivideByZero;
-  ArithmeticFlags flags(areas);
-  flags.zero(false);
-  flags.carry(false);
   const double x = a;
   const double y = b;
   double exact = 0;
@@ -74,13 +83,28 @@ enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
       exact = x / y;
       break;
   }
-  return store(ops, flags, pc + kThird, to_single(exact), true);
+  float r;
+  if (!rounded_with_flags(exact, flags, r)) return handler_status::kDone;
+  return ops.save_float(pc + kThird, r);
 }
 
-// RADD with its power flow on.
-[[gnu::always_inline]] inline std::uint8_t add_reals(const ElemAreas& areas, std::uint8_t level,
-                                                     const unsigned char* pc) {
-  return binary(areas, level, pc, Binary::kAdd);
+// RADD with its power flow on when all three operands are pairs of data
+// registers in the area, as in most programs that calculate. False, with
+// nothing read or written, when one is anything else: the general handler
+// then runs the instruction.
+[[gnu::always_inline]] inline bool add_registers(const DataRegisters& d,
+                                                 const ArithmeticFlags& flags,
+                                                 const unsigned char* pc) {
+  unsigned short* a;
+  unsigned short* b;
+  unsigned short* sum;
+  if (!d.pair(pc + kFirst, a) || !d.pair(pc + kSecond, b) || !d.pair(pc + kThird, sum)) {
+    return false;
+  }
+  const double exact = static_cast<double>(DataRegisters::real_at(a)) + DataRegisters::real_at(b);
+  float r;
+  if (rounded_with_flags(exact, flags, r)) DataRegisters::set_real(sum, r);
+  return true;
 }
 
 }  // namespace real_arithmetic

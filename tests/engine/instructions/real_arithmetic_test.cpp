@@ -2,7 +2,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "arith_case.h"
 #include "corpus_seed.h"
@@ -92,6 +95,91 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   kAllFlags,
                   false}),
+    [](const auto& info) { return info.param.name; });
+
+// A real in D`n` and D`n`+1, high half first, as a program writes it
+// before the instruction.
+std::vector<std::pair<std::uint16_t, std::uint16_t>> Reals(
+    std::initializer_list<std::pair<std::uint16_t, float>> reals) {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> words;
+  for (const auto& [n, v] : reals) {
+    const auto bits = std::bit_cast<std::uint32_t>(v);
+    words.push_back({n, static_cast<std::uint16_t>(bits >> 16)});
+    words.push_back({static_cast<std::uint16_t>(n + 1), static_cast<std::uint16_t>(bits)});
+  }
+  return words;
+}
+
+// RADD on data registers alone is run by the dispatcher itself, the other
+// operand kinds by the general handler: both give the same values, flags
+// and run errors.
+const Operand kA = D(0).Wide();
+const Operand kB = D(2).Wide();
+INSTANTIATE_TEST_SUITE_P(
+    SumsOfDataRegisters, RealArithmeticTest,
+    ::testing::Values(ArithCase{"RaddRegisters",
+                                op::RADD,
+                                {kA, kB, kOut},
+                                {EReal(100, 3.75f)},
+                                kBorrowOnly,
+                                0,
+                                kAllFlags,
+                                true,
+                                Reals({{0, 1.5f}, {2, 2.25f}})},
+                      ArithCase{"RaddRegistersOverflow",
+                                op::RADD,
+                                {kA, kB, kOut},
+                                {kKept},
+                                kCarry,
+                                0,
+                                kNoFlags,
+                                true,
+                                Reals({{0, 3.0e38f}, {2, 3.0e38f}})},
+                      ArithCase{"RaddRegistersOfNaN",
+                                op::RADD,
+                                {kA, kB, kOut},
+                                {kKept},
+                                kCarry,
+                                0,
+                                kNoFlags,
+                                true,
+                                Reals({{0, kNaN}, {2, 1.0f}})},
+                      ArithCase{"RaddRegistersToZero",
+                                op::RADD,
+                                {kA, kB, kOut},
+                                {EReal(100, 0.0f)},
+                                kZeroBorrow,
+                                0,
+                                kAllFlags,
+                                true,
+                                Reals({{0, 1.0f}, {2, -1.0f}})},
+                      ArithCase{"RaddRegistersToMinusZero",
+                                op::RADD,
+                                {kA, kB, kOut},
+                                {E32(100, 0x80000000)},
+                                kZero,
+                                0,
+                                kNoFlags,
+                                true,
+                                Reals({{0, -0.0f}, {2, -0.0f}})},
+                      ArithCase{"RaddRegisterOutOfRangeKeepsTheFlags",
+                                op::RADD,
+                                {kA, D(9000).Wide(), kOut},
+                                {kKept},
+                                kAllFlags,
+                                65,
+                                kAllFlags},
+                      // The last data register holds only half a real. The flags are
+                      // written before the destination is found missing.
+                      ArithCase{"RaddIntoHalfAPair",
+                                op::RADD,
+                                {kA, kB, D(7999).Wide()},
+                                {},
+                                kZeroBorrow,
+                                65,
+                                kAllFlags,
+                                true,
+                                Reals({{0, 1.0f}, {2, -1.0f}})}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
