@@ -101,10 +101,10 @@ class CallWatcher final : public Loop {
  protected:
   bool queueCall(platform::EventLoop::Call& call) override {
     const bool queued = Loop::queueCall(call);
-    {
-      std::lock_guard lock(mutex_);
-      ++queued_;
-    }
+    // Notified under the lock: a test that sees the count may destroy this
+    // loop at once, and must not find the notification still running.
+    std::lock_guard lock(mutex_);
+    ++queued_;
     queued_changed_.notify_all();
     return queued;
   }
