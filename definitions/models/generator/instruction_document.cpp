@@ -16,7 +16,7 @@ struct Entry {
   int code;
   int operands;
   bool bit_operand;
-  std::string spec;  // the base mnemonic of a variant
+  std::string base;  // the base mnemonic of a variant
 };
 
 // Operand kind masks of the descriptions (sums of the kinds' type bits).
@@ -106,7 +106,7 @@ std::vector<Entry> instruction_entries(const ModelBuild& build) {
     if (!opcode.known() || excluded(build.model, opcode.mnemonic)) continue;
     Entry entry{opcode.mnemonic, static_cast<int>(op), std::min(8, (opcode.length - 2) / 4),
                 false, local_relay_base(opcode.mnemonic)};
-    entry.bit_operand = !entry.spec.empty();
+    entry.bit_operand = !entry.base.empty();
     // The RV50T descriptions give the edge instructions in their basic form.
     if (build.model == Model::kRV50T && (entry.mnemonic == "EU" || entry.mnemonic == "ED")) {
       entry.code = entry.mnemonic == "EU" ? 0xAA00 : 0xAB00;
@@ -160,7 +160,7 @@ void instruction(XmlText& xml, const Entry& entry, DocLanguage language) {
   if (!family) throw std::runtime_error("no instruction group for " + entry.mnemonic);
   xml.open(entry.mnemonic);
   xml.leaf("ins_type", (family->type - 1) % 8 + 1);
-  if (!entry.spec.empty()) xml.leaf("spec", entry.spec);
+  if (!entry.base.empty()) xml.leaf("spec", entry.base);
   xml.leaf("elem_type", entry.code < 0xF000 ? 0 : family->type % 11);
   xml.leaf("scope", entry.code == 65535 ? 65535 : family->type % 6);
   xml.leaf("code", entry.code);

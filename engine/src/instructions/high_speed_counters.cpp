@@ -37,7 +37,7 @@ enum class Counting : std::uint8_t {
 };
 
 // One counter of C236-C255.
-struct CounterSpec {
+struct CounterRow {
   std::uint8_t slot;
   Counting counting;
   std::uint8_t input;  // one input; up input; A input
@@ -64,7 +64,7 @@ constexpr std::uint8_t bits(std::initializer_list<unsigned> inputs) {
 using enum Counting;
 // slot, counting, input (up, A), reset input, start input, up counts only at
 // the preset, inputs taken, off clears the contact, releases X3.
-constexpr std::array<CounterSpec, kCounters> kSpecs{{
+constexpr std::array<CounterRow, kCounters> kSpecs{{
     {0, kOneInput, 0, kNone, kNone, false, bits({0}), false, false},  // C236
     {1, kOneInput, 1, kNone, kNone, false, bits({1}), false, false},  // C237
     {2, kOneInput, 2, kNone, kNone, false, bits({2}), false, false},  // C238
@@ -87,7 +87,7 @@ constexpr std::array<CounterSpec, kCounters> kSpecs{{
     {4, kPhaseAB, 3, 5, 7, false, bits({4, 5, 7}), true, true},       // C255
 }};
 
-const CounterSpec* spec_of(unsigned counter) {
+const CounterRow* row_of(unsigned counter) {
   return counter >= kFirstCounter && counter < kFirstCounter + kCounters
              ? &kSpecs[counter - kFirstCounter]
              : nullptr;
@@ -111,33 +111,33 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* env) {
   const unsigned char* counter_op = env->pc + kCounterOperand;
   if (counter_op[0] != kOpCV) return run_error::kBadKind;
   const unsigned n = counter_op[3];
-  const CounterSpec* spec = spec_of(n);
-  if (spec == nullptr) return run_error::kBadElement;
+  const CounterRow* row = row_of(n);
+  if (row == nullptr) return run_error::kBadElement;
   unsigned int preset = 0;
   if (const std::uint8_t error = get_dword(env->pc + kPresetOperand, &preset, 0, 1)) return error;
 
-  hc_input_str& slot = env_->hc_slots[spec->slot];
+  hc_input_str& slot = env_->hc_slots[row->slot];
   slot.counter = static_cast<std::uint8_t>(n);
   slot.index = static_cast<std::uint8_t>(n - kFirstCounter);
   if (flow_on(env)) {
     slot.preset = static_cast<std::int32_t>(preset);
     if (slot.counting()) {
-      if (spec->reset_input != kNone && elems_->Get_X(spec->reset_input) != 0) {
+      if (row->reset_input != kNone && elems_->Get_X(row->reset_input) != 0) {
         elems_->Set_C_HCD32(slot.index, 0);
         elems_->Set_C(n, 0);
       }
     } else if (!slot.armed()) {
       slot.flags |= hc_input_str::kArmed;
-      if (spec->start_input != kNone) {
-        cancel_capture(spec->start_input, 3);
+      if (row->start_input != kNone) {
+        cancel_capture(row->start_input, 3);
         // Armed: the start input's service starts the counting.
-        if (elems_->Get_X(spec->start_input) == 0) return 0;
+        if (elems_->Get_X(row->start_input) == 0) return 0;
       }
       hc_group_init(n, true);
       slot.flags |= hc_input_str::kCounting;
     }
   } else if (slot.armed()) {
-    if (spec->off_clears_contact) {
+    if (row->off_clears_contact) {
       elems_->Set_C(n, 0);
     } else {
       slot.counter = 0;
@@ -149,12 +149,12 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* env) {
 }
 
 void CExecUCode::hc_group_init(unsigned counter, bool on) {
-  const CounterSpec* spec = spec_of(counter);
-  if (spec == nullptr) return;
+  const CounterRow* row = row_of(counter);
+  if (row == nullptr) return;
   std::uint8_t& mask = env_->capture_mask;
-  mask = on ? static_cast<std::uint8_t>(mask | spec->taken)
-            : static_cast<std::uint8_t>(mask & ~spec->taken);
-  if (spec->releases_x3) mask &= static_cast<std::uint8_t>(~bits({3}));
+  mask = on ? static_cast<std::uint8_t>(mask | row->taken)
+            : static_cast<std::uint8_t>(mask & ~row->taken);
+  if (row->releases_x3) mask &= static_cast<std::uint8_t>(~bits({3}));
 }
 
 void CExecUCode::cancel_capture(unsigned char input, unsigned char mode) {
@@ -211,18 +211,18 @@ void CExecUCode::start_armed_counter(unsigned slot_number) {
 
 void CExecUCode::hc_count(unsigned slot_number, int n, bool up) {
   hc_input_str& slot = env_->hc_slots[slot_number];
-  const CounterSpec* spec = spec_of(slot.counter);
-  if (spec == nullptr) return;
+  const CounterRow* row = row_of(slot.counter);
+  if (row == nullptr) return;
   const unsigned counter = slot.counter;
   const auto step = static_cast<std::uint32_t>(n);
   const std::uint32_t value = elems_->Get_C_HCD32(slot.index) + (up ? step : 0u - step);
   elems_->Set_C_HCD32(slot.index, value);
-  if (spec->reset_input != kNone && elems_->Get_X(spec->reset_input) != 0) {
+  if (row->reset_input != kNone && elems_->Get_X(row->reset_input) != 0) {
     // The count of this cycle is lost.
     elems_->Set_C_HCD32(slot.index, 0);
     elems_->Set_C(counter, 0);
   } else {
-    const bool at_preset = spec->counting == kUpDown && up && spec->up_at_preset_only
+    const bool at_preset = row->counting == kUpDown && up && row->up_at_preset_only
                                ? value == static_cast<std::uint32_t>(slot.preset)
                                : within_step(slot.preset, value, n);
     if (at_preset) elems_->Set_C(counter, up ? 1 : 0);
@@ -255,8 +255,8 @@ void CExecUCode::HIGHINT_IN_ZERO(int n) {
       return;
     }
     if (slot1.counting()) {
-      const CounterSpec* spec = spec_of(slot1.counter);
-      if (spec != nullptr && spec->counting == kUpDown) {
+      const CounterRow* row = row_of(slot1.counter);
+      if (row != nullptr && row->counting == kUpDown) {
         elems_->Set_SM(slot1.counter, 0);
         hc_count(1, n, true);
       } else if ((env_->capture_mask & bits({0})) == 0) {
@@ -278,9 +278,9 @@ void CExecUCode::count_b_input(int input, int n) {
     spd_pulses(input, n);
     return;
   }
-  const CounterSpec* spec = spec_of(slot.counter);
-  if (spec == nullptr) return;
-  switch (spec->counting) {
+  const CounterRow* row = row_of(slot.counter);
+  if (row == nullptr) return;
+  switch (row->counting) {
     case kOneInput: {
       const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
       if (d != Direction::kNone) hc_count(input, n, d == Direction::kUp);
@@ -322,8 +322,8 @@ void CExecUCode::HIGHINT_IN_THREE(int n) {
     if (d != Direction::kNone) hc_count(3, n, d == Direction::kUp);
     return;
   }
-  const CounterSpec* spec4 = spec_of(slot4.counter);
-  if (slot4.counting() && spec4 != nullptr && spec4->counting == kUpDown) {
+  const CounterRow* row4 = row_of(slot4.counter);
+  if (slot4.counting() && row4 != nullptr && row4->counting == kUpDown) {
     elems_->Set_SM(slot4.counter, 0);
     hc_count(4, n, true);
     return;
