@@ -32,34 +32,17 @@
 #include "module_select_dialog.h"
 #include "simulator_app.h"
 
+#include "frame_test_support.h"
+
 namespace {
 
 namespace cmd = frame_commands;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using frame_test::waitUntil;
+using frame_test::PathPrompt;
 
-// Answers the save dialog with one path.
-class PathPrompt : public ProjectPathPrompt {
- public:
-  explicit PathPrompt(std::string path) : path_(std::move(path)) {}
-  bool promptProjectPath(bool, std::string& path) override {
-    path = path_;
-    return true;
-  }
-
- private:
-  std::string path_;
-};
 
 class InterfaceViewTest : public testing::Test {
  protected:

@@ -34,21 +34,15 @@
 #include "simulator_app.h"
 #include "tarvex/engine_messages.h"
 
+#include "frame_test_support.h"
+
 namespace {
 
 namespace cmd = frame_commands;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using frame_test::waitUntil;
 
 class Prompt : public ProjectPathPrompt {
  public:

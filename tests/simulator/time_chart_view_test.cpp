@@ -37,6 +37,8 @@
 #include "simulator_app.h"
 #include "ucode_builder.h"
 
+#include "frame_test_support.h"
+
 namespace {
 
 using namespace engine_test;
@@ -47,28 +49,9 @@ constexpr std::uint32_t kY0 = 0x20000;
 constexpr std::uint32_t kT210 = 0x100000 | 210;
 constexpr std::uint32_t kM = 0x40000;
 
-bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using frame_test::waitUntil;
+using frame_test::PathPrompt;
 
-// Answers the save dialog with one path.
-class PathPrompt : public ProjectPathPrompt {
- public:
-  explicit PathPrompt(std::string path) : path_(std::move(path)) {}
-  bool promptProjectPath(bool, std::string& path) override {
-    path = path_;
-    return true;
-  }
-
- private:
-  std::string path_;
-};
 
 class TimeChartViewTest : public testing::Test {
  protected:
