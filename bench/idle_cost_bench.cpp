@@ -1,17 +1,27 @@
 // What an idle simulation costs the machine: the headless host with an RV30
 // in RUN, an empty program and the link listening, on the real 1 ms clock,
 // for a stretch of wall time (10 s unless RV_IDLE_SECONDS says otherwise).
-// Reported: CPU seconds per wall second of the whole process (host loop,
-// worker and timer threads) and context switches per scan, beside the same
-// figures for a bare loop of 1 ms clock_nanosleep calls, the floor any
-// 1 ms cycle pays on this machine.
+//
+// Before the simulation the same stretch is spent in a bare loop of 1 ms
+// clock_nanosleep calls: the floor that any 1 ms cycle pays on this machine
+// for waking once a millisecond. Both are measured with the scheduler's own
+// run time of each thread (/proc/self/task/*/schedstat), so that the ratio
+// compares like with like.
+//
+// Reported: CPU seconds per wall second of the whole simulation and of each
+// of its threads (the host loop, the 1 ms clock, the worker), context
+// switches per scan, the floor and the simulation's cost in floors.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "engine_harness.h"
@@ -29,35 +39,74 @@ std::chrono::seconds measuredSpan() {
   return std::chrono::seconds(seconds > 0 ? seconds : 10);
 }
 
-// CPU time and context switches of the whole process, or of the calling
-// thread alone.
-struct Usage {
-  double cpu_seconds = 0;
-  std::uint64_t switches = 0;
-  std::uint64_t involuntary = 0;  // of the switches, those the scheduler forced
+// Run time in seconds of every thread of this process, by thread name. The
+// simulation names its threads "rv-clock" and "rv-worker"; the host loop
+// runs on the benchmark's own thread.
+std::map<std::string, double> threadCpuSeconds() {
+  std::map<std::string, double> seconds;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) {
+    return seconds;
+  }
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') {
+      continue;
+    }
+    const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+    std::string name;
+    std::uint64_t run_ns = 0;
+    std::ifstream(folder + "/comm") >> name;
+    std::ifstream(folder + "/schedstat") >> run_ns;
+    seconds[name] += static_cast<double>(run_ns) / 1e9;
+  }
+  closedir(tasks);
+  return seconds;
+}
 
-  static Usage now(int who) {
+double sum(const std::map<std::string, double>& by_thread) {
+  double total = 0;
+  for (const auto& [name, cpu] : by_thread) {
+    total += cpu;
+  }
+  return total;
+}
+
+// Context switches of the whole process, and of those the ones the
+// scheduler forced.
+struct Switches {
+  std::uint64_t all = 0;
+  std::uint64_t forced = 0;
+
+  static Switches now() {
     rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return {seconds(usage.ru_utime) + seconds(usage.ru_stime),
-            static_cast<std::uint64_t>(usage.ru_nvcsw + usage.ru_nivcsw),
+    getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<std::uint64_t>(usage.ru_nvcsw + usage.ru_nivcsw),
             static_cast<std::uint64_t>(usage.ru_nivcsw)};
   }
 };
 
-void report(benchmark::State& state, const Usage& before, const Usage& after, double wall,
-            std::uint64_t cycles) {
-  const double cpu = after.cpu_seconds - before.cpu_seconds;
-  const double switches = static_cast<double>(after.switches - before.switches);
-  state.counters["cpu_per_wall"] = cpu / wall;
-  state.counters["switches_per_s"] = switches / wall;
-  state.counters["cycles_per_s"] = static_cast<double>(cycles) / wall;
-  state.counters["switches_per_cycle"] = cycles != 0 ? switches / static_cast<double>(cycles) : 0;
-  state.counters["forced_per_cycle"] =
-      cycles != 0 ? static_cast<double>(after.involuntary - before.involuntary) /
-                        static_cast<double>(cycles)
-                  : 0;
+// The floor: one thread that sleeps 1 ms at a time, as the worker does once
+// per cycle, and does nothing else. CPU seconds per wall second.
+double bareMillisecondSleeps() {
+  double cpu = 0;
+  double wall = 0;
+  std::thread sleeper([&] {
+    const auto start = Clock::now();
+    const auto end = start + measuredSpan();
+    timespec cpu_before{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_before);
+    const timespec one_ms{0, 1'000'000};
+    while (Clock::now() < end) {
+      clock_nanosleep(CLOCK_MONOTONIC, 0, &one_ms, nullptr);
+    }
+    timespec cpu_after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_after);
+    wall = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu = static_cast<double>(cpu_after.tv_sec - cpu_before.tv_sec) +
+          static_cast<double>(cpu_after.tv_nsec - cpu_before.tv_nsec) / 1e9;
+  });
+  sleeper.join();
+  return cpu / wall;
 }
 
 void BM_IdleSimulation(benchmark::State& state) {
@@ -69,53 +118,49 @@ void BM_IdleSimulation(benchmark::State& state) {
     state.SkipWithError("cannot load the layout library");
     return;
   }
-  HeadlessHost host(loop, *query);
-  host.setLinkEnabled(true);
-  if (!host.open("RV30", "2416QXA")) {
-    state.SkipWithError("cannot open RV30 2416QXA");
-    return;
-  }
-  host.requestRun();
-  // Into RUN and settled before the measurement starts.
-  host.runCycles(200);
   for (auto _ : state) {
-    const Usage before = Usage::now(RUSAGE_SELF);
+    const double floor = bareMillisecondSleeps();
+
+    HeadlessHost host(loop, *query);
+    host.setLinkEnabled(true);
+    if (!host.open("RV30", "2416QXA")) {
+      state.SkipWithError("cannot open RV30 2416QXA");
+      return;
+    }
+    host.requestRun();
+    // Into RUN and settled before the measurement starts.
+    host.runCycles(200);
+
+    const auto cpu_before = threadCpuSeconds();
+    const Switches switches_before = Switches::now();
     const std::uint64_t first_cycle = host.cycles();
     const auto start = Clock::now();
     loop.processUntil([] { return false; }, measuredSpan());
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const Usage after = Usage::now(RUSAGE_SELF);
-    report(state, before, after, wall, host.cycles() - first_cycle);
+    const Switches switches_after = Switches::now();
+    auto cpu = threadCpuSeconds();
+    const auto cycles = static_cast<double>(host.cycles() - first_cycle);
+    host.close();
+
+    for (auto& [name, seconds] : cpu) {
+      const auto before = cpu_before.find(name);
+      seconds -= before != cpu_before.end() ? before->second : 0.0;
+    }
+    const double total = sum(cpu) / wall;
+    state.counters["cpu_per_wall"] = total;
+    state.counters["clock_thread"] = cpu["rv-clock"] / wall;
+    state.counters["worker_thread"] = cpu["rv-worker"] / wall;
+    state.counters["host_thread"] = total - (cpu["rv-clock"] + cpu["rv-worker"]) / wall;
+    state.counters["cycles_per_s"] = cycles / wall;
+    state.counters["switches_per_cycle"] =
+        static_cast<double>(switches_after.all - switches_before.all) / cycles;
+    state.counters["forced_per_cycle"] =
+        static_cast<double>(switches_after.forced - switches_before.forced) / cycles;
+    state.counters["floor_cpu_per_wall"] = floor;
+    state.counters["times_floor"] = total / floor;
   }
-  host.close();
 }
 BENCHMARK(BM_IdleSimulation)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The floor: one thread that sleeps 1 ms at a time, as the worker does once
-// per cycle, and does nothing else.
-void BM_BareMillisecondSleeps(benchmark::State& state) {
-  for (auto _ : state) {
-    std::uint64_t wakes = 0;
-    Usage before;
-    Usage after;
-    double wall = 0;
-    std::thread sleeper([&] {
-      before = Usage::now(RUSAGE_THREAD);
-      const auto start = Clock::now();
-      const auto end = start + measuredSpan();
-      const timespec one_ms{0, 1'000'000};
-      while (Clock::now() < end) {
-        clock_nanosleep(CLOCK_MONOTONIC, 0, &one_ms, nullptr);
-        ++wakes;
-      }
-      wall = std::chrono::duration<double>(Clock::now() - start).count();
-      after = Usage::now(RUSAGE_THREAD);
-    });
-    sleeper.join();
-    report(state, before, after, wall, wakes);
-  }
-}
-BENCHMARK(BM_BareMillisecondSleeps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

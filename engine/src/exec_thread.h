@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -26,6 +28,9 @@ class CExecThread {
     started_ = true;
     try {
       thread_ = std::thread([this, on_exit] {
+        // Named so that top -H and the idle-cost benchmark can tell the
+        // threads of a simulation apart.
+        pthread_setname_np(pthread_self(), "rv-worker");
         engine_.Execute();
         exited_.store(true, std::memory_order_release);
         on_exit();

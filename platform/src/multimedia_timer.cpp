@@ -1,6 +1,7 @@
 #include "platform/multimedia_timer.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -67,6 +68,7 @@ void MultimediaTimer::run(unsigned period_ms, Callback tick) {
   // The default 50 us slack of a normal thread would be added to every
   // 1 ms wake-up; failing to lower it only makes the ticks coarser.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  pthread_setname_np(pthread_self(), "rv-clock");
   ticking_timer = this;
 
   const Nanoseconds period = std::chrono::milliseconds(period_ms);
