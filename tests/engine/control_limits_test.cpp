@@ -117,6 +117,48 @@ TEST(Jump, BackwardsPastALoopLeavesNoLoopOpen) {
   EXPECT_EQ(rig.elems().Get_D(kLoopB), 2 * 4);
 }
 
+// A jump from the outer loop's body, after its inner loop has ended, back
+// to a label inside the inner loop's body: the search leaves the outer loop
+// at its NEXT, wraps at FEND and passes the outer and then the inner FOR,
+// so at the label both loops count as open, as they would be had the
+// program got there by running. The inner loop has no repetitions left, so
+// its NEXT closes it and the rest of the outer body runs; the outer loop
+// then makes its second pass. Each scan: the outer body twice, the inner
+// body 3 + 1 + 3 times, what follows the inner loop three times. A search
+// that lost count of the loops would let the inner NEXT repeat the outer
+// loop at once, skipping what follows the inner loop.
+TEST(Jump, BackwardsIntoAnInnerLoopOpensBothLoops) {
+  constexpr std::uint16_t kOuter = 1000;
+  constexpr std::uint16_t kInner = 2000;
+  constexpr std::uint16_t kAfterInner = 3000;
+  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
+    return b.ext(PUSH, {K(1), D(d), K(900)});
+  };
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, 0).FOR(K(2));
+  tally(b.LD(Area::SM, 0), kOuter);
+  b.LD(Area::SM, 0).FOR(K(3));
+  b.LBL(1);
+  tally(b.LD(Area::SM, 0), kInner);
+  b.NEXT();
+  tally(b.LD(Area::SM, 0), kAfterInner);
+  // M6: this pass jumps back; M5: this scan's jump has been made.
+  b.LDI(Area::M, 5).OUT(Area::M, 6);
+  b.LD(Area::SM, 0).SET(Area::M, 5);
+  b.LD(Area::M, 6).CJ(1);
+  b.NEXT();
+  b.LD(Area::SM, 0).RST(Area::M, 5).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(2));
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(rig.state(), EngineState::Run);
+  EXPECT_EQ(rig.elems().Get_D(kOuter), 2 * 2);
+  EXPECT_EQ(rig.elems().Get_D(kInner), 2 * 7);
+  EXPECT_EQ(rig.elems().Get_D(kAfterInner), 2 * 3);
+}
+
 // --- Master control passing over coils -----------------------------------------
 
 // M20 stays off, so MC 3 always passes over the block. Every coil it
