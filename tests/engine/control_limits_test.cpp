@@ -3,6 +3,7 @@
 // after a long gap: each driven by a compiled program on the manual clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -54,9 +55,33 @@ INSTANTIATE_TEST_SUITE_P(Wdt, WatchdogReset,
 
 // --- CJ in an interrupt program ------------------------------------------------
 
+// Lets `count` more cycles happen, each within a few seconds, far more than
+// one takes. On the manual clock no time passes inside a scan, so a scan
+// that never ends would hang the test until the test runner killed it.
+// Instead the clock is moved on past the watchdog's limit, so that the
+// watchdog ends the scan and stops the program, and the test fails within
+// seconds with what it found.
+bool CyclesEachEndingInTime(ProgramRig& rig, int count) {
+  constexpr auto kCycleLimit = std::chrono::seconds(5);
+  for (int i = 1; i <= count; ++i) {
+    if (rig.host().runCycles(1, kCycleLimit)) continue;
+    rig.ticks().advance(2 * CExecUCode::kWatchdogMs);
+    const bool ended = rig.host().runCycles(1, kCycleLimit);
+    ADD_FAILURE() << "cycle " << i << " of " << count << " did not end within "
+                  << kCycleLimit.count() << " s: its scan is stuck. "
+                  << (ended ? "With the clock moved on, the watchdog ended it with run error " +
+                                  std::to_string(rig.runError())
+                            : std::string("Not even the watchdog ended it."));
+    return false;
+  }
+  return true;
+}
+
 // Timed interrupt 26 runs every 10th tick. Its program jumps back once per
 // run to a label at its own start: the search passes IRET and goes on from
-// the start of the interrupt program, so the body runs twice per run.
+// the start of the interrupt program, so the body runs twice per run. A
+// search that did not go on from there would not find the label, and its
+// CJ would run again and again: the scan would not end.
 TEST(Jump, InAnInterruptProgramWrapsThroughIret) {
   constexpr std::uint16_t kBodyRuns = 1000;
   constexpr std::uint16_t kInterruptRuns = 2000;
@@ -76,7 +101,8 @@ TEST(Jump, InAnInterruptProgramWrapsThroughIret) {
   b.LD(Area::SM, 0).RST(Area::M, 5);
   tally(b.LD(Area::SM, 0), kInterruptRuns).IRET();
   ASSERT_TRUE(rig.load(b.block()));
-  ASSERT_TRUE(rig.run(60));
+  rig.host().requestRun();
+  ASSERT_TRUE(CyclesEachEndingInTime(rig, 1 + 60));  // the change to RUN, then 60 scans
   EXPECT_EQ(rig.runError(), 0);
   EXPECT_EQ(rig.state(), EngineState::Run);
   const std::uint16_t runs = rig.elems().Get_D(kInterruptRuns);
@@ -115,6 +141,48 @@ TEST(Jump, BackwardsPastALoopLeavesNoLoopOpen) {
   EXPECT_EQ(rig.state(), EngineState::Run);
   EXPECT_EQ(rig.elems().Get_D(kLoopA), 2 * 2);
   EXPECT_EQ(rig.elems().Get_D(kLoopB), 2 * 4);
+}
+
+// A jump from the outer loop's body, after its inner loop has ended, back
+// to a label inside the inner loop's body: the search leaves the outer loop
+// at its NEXT, wraps at FEND and passes the outer and then the inner FOR,
+// so at the label both loops count as open, as they would be had the
+// program got there by running. The inner loop has no repetitions left, so
+// its NEXT closes it and the rest of the outer body runs; the outer loop
+// then makes its second pass. Each scan: the outer body twice, the inner
+// body 3 + 1 + 3 times, what follows the inner loop three times. A search
+// that lost count of the loops would let the inner NEXT repeat the outer
+// loop at once, skipping what follows the inner loop.
+TEST(Jump, BackwardsIntoAnInnerLoopOpensBothLoops) {
+  constexpr std::uint16_t kOuter = 1000;
+  constexpr std::uint16_t kInner = 2000;
+  constexpr std::uint16_t kAfterInner = 3000;
+  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
+    return b.ext(PUSH, {K(1), D(d), K(900)});
+  };
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, 0).FOR(K(2));
+  tally(b.LD(Area::SM, 0), kOuter);
+  b.LD(Area::SM, 0).FOR(K(3));
+  b.LBL(1);
+  tally(b.LD(Area::SM, 0), kInner);
+  b.NEXT();
+  tally(b.LD(Area::SM, 0), kAfterInner);
+  // M6: this pass jumps back; M5: this scan's jump has been made.
+  b.LDI(Area::M, 5).OUT(Area::M, 6);
+  b.LD(Area::SM, 0).SET(Area::M, 5);
+  b.LD(Area::M, 6).CJ(1);
+  b.NEXT();
+  b.LD(Area::SM, 0).RST(Area::M, 5).FEND();
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(2));
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(rig.state(), EngineState::Run);
+  EXPECT_EQ(rig.elems().Get_D(kOuter), 2 * 2);
+  EXPECT_EQ(rig.elems().Get_D(kInner), 2 * 7);
+  EXPECT_EQ(rig.elems().Get_D(kAfterInner), 2 * 3);
 }
 
 // --- Master control passing over coils -----------------------------------------
