@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "application_icon.h"
+
 #include "core/message_service.h"
 #include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
@@ -117,8 +119,18 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("100");
   setWindowTitle(QString::fromUtf8("关于仿真"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Simulator 2.34"), this));
-  layout->addWidget(new QLabel(QString::fromUtf8("RV系列PLC仿真软件"), this));
+  // The icon beside the two lines of text.
+  auto* row = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setObjectName("128");
+  icon->setPixmap(applicationIconPixmap(32));
+  icon->setAlignment(Qt::AlignTop);
+  row->addWidget(icon);
+  auto* lines = new QVBoxLayout;
+  lines->addWidget(new QLabel(QStringLiteral("Simulator 2.34"), this));
+  lines->addWidget(new QLabel(QString::fromUtf8("RV系列PLC仿真软件"), this));
+  row->addLayout(lines);
+  layout->addLayout(row);
   layout->addLayout(okCancelRow(
       this, [this] { accept(); }, false));
 }

@@ -1,7 +1,10 @@
 #include "simulator_app.h"
 
+#include <QApplication>
+
 #include <cstdio>
 
+#include "application_icon.h"
 #include "core/command_line.h"
 #include "core/instance_handover.h"
 #include "core/language_check.h"
@@ -40,6 +43,9 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
     showMessage(strings::kInitFailed);
     return false;
   }
+  // The main window and the views' child windows all show the program's
+  // icon.
+  QApplication::setWindowIcon(applicationIcon());
   frame_ = std::make_unique<CMainFrame>(loop_, profile_);
   file_prompt_ = std::make_unique<FileDialogPrompt>(frame_.get());
   ProjectPathPrompt& prompt = prompt_override_ ? *prompt_override_ : *file_prompt_;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "core/message_service.h"
@@ -108,10 +110,15 @@ TEST_F(DialogsTest, ModuleChoiceForAFreeSlotAndForTheMainModule) {
   EXPECT_EQ(main.result(), "2416QXA");
 }
 
-TEST_F(DialogsTest, AboutBoxShowsTheVersion) {
+TEST_F(DialogsTest, AboutBoxShowsTheVersionBesideTheProgramsIcon) {
   CAboutDlg about;
   about.show();
   EXPECT_EQ(about.windowTitle(), "关于仿真");
+  const auto* icon = about.findChild<QLabel*>("128");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->pixmap().isNull());
+  std::filesystem::create_directories(RV_SCREENSHOT_DIR);
+  EXPECT_TRUE(about.grab().save(QStringLiteral(RV_SCREENSHOT_DIR "/about_box.png")));
   clickOk(about);
   EXPECT_FALSE(about.isVisible());
   EXPECT_THAT(messages_.ids(), IsEmpty());
