@@ -79,13 +79,6 @@ std::optional<int> risingEdge(const SampleBuffer& buffer) {
 class DesktopEndToEndTest : public testing::Test {
  protected:
   DesktopEndToEndTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rv-e2e-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    ::setenv("RV_REGISTRY", (folder_ + "/registry.ini").c_str(), 1);
-    ::setenv("RV_INSTANCE_DIR", folder_.c_str(), 1);
-    ::setenv("LANG", "zh_CN.UTF-8", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
     // A free port for the programming tool's link.
     platform::Registry registry;
     registry.createKey("Software\\wenrik");
@@ -104,7 +97,6 @@ class DesktopEndToEndTest : public testing::Test {
   }
   ~DesktopEndToEndTest() override {
     installDialogRunner(previous_runner_);
-    std::filesystem::remove_all(folder_);
   }
 
   // One exchange of the programming tool, made on a thread of its own: the
@@ -128,7 +120,7 @@ class DesktopEndToEndTest : public testing::Test {
     return std::make_pair(unsigned{answer.data[5]}, unsigned{answer.data[10]});
   }
 
-  std::string folder_;
+  frame_test::ScratchFolder scratch_{"rv-e2e"};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   DialogRunner previous_runner_;

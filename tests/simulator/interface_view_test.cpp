@@ -47,13 +47,6 @@ using frame_test::PathPrompt;
 class InterfaceViewTest : public testing::Test {
  protected:
   InterfaceViewTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rv-view-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    ::setenv("RV_REGISTRY", (folder_ + "/registry.ini").c_str(), 1);
-    ::setenv("RV_INSTANCE_DIR", folder_.c_str(), 1);
-    ::setenv("LANG", "zh_CN.UTF-8", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
     // The module-choice dialog answers with `answer_`: a module name, or
     // empty for "无"; a null answer cancels.
     previous_runner_ = installDialogRunner([this](QDialog& dialog) {
@@ -76,13 +69,12 @@ class InterfaceViewTest : public testing::Test {
   ~InterfaceViewTest() override {
     installDialogRunner(previous_runner_);
     app_.reset();
-    std::filesystem::remove_all(folder_);
   }
 
   CMainFrame& start(const char* series, const char* model) {
     app_ = std::make_unique<CSimulatorApp>();
     app_->setLinkEnabled(false);
-    prompt_ = PathPrompt(folder_ + "/row.smp");
+    prompt_ = PathPrompt(scratch_.file("row.smp"));
     app_->setPrompt(&prompt_);
     app_->setShowWindow(false);
     EXPECT_TRUE(app_->InitInstance({QString("?") + series, model}));
@@ -127,7 +119,7 @@ class InterfaceViewTest : public testing::Test {
     EXPECT_EQ(view->canvas()->width(), right);
   }
 
-  std::string folder_;
+  frame_test::ScratchFolder scratch_{"rv-view"};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   PathPrompt prompt_{""};
@@ -181,7 +173,7 @@ TEST_F(InterfaceViewTest, ExtensionRowKeepsItsShapeOnRv30) {
   doubleClickSlot(frame, 0, "0808QXB");
   frame.action(cmd::kSave)->trigger();
   project_file::ProjectData saved;
-  ASSERT_TRUE(project_file::load(folder_ + "/row.smp", app_->GetSondrik(), saved));
+  ASSERT_TRUE(project_file::load(scratch_.file("row.smp"), app_->GetSondrik(), saved));
   EXPECT_THAT(saved.extensions, ElementsAre("0808QXB", kFree));
 }
 

@@ -59,18 +59,7 @@ class Prompt : public ProjectPathPrompt {
 // language is simplified Chinese unless the test says otherwise.
 class MainFrameTest : public testing::Test {
  protected:
-  MainFrameTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rv-frame-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    ::setenv("RV_REGISTRY", file("registry.ini").c_str(), 1);
-    ::setenv("RV_INSTANCE_DIR", folder_.c_str(), 1);
-    ::setenv("LANG", "zh_CN.UTF-8", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-  }
-  ~MainFrameTest() override { std::filesystem::remove_all(folder_); }
-
-  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+  std::string file(const std::string& name) const { return scratch_.file(name); }
 
   std::unique_ptr<CSimulatorApp> makeApp() {
     auto app = std::make_unique<CSimulatorApp>();
@@ -79,7 +68,7 @@ class MainFrameTest : public testing::Test {
     return app;
   }
 
-  std::string folder_;
+  frame_test::ScratchFolder scratch_{"rv-frame"};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   Prompt prompt_;
@@ -286,7 +275,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   ASSERT_TRUE(first->InitInstance({}));
   const CommandLine line = CommandLine::parse({"?rv30", "2416qxa"});
   auto answer = std::async(std::launch::async, [&] {
-    return handOver(folder_, instance::Request{instance::kNewSimulation, line.new_simulation},
+    return handOver(scratch_.path(), instance::Request{instance::kNewSimulation, line.new_simulation},
                     std::chrono::seconds(5));
   });
   ASSERT_TRUE(waitUntil(
@@ -297,7 +286,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
 
   // Without both names the first shows 61451, answers 1 and goes on.
   auto refused = std::async(std::launch::async, [&] {
-    return handOver(folder_, instance::Request{instance::kNewSimulation, "RV30"},
+    return handOver(scratch_.path(), instance::Request{instance::kNewSimulation, "RV30"},
                     std::chrono::seconds(5));
   });
   ASSERT_TRUE(waitUntil(
@@ -312,7 +301,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   ASSERT_TRUE(waitForState(*first->mainFrame(), "正常运行"));
   messages_.answers = {MessageAnswer::kNo};
   auto replaced = std::async(std::launch::async, [&] {
-    return handOver(folder_, instance::Request{instance::kNewSimulation, "RV30 1006QXA"},
+    return handOver(scratch_.path(), instance::Request{instance::kNewSimulation, "RV30 1006QXA"},
                     std::chrono::seconds(5));
   });
   ASSERT_TRUE(waitUntil([&] {
@@ -324,7 +313,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   // A later start finds the first one running.
   auto second = makeApp();
   EXPECT_TRUE(std::async(std::launch::async, [&] {
-                return handOver(folder_, std::nullopt, std::chrono::seconds(5)).has_value();
+                return handOver(scratch_.path(), std::nullopt, std::chrono::seconds(5)).has_value();
               }).get());
 }
 
