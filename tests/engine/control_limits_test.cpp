@@ -53,7 +53,19 @@ INSTANTIATE_TEST_SUITE_P(Wdt, WatchdogReset,
                                            WatchdogCase{"FlowOff", false, kWatchdogError}),
                          [](const auto& info) { return info.param.name; });
 
-// --- CJ in an interrupt program ------------------------------------------------
+// --- CJ ----------------------------------------------------------------------------
+
+// Counts one more pass in D`d` (PUSH on a stack whose entry count is D`d`).
+UcodeBuilder& tally(UcodeBuilder& b, std::uint16_t d) { return b.ext(PUSH, {K(1), D(d), K(900)}); }
+
+// Jumps to `label` the first time it is passed: M6 says this pass jumps,
+// M5 that the jump has been made. The program resets M5 where the next
+// jump may be made again (at the end of the scan or of the interrupt run).
+void jumpOnceTo(UcodeBuilder& b, std::uint16_t label) {
+  b.LDI(Area::M, 5).OUT(Area::M, 6);
+  b.LD(Area::SM, 0).SET(Area::M, 5);
+  b.LD(Area::M, 6).CJ(label);
+}
 
 // Lets `count` more cycles happen, each within a few seconds, far more than
 // one takes. On the manual clock no time passes inside a scan, so a scan
@@ -85,19 +97,13 @@ bool CyclesEachEndingInTime(ProgramRig& rig, int count) {
 TEST(Jump, InAnInterruptProgramWrapsThroughIret) {
   constexpr std::uint16_t kBodyRuns = 1000;
   constexpr std::uint16_t kInterruptRuns = 2000;
-  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
-    return b.ext(PUSH, {K(1), D(d), K(900)});
-  };
   ProgramRig rig;
   ASSERT_TRUE(rig.opened());
   UcodeBuilder b;
   b.LD(Area::SM, 0).MOV(K(10), SD(66)).OUT(Area::SM, 66).ext(EI).FEND();
   b.INTR(26).LBL(1);
   tally(b.LD(Area::SM, 0), kBodyRuns);
-  // M6: this pass jumps back; M5: the jump of this run has been made.
-  b.LDI(Area::M, 5).OUT(Area::M, 6);
-  b.LD(Area::SM, 0).SET(Area::M, 5);
-  b.LD(Area::M, 6).CJ(1);
+  jumpOnceTo(b, 1);
   b.LD(Area::SM, 0).RST(Area::M, 5);
   tally(b.LD(Area::SM, 0), kInterruptRuns).IRET();
   ASSERT_TRUE(rig.load(b.block()));
@@ -118,9 +124,6 @@ TEST(Jump, InAnInterruptProgramWrapsThroughIret) {
 TEST(Jump, BackwardsPastALoopLeavesNoLoopOpen) {
   constexpr std::uint16_t kLoopA = 1000;
   constexpr std::uint16_t kLoopB = 2000;
-  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
-    return b.ext(PUSH, {K(1), D(d), K(900)});
-  };
   ProgramRig rig;
   ASSERT_TRUE(rig.opened());
   UcodeBuilder b;
@@ -129,10 +132,7 @@ TEST(Jump, BackwardsPastALoopLeavesNoLoopOpen) {
   b.LBL(1);
   b.LD(Area::SM, 0).FOR(K(3));
   tally(b.LD(Area::SM, 0), kLoopB);
-  // M6: this pass jumps back; M5: this scan's jump has been made.
-  b.LDI(Area::M, 5).OUT(Area::M, 6);
-  b.LD(Area::SM, 0).SET(Area::M, 5);
-  b.LD(Area::M, 6).CJ(1);
+  jumpOnceTo(b, 1);
   b.NEXT();
   b.LD(Area::SM, 0).RST(Area::M, 5).FEND();
   ASSERT_TRUE(rig.load(b.block()));
@@ -157,9 +157,6 @@ TEST(Jump, BackwardsIntoAnInnerLoopOpensBothLoops) {
   constexpr std::uint16_t kOuter = 1000;
   constexpr std::uint16_t kInner = 2000;
   constexpr std::uint16_t kAfterInner = 3000;
-  const auto tally = [](UcodeBuilder& b, std::uint16_t d) -> UcodeBuilder& {
-    return b.ext(PUSH, {K(1), D(d), K(900)});
-  };
   ProgramRig rig;
   ASSERT_TRUE(rig.opened());
   UcodeBuilder b;
@@ -170,10 +167,7 @@ TEST(Jump, BackwardsIntoAnInnerLoopOpensBothLoops) {
   tally(b.LD(Area::SM, 0), kInner);
   b.NEXT();
   tally(b.LD(Area::SM, 0), kAfterInner);
-  // M6: this pass jumps back; M5: this scan's jump has been made.
-  b.LDI(Area::M, 5).OUT(Area::M, 6);
-  b.LD(Area::SM, 0).SET(Area::M, 5);
-  b.LD(Area::M, 6).CJ(1);
+  jumpOnceTo(b, 1);
   b.NEXT();
   b.LD(Area::SM, 0).RST(Area::M, 5).FEND();
   ASSERT_TRUE(rig.load(b.block()));
