@@ -84,7 +84,7 @@ bool CExtendModule::DrawIo(QPainter& painter) {
   painter.setFont(module_drawing::lampFont());
   painter.setPen(Qt::black);
   for (const auto& column : core_.lampColumns(lamp_rect_)) {
-    drawCentredText(painter, column.label.at, QString::fromLatin1(column.label.text));
+    module_drawing::drawLabel(painter, column.label);
     const auto& states = column.inputs ? core_.inputs : core_.outputs;
     for (const LampSpot& spot : column.lamps) {
       const bool on = states[spot.point] != 0;
@@ -98,18 +98,16 @@ bool CExtendModule::DrawIo(QPainter& painter) {
 }
 
 bool CExtendModule::DrawStatus(QPainter& painter) {
-  using module_drawing::drawCentredText;
   if (core_.GetKind() == ExtendModuleState::kFreeSlot) return true;
   painter.save();
   painter.setPen(QColor::fromRgb(MainModuleState::kNameText));
-  painter.setFont(module_drawing::nameFont());
-  drawCentredText(painter, ExtendModuleState::namePosition(),
-                  QString::fromStdString(core_.label()));
+  module_drawing::drawName(painter, ExtendModuleState::namePosition(),
+                           QString::fromStdString(core_.label()), artwork::kExtensionNameField);
   painter.setFont(module_drawing::lampFont());
   painter.setPen(Qt::black);
   for (const auto& lamp : core_.statusLamps()) {
     module_drawing::drawLamp(painter, lamp.lamp, lamp.colour);
-    drawCentredText(painter, lamp.label.at, QString::fromLatin1(lamp.label.text));
+    module_drawing::drawLabel(painter, lamp.label);
   }
   painter.restore();
   return true;

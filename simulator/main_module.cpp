@@ -209,7 +209,7 @@ bool CMainModule::DrawIo(QPainter& painter) {
   painter.setPen(Qt::black);
   auto drawRun = [&](const TextSpot& label, const std::vector<LampSpot>& lamps,
                      const std::vector<std::uint8_t>& states) {
-    drawCentredText(painter, label.at, QString::fromLatin1(label.text));
+    module_drawing::drawLabel(painter, label);
     for (const LampSpot& spot : lamps) {
       const bool on = states[spot.point] != 0;
       drawLamp(painter, spot.lamp, on ? MainModuleState::kLampOn : MainModuleState::kIoLampOff);
@@ -223,17 +223,14 @@ bool CMainModule::DrawIo(QPainter& painter) {
 }
 
 bool CMainModule::DrawStatus(QPainter& painter) {
-  using module_drawing::drawCentredText;
   painter.save();
   const auto lamps = core_.statusLamps(lamp_rect_);
   painter.setFont(module_drawing::lampFont());
   painter.setPen(Qt::black);
-  for (const auto& lamp : lamps) {
-    drawCentredText(painter, lamp.label.at, QString::fromLatin1(lamp.label.text));
-  }
-  painter.setFont(module_drawing::nameFont());
+  for (const auto& lamp : lamps) module_drawing::drawLabel(painter, lamp.label);
   painter.setPen(QColor::fromRgb(MainModuleState::kNameText));
-  drawCentredText(painter, core_.namePosition(), QString::fromStdString(core_.label()));
+  module_drawing::drawName(painter, core_.namePosition(), QString::fromStdString(core_.label()),
+                           artwork::kMainNameField);
   for (const auto& lamp : lamps) module_drawing::drawLamp(painter, lamp.lamp, lamp.colour);
   painter.restore();
   return true;

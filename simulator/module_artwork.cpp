@@ -177,12 +177,13 @@ QImage drawLeftPart(QSize size, int name_centre) {
   for (double x = size.width() - kScrewPitch + kScrewFirstX; x > 60; x -= kScrewPitch) {
     screws.insert(screws.begin(), x);
   }
+  screws.push_back(size.width() + kScrewFirstX);  // the next part's first, see drawLampPart
   drawBothCovers(p, 40, size.width(), screws);
   drawPanel(p, 6, size.width());
   drawPort(p, QPointF(42, 106));
   drawVents(p, 16, 20, 16, 6);
   drawVents(p, 16, 215, 16, 6);
-  drawNamePlate(p, name_centre, kNameTop, std::min(130, 2 * name_centre - 20));
+  drawNamePlate(p, name_centre, kNameTop, artwork::kMainNamePlateWidth);
   return image;
 }
 
@@ -191,7 +192,9 @@ QImage drawLampPart(QSize size) {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   drawHousing(p, size, false, false);
-  drawBothCovers(p, 0, size.width(), screwRow(kScrewFirstX, size.width()));
+  // The part to the right begins with a screw whose head crosses the joint:
+  // its left edge is drawn here, or the parts would show a cut screw.
+  drawBothCovers(p, 0, size.width(), screwRow(kScrewFirstX, size.width() + kScrewFirstX));
   drawPanel(p, 0, size.width());
   return image;
 }
@@ -225,11 +228,9 @@ QImage drawExtension(QSize size) {
   // The lamp strip runs the whole height at the right.
   p.setPen(QPen(kPanelLine, 1.0));
   p.setBrush(kPanel);
+  // Plain: the lamp numbers run across the height of the panel's accent line.
   p.drawRoundedRect(QRectF(108.5, 3.5, size.width() - 112.0, size.height() - 7.0), 5, 5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kAccent);
-  p.drawRect(QRectF(109, kPanelTop, size.width() - 113.0, kAccentHeight));
-  drawNamePlate(p, kExtensionNameAt.x(), kExtensionNameAt.y(), 100);
+  drawNamePlate(p, kExtensionNameAt.x(), kExtensionNameAt.y(), artwork::kExtensionNamePlateWidth);
   return image;
 }
 

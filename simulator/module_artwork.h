@@ -6,6 +6,16 @@
 #include <string_view>
 #include <vector>
 
+// The name plates drawn on the module pictures, and the width a module name
+// may take on them.
+namespace artwork {
+inline constexpr int kMainNamePlateWidth = 116;
+inline constexpr int kExtensionNamePlateWidth = 100;
+inline constexpr int kNamePlateMargin = 4;  // each side, between name and edge
+inline constexpr int kMainNameField = kMainNamePlateWidth - 2 * kNamePlateMargin;
+inline constexpr int kExtensionNameField = kExtensionNamePlateWidth - 2 * kNamePlateMargin;
+}  // namespace artwork
+
 // The pictures the module widgets are composed from, drawn by our own code
 // and registered under the names the layout document and the module
 // widgets use. Names are looked up without regard to case.

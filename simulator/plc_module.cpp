@@ -86,15 +86,18 @@ WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 namespace module_drawing {
 
+// The narrow face of the Latin font stands in for the original picture
+// font, whose letters are about as narrow: lamp numbers and labels keep
+// their gaps at the positions the pictures give them.
 QFont lampFont() {
-  QFont font("DejaVu Sans");
+  QFont font("DejaVu Sans Condensed");
   font.setPixelSize(9);
   font.setWeight(QFont::Normal);
   return font;
 }
 
 QFont nameFont() {
-  QFont font("DejaVu Sans");
+  QFont font("DejaVu Sans Condensed");
   font.setPixelSize(12);
   font.setWeight(QFont::Bold);
   return font;
@@ -115,6 +118,34 @@ void drawCentredText(QPainter& painter, ModulePoint at, const QString& text) {
   constexpr int kHalfWidth = 200;
   painter.drawText(QRect(at.x - kHalfWidth, at.y, 2 * kHalfWidth, 40),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
+}
+
+void drawLabel(QPainter& painter, const TextSpot& label) {
+  const QString text = QString::fromLatin1(label.text);
+  if (!label.vertical) {
+    drawCentredText(painter, label.at, text);
+    return;
+  }
+  painter.save();
+  painter.translate(label.at.x, label.at.y);
+  painter.rotate(90);  // the line runs down, letters upright to the right
+  const qreal height = painter.fontMetrics().height();
+  painter.drawText(QRectF(0, -height / 2, 400, height),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+  painter.restore();
+}
+
+void drawName(QPainter& painter, ModulePoint at, const QString& name, int field_width) {
+  constexpr int kSmallestSize = 8;
+  QFont font = nameFont();
+  while (font.pixelSize() > kSmallestSize &&
+         QFontMetrics(font).horizontalAdvance(name) > field_width) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  painter.save();
+  painter.setFont(font);
+  drawCentredText(painter, at, name);
+  painter.restore();
 }
 
 }  // namespace module_drawing

@@ -113,4 +113,9 @@ QFont nameFont();
 void drawLamp(QPainter& painter, const ModuleRect& lamp, std::uint32_t rgb);
 // Text centred on x with its top at y.
 void drawCentredText(QPainter& painter, ModulePoint at, const QString& text);
+// A label of the picture, across or (vertical) running down from its spot.
+void drawLabel(QPainter& painter, const TextSpot& label);
+// The module name in the name font, centred on x with its top at y; a name
+// wider than `field_width` is written smaller until it fits.
+void drawName(QPainter& painter, ModulePoint at, const QString& name, int field_width);
 }  // namespace module_drawing

@@ -14,11 +14,14 @@ constexpr int kLampsPerColumn = 8;
 constexpr int kColumnLeft = 145;  // lamp x in the lamp area
 constexpr int kFirstColumnTop = 7;
 constexpr int kSecondColumnTop = 85;   // above the lamp area's bottom
-constexpr int kNumberOffset = 6;       // number centred left of its lamp
+constexpr int kNumberOffset = 6;       // a one-digit number centred left of its lamp
+constexpr int kDigitShift = 3;         // each further digit moves the centre left
 constexpr int kLabelOffset = 22;       // column label left of the lamps
 constexpr int kLabelDrop = 35;         // column label below the first lamp's top
 constexpr int kExtraColumnShift = 24;  // a further column of a long run, to the left
 constexpr int kMinColumnLeft = 8;
+
+int octalDigits(int point) { return point < 8 ? 1 : point < 64 ? 2 : 3; }
 
 std::vector<LampSpot> lampRun(const ModuleRect& lamp_rect, int top, int first_point, int count,
                               int* columns) {
@@ -30,7 +33,10 @@ std::vector<LampSpot> lampRun(const ModuleRect& lamp_rect, int top, int first_po
     if (left - kNumberOffset - 6 < lamp_rect.left + kMinColumnLeft) break;
     const int lamp_top = top + (k % kLampsPerColumn) * kLampPitch;
     const ModuleRect lamp{left, lamp_top, left + kLampSize, lamp_top + kLampSize};
-    lamps.push_back({lamp, {left - kNumberOffset, lamp_top}, first_point + k});
+    const int point = first_point + k;
+    // Longer numbers grow to the left, keeping their gap to the lamp.
+    const int number_x = left - kNumberOffset - (octalDigits(point) - 1) * kDigitShift;
+    lamps.push_back({lamp, {number_x, lamp_top}, point});
     *columns = column + 1;
   }
   return lamps;
@@ -148,8 +154,11 @@ std::vector<ExtendModuleState::LampColumn> ExtendModuleState::lampColumns(
     column.inputs = runs[c].inputs;
     int used_columns = 0;
     column.lamps = lampRun(lamp_rect, tops[c], runs[c].first, runs[c].count, &used_columns);
+    // The label moves left with the column's longest numbers.
+    const int last_point = runs[c].first + runs[c].count - 1;
     const int label_left = lamp_rect.left + kColumnLeft -
-                           std::max(0, used_columns - 1) * kExtraColumnShift - kLabelOffset;
+                           std::max(0, used_columns - 1) * kExtraColumnShift - kLabelOffset -
+                           (octalDigits(last_point) - 1) * kDigitShift;
     column.label = {{label_left, tops[c] + kLabelDrop}, runs[c].inputs ? "IN" : "OUT"};
     columns.push_back(std::move(column));
   }
@@ -161,7 +170,9 @@ std::vector<MainModuleState::StatusLamp> ExtendModuleState::statusLamps() const 
   auto colour = [](bool lit) { return lit ? S::kLampOn : S::kStatusLampOff; };
   switch (GetKind()) {
     case kIoModule:
-      return {{{160, 20, 167, 27}, {{164, 25}, "PWR"}, colour(power_lamp)}};
+      // The label runs down below its lamp: written across, beside the
+      // lamp column, it would read as the label of an input lamp.
+      return {{{160, 20, 167, 27}, {{164, 30}, "PWR", true}, colour(power_lamp)}};
     case kSpecialModule:
       return {{{144, 55, 151, 62}, {{150, 44}, "POWER"}, colour(power_lamp)},
               {{144, 205, 151, 212}, {{150, 194}, "24V"}, colour(v24_lamp)},

@@ -27,6 +27,9 @@ struct ModuleRect {
   bool contains(const ModuleRect& r) const {
     return r.left >= left && r.top >= top && r.right <= right && r.bottom <= bottom;
   }
+  bool intersects(const ModuleRect& r) const {
+    return r.left < right && left < r.right && r.top < bottom && top < r.bottom;
+  }
   bool operator==(const ModuleRect&) const = default;
 };
 
@@ -42,10 +45,12 @@ struct LampSpot {
   int point = 0;  // index of the point within its kind (input or output)
 };
 
-// A text written centred horizontally with its top edge at `at.y`.
+// A text written centred horizontally with its top edge at `at.y`. A
+// vertical text runs downwards from `at.y`, its line centred on `at.x`.
 struct TextSpot {
   ModulePoint at;
   const char* text = "";
+  bool vertical = false;
 };
 
 // Control ids of the module controls on the interface view.
