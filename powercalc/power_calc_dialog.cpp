@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 #include <vector>
 
 #include "core/message_service.h"
@@ -200,8 +201,12 @@ void PowerCalcDialog::setupGrid() {
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // The widths were chosen for a narrower font than the one standing in for
+  // it here: a column never gets narrower than its header text needs.
+  QHeaderView* header = grid_->horizontalHeader();
   for (int column = 0; column < static_cast<int>(std::size(kColumnWidths)); ++column) {
-    grid_->setColumnWidth(column, kColumnWidths[column] / kTwipsPerPixel);
+    grid_->setColumnWidth(
+        column, std::max(kColumnWidths[column] / kTwipsPerPixel, header->sectionSizeHint(column)));
   }
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -316,7 +321,7 @@ void PowerCalcDialog::showResults(bool show) {
     }
     picture->setPixmap(result_marks::mark(verdicts_[q]));
     picture->setToolTip(verdicts_[q] == power_budget::Verdict::kUnknown ? qs(texts_.unknown_tip)
-                                                                         : QString());
+                                                                        : QString());
     picture->show();
   }
 }

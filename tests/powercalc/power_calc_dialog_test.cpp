@@ -187,6 +187,18 @@ TEST_F(PowerCalcDialogTest, BothLanguagesHaveTheirTexts) {
   EXPECT_TRUE(chinese->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog_2052.png"));
 }
 
+// Every header text of the grid fits its column, in both languages.
+TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
+  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
+    auto dialog = open(language, power_document(language));
+    const QHeaderView* header = dialog->grid()->horizontalHeader();
+    for (int column = 0; column < PowerCalcDialog::kColumns; ++column) {
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+          << dialog->grid()->horizontalHeaderItem(column)->text().toStdString();
+    }
+  }
+}
+
 TEST_F(PowerCalcDialogTest, WritesAScreenshotWithOneQuantityExceeded) {
   auto dialog = openEnglish();
   chooseMain(*dialog, "1410QXA");
