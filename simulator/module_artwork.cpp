@@ -228,7 +228,7 @@ QImage drawExtension(QSize size) {
   // The lamp strip runs the whole height at the right.
   p.setPen(QPen(kPanelLine, 1.0));
   p.setBrush(kPanel);
-  // Plain: the lamp numbers run across the height of the panel's accent line.
+  // Plain, without the accent line: it would cross the lamps and their numbers.
   p.drawRoundedRect(QRectF(108.5, 3.5, size.width() - 112.0, size.height() - 7.0), 5, 5);
   drawNamePlate(p, kExtensionNameAt.x(), kExtensionNameAt.y(), artwork::kExtensionNamePlateWidth);
   return image;

@@ -128,7 +128,7 @@ void drawLabel(QPainter& painter, const TextSpot& label) {
   }
   painter.save();
   painter.translate(label.at.x, label.at.y);
-  painter.rotate(90);  // the line runs down, letters upright to the right
+  painter.rotate(90);  // the line runs down, the letters' tops facing right
   const qreal height = painter.fontMetrics().height();
   painter.drawText(QRectF(0, -height / 2, 400, height),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
