@@ -40,8 +40,9 @@ std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale) {
   const int cells = cell_count(plot_width);
   for (int i = 0; i < cells; ++i) {
     const long long value = -static_cast<long long>(i + offset) * scale;
-    if (std::llabs(value) > kAxisLimit) break;
-    labels.push_back({static_cast<int>(value), cell_left(plot_width, i)});
+    const int x = cell_left(plot_width, i);
+    if (std::llabs(value) > kAxisLimit || x < 0) break;
+    labels.push_back({static_cast<int>(value), x});
   }
   return labels;
 }

@@ -51,7 +51,9 @@ struct AxisLabel {
   int value;  // scans back from the newest sample: 0, -scale, ...
   int x;      // plot x of the cell's left edge
 };
-// The time axis under the chart, newest first; it stops past -4000.
+// The time axis above the chart, newest first; it stops past -4000 and at
+// the plot's left edge (the oldest cell, only partly shown, has its edge
+// outside the plot: its label would stand over the element labels).
 std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale);
 
 struct Line {

@@ -106,11 +106,14 @@ TEST(TimeChartGeometryTest, ScrolledBackRowsStartOffsetCellsBeforeTheNewest) {
 }
 
 TEST(TimeChartGeometryTest, AxisCountsScansBackAndStopsPast4000) {
+  // Three whole cells: a label on each left edge, none left of the plot.
   const std::vector<AxisLabel> one = axis_labels(114, 0, 1);
-  ASSERT_EQ(one.size(), 4u);
+  ASSERT_EQ(one.size(), 3u);
   EXPECT_EQ(one[0].value, 0);
   EXPECT_EQ(one[0].x, 76);
-  EXPECT_EQ(one[3].value, -3);
+  EXPECT_EQ(one[2].value, -2);
+  EXPECT_EQ(one[2].x, 0);
+  EXPECT_EQ(axis_labels(120, 0, 1).back().x, 6);
   EXPECT_EQ(axis_labels(114, 0, 5)[1].value, -5);
   EXPECT_EQ(axis_labels(114, 2, 5)[0].value, -10);
   const std::vector<AxisLabel> wide = axis_labels(38 * 200, 0, 40);
