@@ -102,6 +102,40 @@ TEST(PulseOutputs, PlsyRunsItsWholeSecondsWhateverItsFrequencyBecomes) {
   EXPECT_EQ(rig.runError(), 0);
 }
 
+// A running PLSY stops at the next execution, with Y0 and its busy relay
+// cleared, when the stop request SM80 comes on, and when its frequency
+// becomes 0 or passes 100 kHz (the latter a run error).
+TEST(PulseOutputs, RunningPlsyStopsOnTheStopRequestOrABadFrequency) {
+  struct Case {
+    const char* name;
+    unsigned input;  // turned on once the train runs
+    std::uint16_t error;
+  };
+  const Case cases[] = {{"StopRequest", kX10, 0},
+                        {"FrequencyZero", kX10 + 1, 0},
+                        {"FrequencyAbove100kHz", kX10 + 2, 64}};
+  for (const Case& c : cases) {
+    HighSpeedRig rig;
+    UcodeBuilder b;
+    b.LD(Area::SM, 1).SET(Area::Y, 0).ext(DMOV, {K32(1000), D(0).Wide()});
+    b.LD(Area::X, kX10).OUT(Area::SM, SM_STOP_Y0);
+    b.LD(Area::X, kX10 + 1).ext(DMOV, {K32(0), D(0).Wide()});
+    b.LD(Area::X, kX10 + 2).ext(DMOV, {K32(100001), D(0).Wide()});
+    b.LD(Area::SM, 0);
+    ASSERT_TRUE(rig.start(Plsy(b, D(0), 5000, 0).FEND()));
+    ASSERT_TRUE(rig.cycles(3));
+    EXPECT_EQ(Record(rig, 0).state, pto_str::kPlsyOrPls) << c.name;
+    EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1) << c.name;
+    EXPECT_EQ(rig.elems().Get_Y(0), 1) << c.name;
+    rig.x[c.input] = 1;
+    ASSERT_TRUE(rig.cycles(1));
+    EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle) << c.name;
+    EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0) << c.name;
+    EXPECT_EQ(rig.elems().Get_Y(0), 0) << c.name;
+    EXPECT_EQ(rig.runError(), c.error) << c.name;
+  }
+}
+
 // PLSR's corrections of frequency, pulse budget and ramp, and the time it
 // then runs: both ramps plus the whole seconds of the pulses they leave.
 struct PlsrCase {
@@ -223,8 +257,8 @@ TEST(PulseOutputs, PwmRefusesAWidthBeyondItsCycle) {
 }
 
 // The instruction that started a function owns the output: every other
-// pulse instruction on it does nothing, and a PLSY with SM80 on stops its
-// own train.
+// pulse instruction on it does nothing, and the stop request SM80 of one
+// output leaves the other output's train running.
 TEST(PulseOutputs, AnOutputBelongsToTheInstructionThatStartedIt) {
   HighSpeedRig rig;
   UcodeBuilder b;
