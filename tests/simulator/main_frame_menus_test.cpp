@@ -133,3 +133,4 @@ TEST_F(MainFrameMenusTest, RecentFileMenuFollowsTheListAfterAFailedEntry) {
 }
 
 }  // namespace
+
