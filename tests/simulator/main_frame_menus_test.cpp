@@ -1,11 +1,13 @@
 // The main frame's menus driven offscreen: the high-speed input command of
-// the controller picture's settings menu, which menus the views bring, and
-// the recent-file list after an entry failed to open.
+// the controller picture's settings menu, which menus the views bring, the
+// recent-file list after an entry failed to open, and closing a view from
+// the Window menu or with its close box.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSlider>
@@ -132,5 +134,45 @@ TEST_F(MainFrameMenusTest, RecentFileMenuFollowsTheListAfterAFailedEntry) {
   EXPECT_EQ(entry(1), "(hidden)");
 }
 
-}  // namespace
+TEST_F(MainFrameMenusTest, EitherViewsCloseBoxEndsTheProjectTheWindowMenuOnlyTheView) {
+  auto app = start({});
+  CMainFrame& frame = *app->mainFrame();
+  ProjectLifecycle& lifecycle = *app->lifecycle();
+  const auto child = [&](int kind) {
+    return kind == 0 ? frame.interfaceChild() : frame.timeChartChild();
+  };
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    // The Window menu's close: only that view goes.
+    ASSERT_TRUE(lifecycle.newSimulation("RV30", "2416QXA"));
+    frame.action(kind == 0 ? cmd::kViewInterface : cmd::kViewTimeChart)->trigger();
+    ASSERT_NE(child(kind), nullptr);
+    ASSERT_EQ(frame.mdiArea()->currentSubWindow(), child(kind));
+    frame.onCommand(57602);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child(kind), nullptr);
+    EXPECT_TRUE(lifecycle.isProjectOpen());
 
+    // Its close box: the whole project, after the question for a project
+    // that was never saved (Cancel keeps it, without that view).
+    frame.action(kind == 0 ? cmd::kViewInterface : cmd::kViewTimeChart)->trigger();
+    messages_.shown.clear();
+    messages_.answers = {MessageAnswer::kCancel};
+    child(kind)->close();
+    ASSERT_TRUE(waitUntil([&] { return !messages_.shown.empty(); }));
+    EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+    EXPECT_TRUE(lifecycle.isProjectOpen());
+    EXPECT_EQ(child(kind), nullptr);
+
+    frame.action(kind == 0 ? cmd::kViewInterface : cmd::kViewTimeChart)->trigger();
+    messages_.shown.clear();
+    messages_.answers = {MessageAnswer::kNo};
+    child(kind)->close();
+    ASSERT_TRUE(waitUntil([&] { return !lifecycle.isProjectOpen(); }));
+    EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+    EXPECT_EQ(frame.interfaceChild(), nullptr);
+    EXPECT_EQ(frame.timeChartChild(), nullptr);
+  }
+}
+
+}  // namespace
