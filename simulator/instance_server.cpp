@@ -62,9 +62,12 @@ void InstanceServer::onConnection() {
 
 bool InstanceServer::waitForDialogs() {
   // A request may close the project, and with it the views that an open
-  // dialog or message box belongs to; Qt would delete that box under its
-  // own event loop. So requests wait until the user has closed it.
-  if (QApplication::activeModalWidget() == nullptr) return false;
+  // dialog, message box or context menu belongs to; Qt would delete it under
+  // its own event loop. So requests wait until the user has closed it.
+  if (QApplication::activeModalWidget() == nullptr &&
+      QApplication::activePopupWidget() == nullptr) {
+    return false;
+  }
   if (!retry_armed_) {
     retry_armed_ = true;
     QTimer::singleShot(kModalRetryMs, context_.get(), [this] {

@@ -19,7 +19,8 @@ class QObject;
 // connection brings the program to the front; its requests are handled one
 // at a time, in order, so that a request whose handling opens a box is never
 // entered again by the next one from inside that box, and none is handled
-// while a dialog or message box is open (the later start waits meanwhile).
+// while a dialog, message box or context menu is open (the later start
+// waits meanwhile).
 class InstanceServer {
  public:
   // Handles one request; answers the 32-bit result sent back.
@@ -41,7 +42,7 @@ class InstanceServer {
   struct Pending;
   void onConnection();
   void serveQueue();
-  // True, with a look again armed, while a modal dialog is open.
+  // True, with a look again armed, while a dialog or context menu is open.
   bool waitForDialogs();
 
   Handler handler_;
