@@ -1,11 +1,20 @@
 #include "instance_server.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <thread>
+
+namespace {
+
+// How often a request waiting for a dialog to close looks again.
+constexpr int kModalRetryMs = 100;
+
+}  // namespace
 
 struct InstanceServer::Pending {
   QPointer<QLocalSocket> socket;
@@ -51,10 +60,28 @@ void InstanceServer::onConnection() {
   }
 }
 
+bool InstanceServer::waitForDialogs() {
+  // A request may close the project, and with it the views that an open
+  // dialog, message box or context menu belongs to; Qt would delete it under
+  // its own event loop. So requests wait until the user has closed it.
+  if (QApplication::activeModalWidget() == nullptr &&
+      QApplication::activePopupWidget() == nullptr) {
+    return false;
+  }
+  if (!retry_armed_) {
+    retry_armed_ = true;
+    QTimer::singleShot(kModalRetryMs, context_.get(), [this] {
+      retry_armed_ = false;
+      serveQueue();
+    });
+  }
+  return true;
+}
+
 void InstanceServer::serveQueue() {
   if (serving_) return;
   serving_ = true;
-  while (!queue_.empty()) {
+  while (!queue_.empty() && !waitForDialogs()) {
     std::unique_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
     const std::uint32_t answer = handler_ ? handler_(pending->request) : 0;

@@ -18,7 +18,9 @@ class QObject;
 // lock and listens on the local socket in the user's private folder. Every
 // connection brings the program to the front; its requests are handled one
 // at a time, in order, so that a request whose handling opens a box is never
-// entered again by the next one from inside that box.
+// entered again by the next one from inside that box, and none is handled
+// while a dialog, message box or context menu is open (the later start
+// waits meanwhile).
 class InstanceServer {
  public:
   // Handles one request; answers the 32-bit result sent back.
@@ -40,6 +42,8 @@ class InstanceServer {
   struct Pending;
   void onConnection();
   void serveQueue();
+  // True, with a look again armed, while a dialog or context menu is open.
+  bool waitForDialogs();
 
   Handler handler_;
   Activate activate_;
@@ -48,6 +52,7 @@ class InstanceServer {
   QLocalServer* server_ = nullptr;  // owned by context_
   std::deque<std::unique_ptr<Pending>> queue_;
   bool serving_ = false;
+  bool retry_armed_ = false;
 };
 
 // The later start's end: connects to the running simulator in `folder`,

@@ -189,7 +189,10 @@ void CMainFrame::createMenus() {
     auto* recent = new QAction(this);
     recent->setObjectName(QString::number(id));
     connect(recent, &QAction::triggered, this, [this, id] {
-      if (lifecycle_) lifecycle_->onRecentFile(id);
+      if (!lifecycle_) return;
+      lifecycle_->onRecentFile(id);
+      // An entry that failed to open has left the list.
+      updateRecentFiles();
     });
     actions_[id] = recent;
     recent_menu_->addAction(recent);
@@ -240,11 +243,14 @@ void CMainFrame::createMenus() {
 
 void CMainFrame::updateChartMenus() {
   CTimeChartView* chart = timeChartView();
-  const bool active = chart != nullptr && mdi_->activeSubWindow() == children_[1];
+  const bool active = chart != nullptr && mdi_->currentSubWindow() == children_[1];
   chart_menu_->clear();
   if (chart_scale_action_ != nullptr) settings_menu_->removeAction(chart_scale_action_);
   chart_scale_action_ = nullptr;
   chart_menu_->menuAction()->setVisible(active);
+  // The settings menu is the active view's: the picture's high-speed inputs
+  // or the time chart's display scale.
+  action(cmd::kHighSpeedInput)->setVisible(!active);
   if (!active) return;
   for (unsigned id :
        {CTimeChartView::kSampling, CTimeChartView::kAddElement, CTimeChartView::kInsertElement,
@@ -374,7 +380,8 @@ void CMainFrame::onCommand(unsigned id) {
       onSimContinue();
       break;
     case cmd::kHighSpeedInput:
-      break;  // the main module's dialog; no main module here yet
+      if (main_module_) main_module_->EditHighSpeedInputs();
+      break;
     case cmd::kAbout: {
       CAboutDlg about(this);
       about.exec();
@@ -458,6 +465,7 @@ bool CMainFrame::openView(int kind) {
   child->showMaximized();
   updateActions();
   updateTitle();
+  updateChartMenus();
   return true;
 }
 
@@ -658,18 +666,22 @@ void CMainFrame::projectChanged() {
   } else if (!pane_timer_->isActive()) {
     pane_timer_->start();
   }
-  if (lifecycle_) {
-    const std::vector<std::string>& paths = lifecycle_->recentFiles().paths();
-    for (unsigned i = 0; i < kRecentCount; ++i) {
-      QAction* recent = actions_[cmd::kRecentFirst + i];
-      recent->setVisible(i < paths.size());
-      if (i < paths.size()) {
-        recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
-      }
-    }
-  }
+  updateRecentFiles();
   updateTitle();
   updateActions();
+}
+
+void CMainFrame::updateRecentFiles() {
+  if (!lifecycle_) return;
+  const std::vector<std::string>& paths = lifecycle_->recentFiles().paths();
+  for (unsigned i = 0; i < kRecentCount; ++i) {
+    QAction* recent = actions_[cmd::kRecentFirst + i];
+    recent->setVisible(i < paths.size());
+    if (i < paths.size()) {
+      recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
+    }
+  }
+  recent_menu_->menuAction()->setEnabled(!paths.empty());
 }
 
 void CMainFrame::updateActions() {

@@ -112,6 +112,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void onChildDestroyed(int kind);
   void childCloseRequested();
   void showRunStateChange();
+  // The File menu's recent files as the list holds them.
+  void updateRecentFiles();
   // Puts the changed pane texts on the status bar.
   void showPanes();
   // The modules' places in the exchange records (main module first, each
