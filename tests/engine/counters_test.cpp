@@ -126,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(
                       return b.LD(Area::X, 0).ext(CTR, {Counter(1), K(3)});
                     },
                     Pulses(1, {{1, 0}, {2, 0}, {3, 1}, {1, 0}, {2, 0}, {3, 1}})},
+        // The new value is compared as unsigned with the preset: from -2,
+        // C6 (preset 100) goes past it to 1 at once. A preset of 32767 is
+        // only reached by the value 32767: C5 counts on from -2, and C4
+        // has its contact on at 32767 and starts again at 1 after it.
+        CounterCase{"CtrRoundTheSixteenBitLimits",
+                    [] {
+                      return FirstScan()
+                          .MOV(K(32766), CV(4))
+                          .MOV(K(0xFFFE), CV(5))
+                          .MOV(K(0xFFFE), CV(6))
+                          .LD(Area::X, 0)
+                          .ext(CTR, {Counter(4), K(32767)})
+                          .ext(CTR, {Counter(5), K(32767)})
+                          .ext(CTR, {Counter(6), K(100)});
+                    },
+                    {{{}, 1, {{4, 32766, 0}, {5, -2, 0}, {6, -2, 0}}},
+                     {{0}, 1, {{4, 32767, 1}, {5, -1, 0}, {6, 1, 0}}},
+                     {{}, 1, {}},
+                     {{0}, 1, {{4, 1, 0}, {5, 0, 0}, {6, 2, 0}}}}},
         CounterCase{"CtrWithPresetZeroGivesOneEveryCount",
                     [] {
                       UcodeBuilder b;

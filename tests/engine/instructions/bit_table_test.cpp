@@ -249,6 +249,61 @@ INSTANTIATE_TEST_SUITE_P(
                                {{10, 0}, {11, 0}},
                                {},
                                65},
+                      // The indexed forms: the counters and timers reset start at
+                      // the operand's number plus its Z register, as the contacts
+                      // cleared do.
+                      DataCase{"ZrstIndexedCounters",
+                               [] {
+                                 DataProgram p;
+                                 p.Ext(opcode::MOV, {K(2), Z(3)});
+                                 for (int n = 5; n <= 10; ++n) {
+                                   p.Ext(opcode::MOV, {K(W(n)), CV(W(n))});
+                                 }
+                                 p.Ext(ZSET, {Counter(5), K(6)});
+                                 p.Ext(ZRST, {Op(kind::CZ, 3, 5), K(3)});  // C7-C9
+                                 for (int n = 5; n <= 10; ++n) {
+                                   p.Ext(opcode::MOV, {CV(W(n)), D(W(n + 5))});
+                                 }
+                                 p.Ext(opcode::MOV, {KnM(1, kResultRelay), D(16)});
+                                 p.builder().LD(Area::C, 6).OUT(Area::M, kResultRelay);
+                                 p.builder().LD(Area::C, 7).OUT(Area::M, kResultRelay + 1);
+                                 p.builder().LD(Area::C, 9).OUT(Area::M, kResultRelay + 2);
+                                 p.builder().LD(Area::C, 10).OUT(Area::M, kResultRelay + 3);
+                                 return p;
+                               },
+                               {{10, 5}, {11, 6}, {12, 0}, {13, 0}, {14, 0}, {15, 10},
+                                {16, 0b1001}}},
+                      DataCase{"ZrstIndexedTimersPastTheEnd",
+                               [] {
+                                 DataProgram p;
+                                 p.Ext(opcode::MOV, {K(4), Z(4)});
+                                 for (int n = 253; n <= 255; ++n) {
+                                   p.Ext(opcode::MOV, {K(100), TV(W(n))});
+                                 }
+                                 p.Ext(ZSET, {Timer(253), K(3)});
+                                 p.Ext(ZRST, {Op(kind::TZ, 4, 250), K(3)});  // T254, T255, past
+                                 for (int n = 253; n <= 255; ++n) {
+                                   p.Ext(opcode::MOV, {TV(W(n)), D(W(n - 243))});
+                                 }
+                                 p.Ext(opcode::MOV, {KnM(1, kResultRelay), D(16)});
+                                 p.builder().LD(Area::T, 253).OUT(Area::M, kResultRelay);
+                                 p.builder().LD(Area::T, 254).OUT(Area::M, kResultRelay + 1);
+                                 p.builder().LD(Area::T, 255).OUT(Area::M, kResultRelay + 2);
+                                 return p;
+                               },
+                               {{10, 100}, {11, 0}, {12, 0}, {16, 0b001}},
+                               {},
+                               65},
+                      // A count above 32767 is a large count, not a negative one.
+                      DataCase{"ZsetCountTakenUnsigned",
+                               [] {
+                                 return DataProgram()
+                                     .Set(0, {0x8000})
+                                     .Ext(opcode::MOV, {K(0), KnM(2, 2040)})
+                                     .Ext(ZSET, {Op(kind::M, 0, 2040), D(0)})
+                                     .Ext(opcode::MOV, {KnM(2, 2040), D(10)});
+                               },
+                               {{10, 0xFF}}},
                       DataCase{"ZrstOfWordsRefused",
                                [] {
                                  return DataProgram().Set(0, {kUntouched}).Ext(ZRST, {D(0), K(1)});
