@@ -326,7 +326,9 @@ class CExecUCode : public CMMTimerSink {
   // steps were active when their STL last ran, so that the outputs of a
   // step that has just turned off are reset once. Nothing resets it at a
   // change to RUN: a step active at the stop has its outputs reset at the
-  // first pass after the next start.
+  // first pass after the next start. It belongs to the engine, not to the
+  // process, so a project opened after another one starts with no step
+  // section open and no step remembered as active.
   struct StepLadder {
     static constexpr unsigned kJoinSteps = 16;
     // The largest S area of the models.

@@ -200,6 +200,61 @@ TEST(StepLadder, StepBeyondTheAreaIsReported) {
   EXPECT_EQ(rig.outputs(2), "01");
 }
 
+// A step that turns off has the coils of its block reset once, at the first
+// pass over the block, and no more: X5 sets Y5 ahead of the block in every
+// scan, so Y5 ends a scan at 0 only when the pass reset it. Which steps were
+// active survives a stop and a restart, so a step active at the stop is
+// reset the same way in the first scan after the next start. Steps from
+// S1000 up, which the RV30 has, work as the others do.
+struct TurnOffCase {
+  std::string name;
+  std::uint16_t step;
+  bool restart;  // the step goes off through a stop and a restart, not through RSTSA
+};
+
+void PrintTo(const TurnOffCase& c, std::ostream* os) { *os << c.name; }
+
+class StepTurnOffTest : public ::testing::TestWithParam<TurnOffCase> {};
+
+TEST_P(StepTurnOffTest, ResetsTheBlockOnce) {
+  const TurnOffCase& c = GetParam();
+  Ladder l;
+  l.LD(5);
+  l.b.SET(Area::Y, 5);
+  l.LD(1).SETSA(c.step);
+  l.STL(c.step).OUT(5).LD(2).RSTSA(c.step);
+  l.RET();
+  LadderRig rig(l.block());
+  ASSERT_TRUE(rig.opened());
+  ASSERT_TRUE(rig.scan({1}));
+  ASSERT_EQ(rig.s(c.step), 1);
+  ASSERT_EQ(rig.y(5), 1);
+  if (c.restart) {
+    ProgramRig& r = rig.rig();
+    r.host().requestStop();
+    ASSERT_TRUE(r.cycles(2));
+    ASSERT_EQ(r.state(), EngineState::Stop);
+    for (unsigned n = 0; n < 8; ++n) r.setInput(n, n == 5);
+    ASSERT_TRUE(r.run(1));
+    ASSERT_EQ(rig.s(c.step), 0);
+  } else {
+    ASSERT_TRUE(rig.scan({2}));
+    ASSERT_EQ(rig.s(c.step), 0);
+    ASSERT_TRUE(rig.scan({5}));
+  }
+  EXPECT_EQ(rig.y(5), 0);
+  ASSERT_TRUE(rig.scan({5}));
+  EXPECT_EQ(rig.y(5), 1);
+  EXPECT_EQ(rig.rig().runError(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepLadder, StepTurnOffTest,
+                         ::testing::Values(TurnOffCase{"ByRstsa", 0, false},
+                                           TurnOffCase{"ByRestart", 0, true},
+                                           TurnOffCase{"LastStepByRstsa", 1023, false},
+                                           TurnOffCase{"LastStepByRestart", 1023, true}),
+                         [](const auto& info) { return info.param.name; });
+
 // --- Local relays ----------------------------------------------------------
 
 // Each contact and coil on an LM relay, with the relay and the power flow
