@@ -161,6 +161,25 @@ TEST(StepLadder, JoinWithOneStepInactiveDoesNotMove) {
   EXPECT_EQ(rig.steps(1, 3), "100");
 }
 
+// Unlike a single step's block, the block of a join is passed over without
+// resetting what it drives: after the join has moved on, its coil keeps the
+// value it had.
+TEST(StepLadder, JoinPassedOverKeepsItsCoils) {
+  Ladder l;
+  l.LD(0).SETSA(1).LD(0).SETSA(2);
+  l.STL(1).STL(2).OUT(6).LD(2).SETSA(3);
+  l.RET();
+  LadderRig rig(l.block());
+  ASSERT_TRUE(rig.opened());
+  ASSERT_TRUE(rig.scan({0}));
+  EXPECT_EQ(rig.y(6), 1);
+  ASSERT_TRUE(rig.scan({2}));
+  EXPECT_EQ(rig.steps(1, 3), "001");
+  ASSERT_TRUE(rig.scan());
+  EXPECT_EQ(rig.y(6), 1);
+  EXPECT_EQ(rig.rig().runError(), 0);
+}
+
 // Outside a step section (before the first STL or after RET) OUTSA with
 // the power flow off turns its step off; inside one it leaves it alone.
 TEST(StepLadder, OutsaWithFlowOff) {
