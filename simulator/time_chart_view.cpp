@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <string>
 
 #include "add_element_dialog.h"
 #include "core/element_code.h"
@@ -147,10 +148,17 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
   layoutLabels(-1);
   if (!labels_.empty()) labels_.front()->setFocus();
 
-  connect(rows_, &QScrollBar::valueChanged, this, [this] {
-    layoutLabels(-1);
-    QWidget* focus = QApplication::focusWidget();
-    if (!labels_.empty() && (focus == nullptr || !focus->isVisible())) focusTopLabel();
+  connect(rows_, &QScrollBar::valueChanged, this, [this](int top) {
+    // A label scrolled out of the page hands the focus on: to the new top
+    // row when the rows moved up the plot, else to the last row shown.
+    const bool down = top > shown_top_;
+    if (layoutLabels(-1) && !labels_.empty()) {
+      if (down) {
+        focusTopLabel();
+      } else {
+        focusLastVisibleLabel();
+      }
+    }
   });
   connect(time_, &QScrollBar::valueChanged, this, [this] { redraw(); });
 }
@@ -239,9 +247,7 @@ void CTimeChartView::resizeEvent(QResizeEvent* event) {
     rows_->setGeometry(tc::kPlotLeft + w + kBarGap, tc::kPlotTop, kRowBarWidth, h);
   }
   setRowScroll();
-  layoutLabels(-1);
-  QWidget* focus = QApplication::focusWidget();
-  if (!labels_.empty() && (focus == nullptr || !focus->isVisible())) focusLastVisibleLabel();
+  if (layoutLabels(-1) && !labels_.empty()) focusLastVisibleLabel();
   if (!model_.sampling()) {
     setTimeScroll();
     setTimePos(-1);
@@ -281,7 +287,7 @@ void CTimeChartView::setTimePos(int position) {
   time_->setValue(position < 0 ? time_->value() : std::min(position, time_->maximum()));
 }
 
-void CTimeChartView::layoutLabels(int top) {
+bool CTimeChartView::layoutLabels(int top) {
   const int count = static_cast<int>(labels_.size());
   const int page = tc::row_page(plot_->height());
   top = tc::clamp_top_row(top < 0 ? rows_->value() : top, count, page);
@@ -289,14 +295,27 @@ void CTimeChartView::layoutLabels(int top) {
     const QSignalBlocker block(rows_);
     rows_->setValue(top);
   }
-  for (CElemLabelEdit* label : labels_) label->hide();
-  for (int k = 0; k < page && top + k < count; ++k) {
-    CElemLabelEdit* label = labels_[static_cast<std::size_t>(top + k)];
-    label->setGeometry(kLabelLeft, tc::kPlotTop + tc::kGridStep + tc::kRowHeight * k, kLabelWidth,
-                       kLabelHeight);
+  shown_top_ = top;
+  const auto first = static_cast<std::size_t>(top);
+  const auto end = static_cast<std::size_t>(std::min(top + page, count));
+  // Hiding the focused widget would pass the focus on along the tab order,
+  // to whichever label comes next there; the focus is dropped instead, and
+  // the caller decides which label takes it.
+  QWidget* focus = QApplication::focusWidget();
+  for (std::size_t row = 0; row < labels_.size(); ++row) {
+    if (row >= first && row < end) continue;
+    if (labels_[row] == focus) labels_[row]->clearFocus();
+    labels_[row]->hide();
+  }
+  for (std::size_t row = first; row < end; ++row) {
+    CElemLabelEdit* label = labels_[row];
+    label->setGeometry(
+        kLabelLeft, tc::kPlotTop + tc::kGridStep + tc::kRowHeight * static_cast<int>(row - first),
+        kLabelWidth, kLabelHeight);
     label->show();
   }
   plot_->update();
+  return focus == nullptr || !focus->isVisible();
 }
 
 void CTimeChartView::focusTopLabel() {
@@ -368,8 +387,11 @@ void CTimeChartView::OnInsertElement() {
 void CTimeChartView::OnDeleteElement() {
   CElemLabelEdit* label = focusedLabel();
   if (label == nullptr) return;
+  // "%s：..." with the label's text for the %s.
+  std::string question(strings::text(strings::kConfirmDeleteElement));
+  question.replace(question.find("%s"), 2, label->text().toStdString());
   if (MessageService::instance().show(strings::kConfirmDeleteElement, MessageButtons::kYesNo,
-                                      label->text().toStdString()) != MessageAnswer::kYes) {
+                                      question) != MessageAnswer::kYes) {
     return;
   }
   model_.remove(label->code());

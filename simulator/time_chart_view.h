@@ -79,7 +79,10 @@ class CTimeChartView : public QWidget {
   void setRowScroll();
   void setTimeScroll();
   void setTimePos(int position);  // -1: the current one
-  void layoutLabels(int top);     // -1: the current one
+  // Shows the page of labels from row `top` (-1: the current one). True
+  // when no window had the focus or the one that had it is now hidden, so
+  // the caller chooses the label that takes it.
+  bool layoutLabels(int top);
   void focusTopLabel();
   void focusLastVisibleLabel();
   void redraw();
@@ -91,4 +94,5 @@ class CTimeChartView : public QWidget {
   std::vector<CElemLabelEdit*> labels_;
   std::vector<QAction*> actions_;
   unsigned redraws_ = 0;
+  int shown_top_ = 0;  // the first row of the labels shown
 };

@@ -172,7 +172,7 @@ TEST_F(TimeChartViewTest, ElementCommandsAndTheirQuestions) {
   QTest::keyClick(view.labels()[0], Qt::Key_Delete);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].id, 61471u);
-  EXPECT_EQ(messages_.shown[0].text, "X0");
+  EXPECT_EQ(messages_.shown[0].text, "X0：确认删除该元件？");
   EXPECT_EQ(messages_.shown[0].buttons, MessageButtons::kYesNo);
   EXPECT_EQ(model.size(), 3u);
   view.action(CTimeChartView::kDeleteElement)->trigger();

@@ -1,0 +1,135 @@
+// The time chart's labels driven from the keyboard and the scroll bars: the
+// delete questions, and which label keeps the focus (the one the Delete key
+// acts on) when rows scroll or the window changes size.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "core/message_service.h"
+#include "core/string_table.h"
+#include "time_chart_view.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr std::uint32_t kM = 0x40000;
+
+// Relays M0 .. M`count - 1`, in row order.
+TimeChartModel relays(std::uint32_t count) {
+  TimeChartModel model;
+  for (std::uint32_t n = 0; n < count; ++n) model.add(kM | n);
+  return model;
+}
+
+// A window of 495 x 370 shows six of its ten rows.
+class TimeChartLabelsTest : public testing::Test {
+ protected:
+  TimeChartLabelsTest() {
+    view_.resize(495, 370);
+    view_.show();
+    view_.activateWindow();
+  }
+
+  void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowActive(&view_)); }
+
+  // The row of the label with the focus, -1 when no label has it.
+  int focusedRow() const {
+    const std::vector<CElemLabelEdit*>& labels = view_.labels();
+    for (std::size_t row = 0; row < labels.size(); ++row) {
+      if (labels[row]->hasFocus()) return static_cast<int>(row);
+    }
+    return -1;
+  }
+
+  void focusRow(int row) {
+    view_.labels()[static_cast<std::size_t>(row)]->setFocus();
+    ASSERT_EQ(focusedRow(), row);
+  }
+
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+  TimeChartModel model_ = relays(10);
+  CTimeChartView view_{model_};
+};
+
+TEST_F(TimeChartLabelsTest, DeleteAsksWithTheLabelInTheQuestion) {
+  struct Case {
+    int row;
+    const char* question;
+  };
+  for (const Case& c : {Case{0, "M0：确认删除该元件？"}, Case{3, "M3：确认删除该元件？"}}) {
+    messages_.shown.clear();
+    messages_.answers = {MessageAnswer::kNo};
+    focusRow(c.row);
+    QTest::keyClick(view_.labels()[static_cast<std::size_t>(c.row)], Qt::Key_Delete);
+    ASSERT_EQ(messages_.shown.size(), 1u) << c.row;
+    EXPECT_EQ(messages_.shown[0].id, strings::kConfirmDeleteElement);
+    EXPECT_EQ(messages_.shown[0].text, c.question);
+    EXPECT_EQ(messages_.shown[0].buttons, MessageButtons::kYesNo);
+    EXPECT_EQ(model_.size(), 10u);  // No keeps it
+  }
+
+  // Ctrl+Delete on a label asks once for all of them.
+  messages_.shown.clear();
+  messages_.answers = {MessageAnswer::kYes};
+  QTest::keyClick(view_.labels()[3], Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_THAT(messages_.ids(), ElementsAre(strings::kConfirmDeleteAll));
+  EXPECT_EQ(model_.size(), 0u);
+  EXPECT_TRUE(view_.labels().empty());
+}
+
+// Scrolling the rows keeps the focus on its label while that stays in the
+// page; a label scrolled out hands the focus to the new top row when the
+// rows moved down, and to the last row shown when they moved up.
+TEST_F(TimeChartLabelsTest, FocusFollowsRowScrolling) {
+  struct Case {
+    int top;
+    int focused;
+    QAbstractSlider::SliderAction action;
+    int new_top;
+    int new_focused;
+  };
+  using A = QAbstractSlider;
+  const Case cases[] = {
+      {0, 0, A::SliderSingleStepAdd, 1, 1}, {0, 2, A::SliderSingleStepAdd, 1, 2},
+      {0, 0, A::SliderPageStepAdd, 4, 4},   {4, 9, A::SliderSingleStepSub, 3, 8},
+      {4, 5, A::SliderSingleStepSub, 3, 5}, {4, 9, A::SliderPageStepSub, 0, 5},
+      {4, 4, A::SliderPageStepSub, 0, 4},
+  };
+  for (const Case& c : cases) {
+    view_.rowBar()->setValue(c.top);
+    ASSERT_EQ(view_.topRow(), c.top);
+    focusRow(c.focused);
+    view_.rowBar()->triggerAction(c.action);
+    EXPECT_EQ(view_.topRow(), c.new_top) << c.top << " " << c.focused << " " << c.action;
+    EXPECT_EQ(focusedRow(), c.new_focused) << c.top << " " << c.focused << " " << c.action;
+  }
+}
+
+// A new size keeps the focus on its label while that is still shown; a
+// label that no longer fits hands the focus to the last row shown.
+TEST_F(TimeChartLabelsTest, FocusStaysWithItsLabelWhenTheWindowChangesSize) {
+  struct Case {
+    int height;  // six rows at 370, four at 282, eight at 458
+    int focused;
+    int new_focused;
+  };
+  for (const Case& c :
+       {Case{458, 2, 2}, Case{370, 5, 5}, Case{282, 1, 1}, Case{370, 3, 3}, Case{282, 5, 3}}) {
+    view_.resize(495, 370);
+    view_.rowBar()->setValue(0);
+    focusRow(c.focused);
+    view_.resize(495, c.height);
+    EXPECT_EQ(focusedRow(), c.new_focused) << c.height << " " << c.focused;
+    EXPECT_TRUE(view_.labels()[static_cast<std::size_t>(focusedRow())]->isVisible());
+  }
+}
+
+}  // namespace
