@@ -298,10 +298,11 @@ bool CTimeChartView::layoutLabels(int top) {
   shown_top_ = top;
   const auto first = static_cast<std::size_t>(top);
   const auto end = static_cast<std::size_t>(std::min(top + page, count));
-  // Hiding the focused widget would pass the focus on along the tab order,
+  // The widget with the focus in this window, also while the window is not
+  // the active one. Hiding it would pass the focus on along the tab order,
   // to whichever label comes next there; the focus is dropped instead, and
   // the caller decides which label takes it.
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = window()->focusWidget();
   for (std::size_t row = 0; row < labels_.size(); ++row) {
     if (row >= first && row < end) continue;
     if (labels_[row] == focus) labels_[row]->clearFocus();
@@ -315,7 +316,9 @@ bool CTimeChartView::layoutLabels(int top) {
     label->show();
   }
   plot_->update();
-  return focus == nullptr || !focus->isVisible();
+  // Shown within its window: the window itself may still be on its way to
+  // the screen (its first size comes before it is visible).
+  return focus == nullptr || !focus->isVisibleTo(window());
 }
 
 void CTimeChartView::focusTopLabel() {

@@ -1,6 +1,7 @@
-// The time chart's labels driven from the keyboard and the scroll bars: the
-// delete questions, and which label keeps the focus (the one the Delete key
-// acts on) when rows scroll or the window changes size.
+// The time chart driven from the keyboard, its scroll bars and its dialogs:
+// the delete questions, which label keeps the focus (the one the Delete key
+// acts on) when rows scroll or the window changes size, and the time bar
+// after a recording at a display scale.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_runner.h"
+#include "scale_dialog.h"
 #include "time_chart_view.h"
 
 namespace {
@@ -53,11 +56,29 @@ class TimeChartLabelsTest : public testing::Test {
     ASSERT_EQ(focusedRow(), row);
   }
 
+  // Counts the dialogs opened; the scale dialog is answered with `scale_`,
+  // every other one cancelled.
+  DialogRunner previous_runner_ = installDialogRunner([this](QDialog& dialog) {
+    ++dialogs_run_;
+    auto* scale = dynamic_cast<CScaleDlg*>(&dialog);
+    if (scale == nullptr) return int(QDialog::Rejected);
+    scale->edit()->setText(QString::number(scale_));
+    scale->onOk();
+    return dialog.result();
+  });
+  ~TimeChartLabelsTest() override { installDialogRunner(previous_runner_); }
+
+  int dialogs_run_ = 0;
+  int scale_ = 1;
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   TimeChartModel model_ = relays(10);
   CTimeChartView view_{model_};
 };
+
+// The window was sized and shown before it became active; the first label
+// has kept the focus that opening the chart gave it.
+TEST_F(TimeChartLabelsTest, OpensWithTheFocusOnTheFirstLabel) { EXPECT_EQ(focusedRow(), 0); }
 
 TEST_F(TimeChartLabelsTest, DeleteAsksWithTheLabelInTheQuestion) {
   struct Case {
@@ -129,6 +150,48 @@ TEST_F(TimeChartLabelsTest, FocusStaysWithItsLabelWhenTheWindowChangesSize) {
     view_.resize(495, c.height);
     EXPECT_EQ(focusedRow(), c.new_focused) << c.height << " " << c.focused;
     EXPECT_TRUE(view_.labels()[static_cast<std::size_t>(focusedRow())]->isVisible());
+  }
+}
+
+TEST_F(TimeChartLabelsTest, InsertAndDeleteWithoutAFocusedLabelDoNothing) {
+  focusRow(2);
+  view_.labels()[2]->clearFocus();
+  ASSERT_EQ(focusedRow(), -1);
+  view_.action(CTimeChartView::kInsertElement)->trigger();
+  view_.action(CTimeChartView::kDeleteElement)->trigger();
+  EXPECT_EQ(dialogs_run_, 0);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(model_.size(), 10u);
+}
+
+// The plot is ten cells wide. When sampling stops the time bar covers
+// (samples - 1) / scale cells and stands at the newest; a new scale while
+// stopped renews it from the recording.
+TEST_F(TimeChartLabelsTest, TimeBarCoversTheRecordingAtTheScale) {
+  struct Case {
+    int recorded_at;
+    int samples;
+    int shown_at;
+    int maximum;  // the bar's last position: (samples - 1) / scale - 10 + 1
+  };
+  for (const Case& c :
+       {Case{1, 100, 1, 90}, Case{5, 100, 5, 10}, Case{1, 100, 5, 10}, Case{5, 4100, 5, 790},
+        Case{40, 4000, 40, 90}, Case{1, 10, 1, 0}, Case{5, 1, 5, 0}}) {
+    scale_ = c.recorded_at;
+    view_.action(CTimeChartView::kDisplayScale)->trigger();
+    ASSERT_EQ(view_.model().scale(), c.recorded_at);
+    view_.action(CTimeChartView::kSampling)->trigger();
+    std::vector<SampleRecord> records{{kM | 0, 1}};
+    std::vector<SampleRecord*> scan{&records[0]};
+    for (int i = 0; i < c.samples; ++i) view_.TakeSamples(scan);
+    view_.action(CTimeChartView::kSampling)->trigger();
+    scale_ = c.shown_at;
+    view_.action(CTimeChartView::kDisplayScale)->trigger();
+    const std::string what = std::to_string(c.recorded_at) + " " + std::to_string(c.samples) + " " +
+                             std::to_string(c.shown_at);
+    EXPECT_EQ(view_.timeBar()->maximum(), c.maximum) << what;
+    EXPECT_EQ(view_.timeBar()->value(), c.maximum) << what;
+    EXPECT_EQ(view_.timeOffset(), 0) << what;  // the newest at the right
   }
 }
 
