@@ -130,9 +130,11 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
   // A drag moves rows and time when the thumb is let go, not while it moves.
   rows_->setTracking(false);
   time_->setTracking(false);
-  // A new window starts without sampling and with empty buffers.
+  // A new window starts without sampling, with empty buffers and at scale
+  // 1: only the codes outlive a closed chart.
   model_.setSampling(true);
   model_.setSampling(false);
+  model_.setScale(TimeChartModel::kMinScale);
   makeAction(kAddElement, "添加元件(&A)\tF2", Qt::Key_F2);
   makeAction(kInsertElement, "插入元件(&I)\tF3", Qt::Key_F3);
   makeAction(kSampling, "采样(&S)\tF4", Qt::Key_F4)->setCheckable(true);

@@ -80,6 +80,25 @@ class TimeChartLabelsTest : public testing::Test {
 // has kept the focus that opening the chart gave it.
 TEST_F(TimeChartLabelsTest, OpensWithTheFocusOnTheFirstLabel) { EXPECT_EQ(focusedRow(), 0); }
 
+// The codes outlive the chart's window; a window opened again starts like
+// the first one: scale 1, not sampling, nothing recorded.
+TEST_F(TimeChartLabelsTest, AChartOpenedAgainStartsAtScaleOneWithoutSamples) {
+  scale_ = 5;
+  view_.action(CTimeChartView::kDisplayScale)->trigger();
+  view_.action(CTimeChartView::kSampling)->trigger();
+  std::vector<SampleRecord> records{{kM | 0, 1}};
+  std::vector<SampleRecord*> scan{&records[0]};
+  for (int i = 0; i < 12; ++i) view_.TakeSamples(scan);
+  ASSERT_EQ(model_.scale(), 5);
+
+  CTimeChartView reopened(model_);
+  EXPECT_EQ(model_.scale(), 1);
+  EXPECT_FALSE(model_.sampling());
+  EXPECT_EQ(model_.sampleCount(), 0u);
+  EXPECT_EQ(model_.buffer(kM | 0)->at(SampleBuffer::kLength - 1), SampleBuffer::kNoSample);
+  EXPECT_EQ(reopened.labels().size(), 10u);
+}
+
 TEST_F(TimeChartLabelsTest, DeleteAsksWithTheLabelInTheQuestion) {
   struct Case {
     int row;
