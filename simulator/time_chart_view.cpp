@@ -97,6 +97,7 @@ void CElemLabelEdit::setFocusedLook(bool focused) {
 void CElemLabelEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   setFocusedLook(true);
+  if (auto* view = dynamic_cast<CTimeChartView*>(parentWidget())) view->focus_label_ = this;
 }
 
 void CElemLabelEdit::focusOutEvent(QFocusEvent* event) {
@@ -148,7 +149,6 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
   setTimeScroll();
   time_->setEnabled(false);
   layoutLabels(-1);
-  if (!labels_.empty()) labels_.front()->setFocus();
 
   connect(rows_, &QScrollBar::valueChanged, this, [this](int top) {
     // A label scrolled out of the page hands the focus on: to the new top
@@ -249,11 +249,21 @@ void CTimeChartView::resizeEvent(QResizeEvent* event) {
     rows_->setGeometry(tc::kPlotLeft + w + kBarGap, tc::kPlotTop, kRowBarWidth, h);
   }
   setRowScroll();
-  if (layoutLabels(-1) && !labels_.empty()) focusLastVisibleLabel();
+  const bool focus_lost = layoutLabels(-1);
+  if (ready_ && focus_lost && !labels_.empty()) focusLastVisibleLabel();
   if (!model_.sampling()) {
     setTimeScroll();
     setTimePos(-1);
   }
+}
+
+void CTimeChartView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (ready_) return;
+  // The window has its first size and its place among its siblings now, so
+  // the focus given here stays where it is put.
+  ready_ = true;
+  if (!labels_.empty()) focusLabel(labels_.front());
 }
 
 void CTimeChartView::paintEvent(QPaintEvent*) {
@@ -300,11 +310,14 @@ bool CTimeChartView::layoutLabels(int top) {
   shown_top_ = top;
   const auto first = static_cast<std::size_t>(top);
   const auto end = static_cast<std::size_t>(std::min(top + page, count));
-  // The widget with the focus in this window, also while the window is not
-  // the active one. Hiding it would pass the focus on along the tab order,
-  // to whichever label comes next there; the focus is dropped instead, and
-  // the caller decides which label takes it.
-  QWidget* focus = window()->focusWidget();
+  // The widget with the focus. While the focus moves between windows (a
+  // child window being opened or activated) no widget has it, and the label
+  // that last had it in this chart stands for it. Hiding the focused widget
+  // would pass the focus on along the tab order, to whichever label comes
+  // next there; the focus is dropped instead, and the caller decides which
+  // label takes it.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) focus = focus_label_;
   for (std::size_t row = 0; row < labels_.size(); ++row) {
     if (row >= first && row < end) continue;
     if (labels_[row] == focus) labels_[row]->clearFocus();
@@ -323,15 +336,20 @@ bool CTimeChartView::layoutLabels(int top) {
   return focus == nullptr || !focus->isVisibleTo(window());
 }
 
+void CTimeChartView::focusLabel(CElemLabelEdit* label) {
+  focus_label_ = label;
+  label->setFocus();
+}
+
 void CTimeChartView::focusTopLabel() {
   const auto top = static_cast<std::size_t>(rows_->value());
-  if (top < labels_.size()) labels_[top]->setFocus();
+  if (top < labels_.size()) focusLabel(labels_[top]);
 }
 
 void CTimeChartView::focusLastVisibleLabel() {
   for (auto i = static_cast<std::size_t>(rows_->value()); i < labels_.size(); ++i) {
     if (labels_[i]->isHidden()) break;
-    labels_[i]->setFocus();
+    focusLabel(labels_[i]);
   }
 }
 
@@ -365,7 +383,7 @@ void CTimeChartView::OnAddElement() {
   labels_.push_back(createLabel(code));
   setRowScroll();
   layoutLabels(static_cast<int>(labels_.size()) - 1);
-  labels_.back()->setFocus();
+  focusLabel(labels_.back());
 }
 
 void CTimeChartView::OnInsertElement() {
@@ -386,7 +404,7 @@ void CTimeChartView::OnInsertElement() {
   labels_.insert(std::find(labels_.begin(), labels_.end(), before), label);
   setRowScroll();
   layoutLabels(-1);
-  label->setFocus();
+  focusLabel(label);
 }
 
 void CTimeChartView::OnDeleteElement() {

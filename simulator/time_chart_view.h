@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -69,10 +70,12 @@ class CTimeChartView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   friend class TimeChartPlot;
+  friend class CElemLabelEdit;
   QAction* makeAction(unsigned id, const char* text, const QKeySequence& key);
   CElemLabelEdit* createLabel(std::uint32_t code);
   CElemLabelEdit* focusedLabel() const;
@@ -83,6 +86,7 @@ class CTimeChartView : public QWidget {
   // when no window had the focus or the one that had it is now hidden, so
   // the caller chooses the label that takes it.
   bool layoutLabels(int top);
+  void focusLabel(CElemLabelEdit* label);
   void focusTopLabel();
   void focusLastVisibleLabel();
   void redraw();
@@ -95,4 +99,9 @@ class CTimeChartView : public QWidget {
   std::vector<QAction*> actions_;
   unsigned redraws_ = 0;
   int shown_top_ = 0;  // the first row of the labels shown
+  // The label that last had the focus; null once it is deleted.
+  QPointer<CElemLabelEdit> focus_label_;
+  // The first label was given the focus when the window first showed; until
+  // then a new size does not move the focus.
+  bool ready_ = false;
 };

@@ -1,0 +1,70 @@
+// The time chart as a child window of the main frame: opened again after
+// its view was closed, it shows the monitored elements and its first label
+// has the focus, so the element keys act on the first row.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "add_element_dialog.h"
+#include "core/frame_commands.h"
+#include "core/message_service.h"
+#include "dialog_runner.h"
+#include "frame_test_support.h"
+#include "main_frame.h"
+#include "simulator_app.h"
+#include "time_chart_view.h"
+
+namespace {
+
+constexpr unsigned kCloseView = 57602;  // the Window menu's close command
+
+TEST(TimeChartWindowTest, OpenedAgainItsFirstLabelHasTheFocus) {
+  frame_test::ScratchFolder folder("rv-chart-window");
+  RecordingMessageService messages;
+  ScopedMessageService scoped_messages(messages);
+  // The element dialog answers with M0, M1, ... in turn.
+  int next_relay = 0;
+  const DialogRunner previous = installDialogRunner([&](QDialog& dialog) {
+    auto* element = dynamic_cast<CAddElementDlg*>(&dialog);
+    if (element == nullptr) return int(QDialog::Rejected);
+    element->nameBox()->setEditText("M");
+    element->addressBox()->setText(QString::number(next_relay++));
+    element->onOk();
+    return dialog.result();
+  });
+  {
+    frame_test::PathPrompt prompt(folder.file("chart.smp"));
+    CSimulatorApp app;
+    app.setPrompt(&prompt);
+    app.setLinkEnabled(false);
+    ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+    CMainFrame& frame = *app.mainFrame();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    frame.action(frame_commands::kViewTimeChart)->trigger();
+    ASSERT_NE(frame.timeChartView(), nullptr);
+    for (int n = 0; n < 12; ++n) {
+      frame.timeChartView()->action(CTimeChartView::kAddElement)->trigger();
+    }
+    ASSERT_EQ(frame.monitoredCodes().size(), 12u);
+    frame.onCommand(kCloseView);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame.timeChartView(), nullptr);
+
+    frame.action(frame_commands::kViewTimeChart)->trigger();
+    CTimeChartView* view = frame.timeChartView();
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->labels().size(), 12u);
+    EXPECT_EQ(QApplication::focusWidget(), view->labels()[0]);
+    EXPECT_EQ(view->topRow(), 0);
+  }
+  installDialogRunner(previous);
+}
+
+}  // namespace
