@@ -63,6 +63,15 @@ TEST(TimeChartWindowTest, OpenedAgainItsFirstLabelHasTheFocus) {
     ASSERT_EQ(view->labels().size(), 12u);
     EXPECT_EQ(QApplication::focusWidget(), view->labels()[0]);
     EXPECT_EQ(view->topRow(), 0);
+
+    // The keys reach the chart inside the frame: Del asks about the first
+    // row, F4 starts sampling.
+    messages.answers = {MessageAnswer::kNo};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "M0：确认删除该元件？");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    EXPECT_TRUE(view->model().sampling());
   }
   installDialogRunner(previous);
 }
