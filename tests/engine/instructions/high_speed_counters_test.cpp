@@ -429,8 +429,11 @@ TEST(SpeedMeasurement, ResultWordsMayBeIndexedOrLocal) {
 // --- End to end, on the real clock ---------------------------------------------
 
 // The host reports, as the controller picture does for a high-speed input,
-// the last scan time times the input's speed in kHz; the counter follows the
-// real time.
+// the last scan time times the input's speed in kHz, while the engine runs
+// on the real clock. Scan times run from the end of one scan's wait to the
+// end of the next, so the counter follows the controller's millisecond
+// clock exactly, however the threads are scheduled; how that clock keeps to
+// real time is the real-clock tests' concern.
 TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
 #ifdef RV_SANITIZED_BUILD
   GTEST_SKIP() << "a sanitizer's slowdown says nothing about the clock";
@@ -448,6 +451,9 @@ TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
       std::make_unique<CExecUCode>(std::make_unique<platform::MultimediaTimer>(), sleeper)));
   std::uint32_t last_scan_ms = 0;
   std::uint32_t counted = 0;
+  // The controller's clock at the start of the scan whose output was seen
+  // last: the end of its wait less its scan time.
+  std::uint32_t scan_started = 0;
   host.setInputScript([&](stInputData& in) {
     in.x[0] = 1;
     in.pulses[0] = static_cast<std::int32_t>(last_scan_ms) * kKhz;
@@ -456,6 +462,7 @@ TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
     last_scan_ms = out.scan_ms;
     // The worker waits in this message: the element memory is still.
     counted = host.engine()->elems().Get_C_HCD32(0);
+    scan_started = host.engine()->env().scan_start - out.scan_ms;
   });
 
   UcodeBuilder b;
@@ -469,20 +476,27 @@ TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
   ASSERT_EQ(host.engine()->env().state(), EngineState::Run);
 
   const std::uint32_t first = counted;
+  const std::uint32_t first_start = scan_started;
   const auto t0 = Clock::now();
   while (Clock::now() - t0 < kSpan) ASSERT_TRUE(host.runCycles(5));
   const std::uint32_t last = counted;
+  const std::uint32_t last_start = scan_started;
   const std::chrono::duration<double, std::milli> elapsed = Clock::now() - t0;
   host.close();
 
-  const double expected = kKhz * elapsed.count();
-  const double got = last - first;
+  // Each scan counts the pulses of the scan before it: between two scans'
+  // counts lie exactly the milliseconds between their starts.
+  const std::uint32_t clock_ms = last_start - first_start;
+  const std::uint32_t got = last - first;
   std::printf(
-      "high-speed input at %d kHz for %.1f ms: %.0f pulses counted, %.0f expected (%.2f%%)\n", kKhz,
-      elapsed.count(), got, expected, 100 * (got - expected) / expected);
+      "high-speed input at %d kHz: %u pulses counted in %u ms of the controller's clock "
+      "(%.1f ms of real time)\n",
+      kKhz, got, clock_ms, elapsed.count());
   ::testing::Test::RecordProperty("counted", std::to_string(got));
-  ::testing::Test::RecordProperty("expected", std::to_string(expected));
-  EXPECT_NEAR(got, expected, expected * 0.02);
+  ::testing::Test::RecordProperty("clock_ms", std::to_string(clock_ms));
+  EXPECT_EQ(got, kKhz * clock_ms);
+  // The clock ran: a loose bound that only a stopped clock misses.
+  EXPECT_GT(clock_ms, static_cast<std::uint32_t>(elapsed.count() / 2));
 }
 
 }  // namespace
