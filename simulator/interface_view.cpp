@@ -92,13 +92,15 @@ void CInterfaceView::placeExtensions(std::size_t from) {
 
 void CInterfaceView::UpdateScrollSizes() {
   if (main_ == nullptr) return;
-  int right = kFirstModuleX + main_->totalWidth();
-  int bottom = kModuleY + main_->totalHeight();
-  for (std::size_t i = 0; i < extensions_.size(); ++i) {
-    right = std::max(right, extensionX(i) + extensions_[i]->totalWidth());
-    bottom = std::max(bottom, kModuleY + extensions_[i]->totalHeight());
+  // Every module with its gap, and a margin past the last one; the tallest
+  // module below the 50 px top band, with a margin of its own.
+  int width = main_->totalWidth() + kModuleGap;
+  int height = std::max(0, main_->totalHeight());
+  for (const CExtendModule* module : extensions_) {
+    width += module->totalWidth() + kModuleGap;
+    height = std::max(height, module->totalHeight());
   }
-  canvas_->resize(right, bottom);
+  canvas_->resize(width + kScrollMarginX, height + kScrollMarginY);
 }
 
 void CInterfaceView::OnSwitchCommand(int id) {

@@ -46,13 +46,17 @@ class CInterfaceView : public QScrollArea {
   static constexpr int kModuleY = 50;
   static constexpr int kModuleGap = 3;
   static constexpr int kFlashIntervalMs = 300;
+  // The scroll range: the modules with their gaps plus kScrollMarginX wide,
+  // the tallest module plus kScrollMarginY high.
+  static constexpr int kScrollMarginX = 15;
+  static constexpr int kScrollMarginY = 55;
 
   explicit CInterfaceView(InterfaceViewFrame& frame, QWidget* parent = nullptr);
   ~CInterfaceView() override;
 
   // Creates the module pictures (the first update).
   void OnInitialUpdate();
-  // The canvas size follows the row: every module's right and bottom edge.
+  // The canvas (the scroll range) follows the row of modules.
   void UpdateScrollSizes();
 
   // The module traffic, as the pictures send it.

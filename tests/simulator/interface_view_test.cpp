@@ -116,7 +116,9 @@ class InterfaceViewTest : public testing::Test {
       right = x + module->totalWidth();
       x = right + 3;
     }
-    EXPECT_EQ(view->canvas()->width(), right);
+    // The scroll range: every module with its 3 px gap, plus 15 (not
+    // counting the 10 px left of the main module).
+    EXPECT_EQ(view->canvas()->width(), right - 10 + 3 + 15);
   }
 
   frame_test::ScratchFolder scratch_{"rv-view"};
