@@ -501,6 +501,11 @@ platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wpa
   switch (msg) {
     case WM_SIM_INPUT:
       if (!input_) break;
+      // Every scan starts from an image with all points off: a point that
+      // no module holds any more (a module removed or exchanged for a
+      // smaller one) reads off, as on the controller, instead of keeping
+      // the state its switch last had.
+      std::fill(input_->x.begin(), input_->x.end(), std::uint8_t{0});
       if (main_module_) main_module_->CopyInputs(input_.get(), control_.lastScanTime());
       for (const auto& module : extensions_) module->CopyInputs(input_.get());
       control_.applyTo(*input_);

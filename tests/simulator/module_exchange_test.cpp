@@ -1,0 +1,149 @@
+// The input image after a module change, driven as a user drives it: a
+// switch clicked on, the module changed through its double-click, and the
+// bytes the engine reads in the following scans checked. An input point
+// that no module holds any more reads off, as on the real controller.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/message_service.h"
+#include "dialog_runner.h"
+#include "extend_module.h"
+#include "frame_test_support.h"
+#include "interface_view.h"
+#include "main_frame.h"
+#include "main_module.h"
+#include "module_select_dialog.h"
+#include "simulator_app.h"
+
+namespace {
+
+using frame_test::waitUntil;
+
+class ModuleExchangeTest : public testing::Test {
+ protected:
+  ModuleExchangeTest() {
+    previous_runner_ = installDialogRunner([this](QDialog& dialog) {
+      auto* choice = dynamic_cast<CModuleSelectDlg*>(&dialog);
+      if (choice == nullptr || answer_ == nullptr) return int(QDialog::Rejected);
+      dialog.show();
+      if (*answer_ == '\0') {
+        choice->noneButton()->setChecked(true);
+      } else {
+        choice->moduleButton()->setChecked(true);
+        choice->moduleList()->setEnabled(true);
+        choice->moduleList()->setCurrentIndex(
+            choice->moduleList()->findText(QString::fromUtf8(answer_), Qt::MatchFixedString));
+      }
+      choice->onOk();
+      return dialog.result();
+    });
+  }
+  ~ModuleExchangeTest() override {
+    installDialogRunner(previous_runner_);
+    app_.reset();
+  }
+
+  CMainFrame& start(const char* series, const char* model) {
+    app_ = std::make_unique<CSimulatorApp>();
+    app_->setLinkEnabled(false);
+    prompt_ = frame_test::PathPrompt(scratch_.file("exchange.smp"));
+    app_->setPrompt(&prompt_);
+    app_->setShowWindow(false);
+    EXPECT_TRUE(app_->InitInstance({QString("?") + series, model}));
+    CMainFrame& frame = *app_->mainFrame();
+    EXPECT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "停止"; }));
+    return frame;
+  }
+
+  // Double-clicks `module` and lets the queued change run.
+  void change(CPlcModule* module, const char* answer) {
+    answer_ = answer;
+    module->OnDoubleClick();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+
+  static QAbstractButton* switchButton(CMainFrame& frame, int id) {
+    return frame.interfaceView()->canvas()->findChild<QAbstractButton*>(QString::number(id));
+  }
+
+  frame_test::ScratchFolder scratch_{"rv-exchange"};
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+  frame_test::PathPrompt prompt_{""};
+  std::unique_ptr<CSimulatorApp> app_;
+  DialogRunner previous_runner_;
+  const char* answer_ = nullptr;
+};
+
+// One module change with an input left on before it.
+struct ChangeCase {
+  const char* name;
+  const char* main_model;
+  std::vector<const char*> row;  // extension modules filled in before
+  int switch_on;                 // control id of the switch clicked on
+  int changed;                   // -1: the main module, else the row position
+  const char* answer;            // the new module, "" to remove
+  int stale_byte;                // input-image byte the clicked point had
+  int owned_switch;              // a switch of the new layout, clicked to see a scan pass
+  int owned_byte;                // its byte
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class InputImageAfterAModuleChange : public ModuleExchangeTest,
+                                     public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(InputImageAfterAModuleChange, APointNoModuleHoldsReadsOff) {
+  const ChangeCase& c = GetParam();
+  CMainFrame& frame = start("rv50", c.main_model);
+  for (std::size_t i = 0; i < c.row.size(); ++i) {
+    change(frame.extensionModules().at(i).get(), c.row[i]);
+  }
+  QAbstractButton* on = switchButton(frame, c.switch_on);
+  ASSERT_NE(on, nullptr);
+  on->click();
+  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.stale_byte) == 1; }));
+
+  CPlcModule* module = c.changed < 0
+                           ? static_cast<CPlcModule*>(frame.mainModule())
+                           : static_cast<CPlcModule*>(frame.extensionModules().at(c.changed).get());
+  change(module, c.answer);
+
+  // A scan after the change has taken the new layout's inputs.
+  QAbstractButton* owned = switchButton(frame, c.owned_switch);
+  ASSERT_NE(owned, nullptr);
+  owned->click();
+  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.owned_byte) == 1; }));
+  EXPECT_EQ(frame.inputData().x.at(c.stale_byte), 0);
+  EXPECT_TRUE(messages_.ids().empty());
+}
+
+// RV50 offsets: the main module's points rounded up to 8, then each
+// extension module where the previous one ends.
+INSTANTIATE_TEST_SUITE_P(
+    Changes, InputImageAfterAModuleChange,
+    testing::Values(
+        // 2012QXA: the first extension module at byte 24, the second at 32;
+        // removing the first moves the second to 24.
+        ChangeCase{"RemovedModule", "2012qxa", {"0808QXA", "0808QXB"}, 65272 + 0, 0, "", 32,
+                   65256 + 1, 25},
+        // A 16-input module replaced in place by an 8-input one: its upper
+        // eight bytes are no one's.
+        ChangeCase{"SmallerModule", "2012qxa", {"1600QX"}, 65256 + 12, 0, "0800QX", 24 + 12,
+                   65256 + 1, 25},
+        // A main module with fewer inputs: X24..X37 are no one's.
+        ChangeCase{"SmallerMainModule", "3232qxa", {}, 65000 + 30, -1, "2012QXA", 30, 65000 + 3,
+                   3}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
