@@ -1,5 +1,6 @@
 #include "module_picture.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "module_artwork.h"
@@ -29,7 +30,9 @@ void CModulePicture::paintEvent(QPaintEvent*) {
   owner_->DrawStatus(painter);
 }
 
-void CModulePicture::mouseDoubleClickEvent(QMouseEvent*) {
+void CModulePicture::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Only the left button's double-click asks for a module change.
+  if (event->button() != Qt::LeftButton) return;
   if (owner_ != nullptr) owner_->OnDoubleClick();
 }
 

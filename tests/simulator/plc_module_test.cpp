@@ -64,6 +64,38 @@ TEST_F(PlcModuleTest, ControlsAroundThePictureStandOnTheSameGrey) {
   EXPECT_EQ(behind.pixelColor(0, 0), QColor(212, 208, 200));
 }
 
+// The view that records the module changes asked of it.
+class ChangeRecordingView : public QWidget, public ModuleViewHost {
+ public:
+  void OnSwitchCommand(int) override {}
+  void OnSliderMoved(QSlider*) override {}
+  void OnModuleChange(CPlcModule* module) override { changes.push_back(module); }
+  void OnFlashTimerStart() override {}
+  std::vector<CPlcModule*> changes;
+};
+
+// Only a double-click of the left button asks for a module change.
+TEST_F(PlcModuleTest, ADoubleClickOfTheLeftButtonAsksForOneModuleChange) {
+  struct Case {
+    Qt::MouseButton button;
+    std::size_t changes;
+  };
+  for (const Case& c : {Case{Qt::RightButton, 0}, Case{Qt::MiddleButton, 0},
+                        Case{Qt::LeftButton, 1}}) {
+    ChangeRecordingView view;
+    view.resize(200, 200);
+    view.show();
+    BlankModule module;
+    ASSERT_TRUE(module.Create(&view, 10, 10, 0));
+    QTest::mouseDClick(module.picture(), c.button);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.changes.size(), c.changes) << c.button;
+    if (c.changes == 1) {
+      EXPECT_EQ(view.changes[0], &module);
+    }
+  }
+}
+
 TEST_F(PlcModuleTest, TheSpeedSliderOfAHighSpeedInputShowsItsTip) {
   services_.series = "RV30";
   CMainModule module("RV30", "1410QXA");
