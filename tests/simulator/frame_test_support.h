@@ -3,17 +3,25 @@
 // What the desktop program's window tests share: a private folder for the
 // program's files, waiting on the Qt loop, and a save dialog answered with
 // one path.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRadioButton>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/project_lifecycle.h"
+#include "main_frame.h"
+#include "module_select_dialog.h"
+#include "simulator_app.h"
 
 namespace frame_test {
 
@@ -51,6 +59,36 @@ inline bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   return true;
+}
+
+// Answers the module-choice dialog as a user would: `answer` names a
+// module, or is empty for "无". Returns the dialog's result.
+inline int answerModuleChoice(CModuleSelectDlg& choice, const char* answer) {
+  choice.show();
+  if (*answer == '\0') {
+    choice.noneButton()->setChecked(true);
+  } else {
+    choice.moduleButton()->setChecked(true);
+    choice.moduleList()->setEnabled(true);
+    choice.moduleList()->setCurrentIndex(
+        choice.moduleList()->findText(QString::fromUtf8(answer), Qt::MatchFixedString));
+  }
+  choice.onOk();
+  return choice.QDialog::result();
+}
+
+// Starts `app` on a new simulation of `series` and `model`, without the
+// link and without showing its window, and waits until it stands in STOP.
+inline CMainFrame& startStopped(std::unique_ptr<CSimulatorApp>& app, ProjectPathPrompt& prompt,
+                                const char* series, const char* model) {
+  app = std::make_unique<CSimulatorApp>();
+  app->setLinkEnabled(false);
+  app->setPrompt(&prompt);
+  app->setShowWindow(false);
+  EXPECT_TRUE(app->InitInstance({QString("?") + series, model}));
+  CMainFrame& frame = *app->mainFrame();
+  EXPECT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "停止"; }));
+  return frame;
 }
 
 // Answers the save dialog with one path.

@@ -40,13 +40,8 @@ TEST(InterfaceViewHostingTest, TheEngineIsServedWhileTheChoiceIsOpen) {
   frame_test::PathPrompt prompt(scratch.file("change.smp"));
   // QDialog::exec, not a test's runner.
   const DialogRunner previous = installDialogRunner({});
-  auto app = std::make_unique<CSimulatorApp>();
-  app->setLinkEnabled(false);
-  app->setPrompt(&prompt);
-  app->setShowWindow(false);
-  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
-  CMainFrame& frame = *app->mainFrame();
-  ASSERT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "停止"; }));
+  std::unique_ptr<CSimulatorApp> app;
+  CMainFrame& frame = frame_test::startStopped(app, prompt, "rv30", "2416qxa");
   CMainModule* old_main = frame.mainModule();
 
   bool served = false;
@@ -87,19 +82,10 @@ TEST(InterfaceViewHostingTest, AViewOpenedAgainRebuildsTheRowAndTheFlashTimer) {
   const DialogRunner previous = installDialogRunner([&](QDialog& dialog) {
     auto* choice = dynamic_cast<CModuleSelectDlg*>(&dialog);
     if (choice == nullptr) return int(QDialog::Rejected);
-    choice->moduleButton()->setChecked(true);
-    choice->moduleList()->setEnabled(true);
-    choice->moduleList()->setCurrentIndex(choice->moduleList()->findText(answer));
-    choice->onOk();
-    return dialog.result();
+    return frame_test::answerModuleChoice(*choice, answer);
   });
-  auto app = std::make_unique<CSimulatorApp>();
-  app->setLinkEnabled(false);
-  app->setPrompt(&prompt);
-  app->setShowWindow(false);
-  ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
-  CMainFrame& frame = *app->mainFrame();
-  ASSERT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "停止"; }));
+  std::unique_ptr<CSimulatorApp> app;
+  CMainFrame& frame = frame_test::startStopped(app, prompt, "rv30", "2416qxa");
   CInterfaceView* view = frame.interfaceView();
   ASSERT_NE(view, nullptr);
   // X0 as an active high-speed input, and one extension module.

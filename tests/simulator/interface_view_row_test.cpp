@@ -21,74 +21,12 @@
 #include "module_picture.h"
 #include "module_select_dialog.h"
 
+#include "frame_test_support.h"
 #include "module_test_support.h"
 
 namespace {
 
 using picture_test::OverridingQuery;
-
-// The query object with the series' slot maximum replaced: a number, or a
-// failing query (nullopt).
-class MaximumQuery final : public IModuleDefSondrik {
- public:
-  MaximumQuery(IModuleDefSondrik& inner, std::optional<int> maximum)
-      : inner_(inner), maximum_(maximum) {}
-
-  bool GetMaxExtendModules(const std::string&, int* n) override {
-    if (!maximum_) return false;
-    *n = *maximum_;
-    return true;
-  }
-
-  bool Release() override { return true; }
-  bool GetSeriesNames(CStringList* names) override { return inner_.GetSeriesNames(names); }
-  bool GetMainModuleNames(const std::string& s, CStringList* n) override {
-    return inner_.GetMainModuleNames(s, n);
-  }
-  bool GetModulePictures(const std::string& s, std::string* a, std::string* b, std::string* c,
-                         std::string* d) override {
-    return inner_.GetModulePictures(s, a, b, c, d);
-  }
-  bool GetExtensionPicture(const std::string& s, std::string* e) override {
-    return inner_.GetExtensionPicture(s, e);
-  }
-  bool GetModuleIOPoints(const std::string& s, const std::string& m, bool is_main, int* in,
-                         int* out) override {
-    return inner_.GetModuleIOPoints(s, m, is_main, in, out);
-  }
-  bool GetFlashSizes(const std::string& s, int* a, int* b, int* c, int* d, int* e, int* f,
-                     int* g) override {
-    return inner_.GetFlashSizes(s, a, b, c, d, e, f, g);
-  }
-  bool GetDisplayPositions(const std::string& s, int* a, int* b, int* c, int* d, int* e, int* f,
-                           int* g, int* h, int* i) override {
-    return inner_.GetDisplayPositions(s, a, b, c, d, e, f, g, h, i);
-  }
-  bool GetModuleSpecials(const std::string& s, bool* batt, bool* single) override {
-    return inner_.GetModuleSpecials(s, batt, single);
-  }
-  bool IsSpecialModule(const std::string& s, const std::string& m, bool* special) override {
-    return inner_.IsSpecialModule(s, m, special);
-  }
-  bool GetExtendModuleNames(const std::string& s, CStringList* a, CStringList* b) override {
-    return inner_.GetExtendModuleNames(s, a, b);
-  }
-  bool GetSoftElementRanges(const std::string& s, CSoftElemRangeMap* r) override {
-    return inner_.GetSoftElementRanges(s, r);
-  }
-  bool IsSoftElementAddrValid(const std::string& s, const std::string& e,
-                              std::uint16_t a) override {
-    return inner_.IsSoftElementAddrValid(s, e, a);
-  }
-  bool ModuleExists(const std::string& s, const std::string& m, bool is_main) override {
-    return inner_.ModuleExists(s, m, is_main);
-  }
-  bool GetModuleID(const std::string& s, int* id) override { return inner_.GetModuleID(s, id); }
-
- private:
-  IModuleDefSondrik& inner_;
-  std::optional<int> maximum_;
-};
 
 // Owns the modules as the main frame does and records the names handed back.
 class RowFrame final : public InterfaceViewFrame {
@@ -154,18 +92,9 @@ class InterfaceViewRowTest : public testing::Test {
     previous_runner_ = installDialogRunner([this](QDialog& dialog) {
       auto* choice = dynamic_cast<CModuleSelectDlg*>(&dialog);
       if (choice == nullptr || answer_ == nullptr) return int(QDialog::Rejected);
-      dialog.show();
+      choice->show();
       opened_with_none_ = choice->noneButton()->isChecked() && !choice->moduleList()->isEnabled();
-      if (*answer_ == '\0') {
-        choice->noneButton()->setChecked(true);
-      } else {
-        choice->moduleButton()->setChecked(true);
-        choice->moduleList()->setEnabled(true);
-        choice->moduleList()->setCurrentIndex(
-            choice->moduleList()->findText(QString::fromUtf8(answer_), Qt::MatchFixedString));
-      }
-      choice->onOk();
-      return dialog.result();
+      return frame_test::answerModuleChoice(*choice, answer_);
     });
   }
   ~InterfaceViewRowTest() override { installDialogRunner(previous_runner_); }
@@ -178,10 +107,10 @@ class InterfaceViewRowTest : public testing::Test {
                        const std::vector<std::string>& row, std::optional<int> maximum) {
     picture_query_ = std::make_unique<OverridingQuery>(*picture_test::shippedQuery());
     picture_query_->add("AD4T", {0, 0, true});  // a special module
-    query_ = std::make_unique<MaximumQuery>(*picture_query_, maximum);
-    services_.query = query_.get();
+    picture_query_->setMaxExtendModules(maximum);
+    services_.query = picture_query_.get();
     services_.series = series;
-    frame_ = std::make_unique<RowFrame>(series, query_.get(), main_name, row);
+    frame_ = std::make_unique<RowFrame>(series, picture_query_.get(), main_name, row);
     view_ = std::make_unique<CInterfaceView>(*frame_);
     view_->resize(400, 300);
     view_->show();
@@ -221,7 +150,6 @@ class InterfaceViewRowTest : public testing::Test {
   RecordingMessageService messages_;
   ScopedMessageService scoped_messages_{messages_};
   std::unique_ptr<OverridingQuery> picture_query_;
-  std::unique_ptr<MaximumQuery> query_;
   std::unique_ptr<RowFrame> frame_;
   std::unique_ptr<CInterfaceView> view_;
   DialogRunner previous_runner_;

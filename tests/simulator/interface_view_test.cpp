@@ -53,17 +53,7 @@ class InterfaceViewTest : public testing::Test {
       ++dialogs_run_;
       auto* choice = dynamic_cast<CModuleSelectDlg*>(&dialog);
       if (choice == nullptr || answer_ == nullptr) return int(QDialog::Rejected);
-      dialog.show();
-      if (*answer_ == '\0') {
-        choice->noneButton()->setChecked(true);
-      } else {
-        choice->moduleButton()->setChecked(true);
-        choice->moduleList()->setEnabled(true);
-        choice->moduleList()->setCurrentIndex(
-            choice->moduleList()->findText(QString::fromUtf8(answer_), Qt::MatchFixedString));
-      }
-      choice->onOk();
-      return dialog.result();
+      return frame_test::answerModuleChoice(*choice, answer_);
     });
   }
   ~InterfaceViewTest() override {
@@ -72,15 +62,8 @@ class InterfaceViewTest : public testing::Test {
   }
 
   CMainFrame& start(const char* series, const char* model) {
-    app_ = std::make_unique<CSimulatorApp>();
-    app_->setLinkEnabled(false);
     prompt_ = PathPrompt(scratch_.file("row.smp"));
-    app_->setPrompt(&prompt_);
-    app_->setShowWindow(false);
-    EXPECT_TRUE(app_->InitInstance({QString("?") + series, model}));
-    CMainFrame& frame = *app_->mainFrame();
-    EXPECT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "停止"; }));
-    return frame;
+    return frame_test::startStopped(app_, prompt_, series, model);
   }
 
   // Double-clicks `module` and lets the queued change run.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,7 +28,9 @@ inline IModuleDefSondrik* shippedQuery() {
 }
 
 // The shipped query object, with extra modules that no series ships (odd
-// point counts, a special module) answered from a table.
+// point counts, a special module) answered from a table, and optionally
+// another slot maximum for extension modules (a number, or a failing
+// query).
 class OverridingQuery final : public IModuleDefSondrik {
  public:
   struct Module {
@@ -37,6 +40,7 @@ class OverridingQuery final : public IModuleDefSondrik {
   };
   explicit OverridingQuery(IModuleDefSondrik& inner) : inner_(inner) {}
   void add(const std::string& module, Module definition) { modules_[module] = definition; }
+  void setMaxExtendModules(std::optional<int> maximum) { maximum_ = maximum; }
 
   bool Release() override { return true; }
   bool GetSeriesNames(CStringList* names) override { return inner_.GetSeriesNames(names); }
@@ -81,7 +85,10 @@ class OverridingQuery final : public IModuleDefSondrik {
     return inner_.GetExtendModuleNames(s, a, b);
   }
   bool GetMaxExtendModules(const std::string& s, int* n) override {
-    return inner_.GetMaxExtendModules(s, n);
+    if (!maximum_) return inner_.GetMaxExtendModules(s, n);
+    if (!*maximum_) return false;
+    *n = **maximum_;
+    return true;
   }
   bool GetSoftElementRanges(const std::string& s, CSoftElemRangeMap* r) override {
     return inner_.GetSoftElementRanges(s, r);
@@ -98,6 +105,8 @@ class OverridingQuery final : public IModuleDefSondrik {
  private:
   IModuleDefSondrik& inner_;
   std::map<std::string, Module> modules_;
+  // Unset: the shipped maximum. Set to nullopt: the query fails.
+  std::optional<std::optional<int>> maximum_;
 };
 
 // The application's side as the modules see it, recording the engine's
