@@ -213,26 +213,27 @@ TextSpot MainModuleState::outputLabel(const ModuleRect& lamp_rect) const {
 
 std::vector<MainModuleState::StatusLamp> MainModuleState::statusLamps(
     const ModuleRect& lamp_rect) const {
-  struct Spec {
+  // Each status lamp: its label, whether it is lit, and its lit colour.
+  struct LampState {
     const char* label;
     bool lit;
     std::uint32_t on;
   };
-  std::vector<Spec> specs{{"RUN", run_lamp, kLampOn},
+  std::vector<LampState> states{{"RUN", run_lamp, kLampOn},
                           {"POWER", power_lamp, kLampOn},
                           {"ERR", err_lamp != 0, kErrLampOn}};
-  if (has_battery) specs.push_back({"BATT", batt_lamp, kErrLampOn});
+  if (has_battery) states.push_back({"BATT", batt_lamp, kErrLampOn});
 
   std::vector<StatusLamp> lamps;
   const int space = positions[kSpaceSysText];
-  for (std::size_t j = 0; j < specs.size(); ++j) {
+  for (std::size_t j = 0; j < states.size(); ++j) {
     const int shift = static_cast<int>(j) * space;
     const int left = lamp_rect.left + positions[kSysLedX] + shift;
     const int top = lamp_rect.top + positions[kSysLedY];
     lamps.push_back(
         {{left, top, left + positions[kSysLedW], top + positions[kSysLedH]},
-         {{lamp_rect.left + positions[kSysTextX] + shift, positions[kSysTextY]}, specs[j].label},
-         specs[j].lit ? specs[j].on : kStatusLampOff});
+         {{lamp_rect.left + positions[kSysTextX] + shift, positions[kSysTextY]}, states[j].label},
+         states[j].lit ? states[j].on : kStatusLampOff});
   }
   return lamps;
 }

@@ -160,6 +160,7 @@ void instruction(XmlText& xml, const Entry& entry, DocLanguage language) {
   if (!family) throw std::runtime_error("no instruction group for " + entry.mnemonic);
   xml.open(entry.mnemonic);
   xml.leaf("ins_type", (family->type - 1) % 8 + 1);
+  // The document's tag for a variant's base mnemonic (LD for LDLM).
   if (!entry.base.empty()) xml.leaf("spec", entry.base);
   xml.leaf("elem_type", entry.code < 0xF000 ? 0 : family->type % 11);
   xml.leaf("scope", entry.code == 65535 ? 65535 : family->type % 6);
