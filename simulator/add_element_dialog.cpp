@@ -13,6 +13,7 @@
 #include "core/message_service.h"
 #include "core/simulator_services.h"
 #include "core/string_table.h"
+#include "dialog_buttons.h"
 #include "digit_keys.h"
 #include "mondrel/module_def_sondrik.h"
 
@@ -49,25 +50,14 @@ CAddElementDlg::CAddElementDlg(QWidget* parent) : QDialog(parent) {
   grid->addWidget(new QLabel(QString::fromUtf8("地址："), group), 1, 0);
   grid->addWidget(address_box_, 1, 1);
 
-  auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-  cancel->setObjectName("IDCANCEL");
-  connect(ok, &QPushButton::clicked, this, &CAddElementDlg::onOk);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(name_box_, &QComboBox::activated, this, [this] {
     address_box_->setFocus();
     address_box_->selectAll();
   });
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
-  layout->addLayout(buttons);
+  layout->addLayout(okCancelRow(this, [this] { onOk(); }));
 }
 
 bool CAddElementDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,11 @@
 #include "high_speed_input_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "dialog_buttons.h"
 
 namespace {
 constexpr std::array<int, CHighSpeedInputDlg::kInputs> kCheckBoxIds{1064, 1067, 1065,
@@ -25,16 +26,9 @@ CHighSpeedInputDlg::CHighSpeedInputDlg(const std::array<bool, kInputs>& flags, Q
     grid->addWidget(box, n / 2, n % 2);
     boxes_[n] = box;
   }
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole)
-      ->setObjectName("IDOK");
-  buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole)
-      ->setObjectName("IDCANCEL");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
-  layout->addWidget(buttons);
+  layout->addLayout(okCancelRow(this, [this] { accept(); }));
 }
 
 std::array<bool, CHighSpeedInputDlg::kInputs> CHighSpeedInputDlg::GetFlags() const {

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "application_icon.h"
-
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_buttons.h"
 #include "mondrel/module_def_sondrik.h"
 
 namespace {
@@ -21,22 +21,6 @@ QString tableText(unsigned id) {
   return QString::fromUtf8(strings::text(id).data(), static_cast<int>(strings::text(id).size()));
 }
 
-QHBoxLayout* okCancelRow(QDialog* dialog, const std::function<void()>& on_ok, bool with_cancel) {
-  auto* ok = new QPushButton(QString::fromUtf8("确定"), dialog);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, dialog, on_ok);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(ok);
-  if (with_cancel) {
-    auto* cancel = new QPushButton(QString::fromUtf8("取消"), dialog);
-    cancel->setObjectName("IDCANCEL");
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(cancel);
-  }
-  return row;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_buttons.h"
 #include "mondrel/module_def_sondrik.h"
 
 namespace {
@@ -37,22 +38,11 @@ CNewSimDlg::CNewSimDlg(IModuleDefSondrik* query, QWidget* parent) : QDialog(pare
   grid->addWidget(new QLabel(QString::fromUtf8("主模块："), group), 1, 0);
   grid->addWidget(module_list_, 1, 1);
 
-  auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-  cancel->setObjectName("IDCANCEL");
-  connect(ok, &QPushButton::clicked, this, [this] { onOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(series_list_, &QComboBox::activated, this, [this] { onSeriesChosen(); });
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
-  layout->addLayout(buttons);
+  layout->addLayout(okCancelRow(this, [this] { onOk(); }));
 
   CStringList names;
   series_list_->clear();

@@ -13,6 +13,7 @@
 
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_buttons.h"
 #include "digit_keys.h"
 
 CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), scale_(scale) {
@@ -42,20 +43,9 @@ CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), sc
   row->addWidget(edit_);
   row->addWidget(spin);
 
-  auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-  cancel->setObjectName("IDCANCEL");
-  connect(ok, &QPushButton::clicked, this, &CScaleDlg::onOk);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row);
-  layout->addLayout(buttons);
+  layout->addLayout(okCancelRow(this, [this] { onOk(); }));
 }
 
 void CScaleDlg::stepBy(int steps) {
