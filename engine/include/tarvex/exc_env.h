@@ -15,6 +15,9 @@ struct EXC_ENV {
   unsigned char* pc;
 };
 
+// The current power flow: what an instruction acts on.
+inline bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
+
 // What an instruction handler reports to the dispatcher. Any value from
 // kRunErrorFirst up is the number of a run error.
 namespace handler_status {

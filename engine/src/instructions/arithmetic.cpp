@@ -19,8 +19,6 @@ using arithmetic::Dword;
 using arithmetic::Width;
 using arithmetic::Word;
 
-bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
-
 // DIV and DDIV: the quotient truncated toward zero, then the remainder,
 // which has the sign of the dividend. Both are formed in 64 bits and wrap
 // to the operand width, so the smallest value over -1 gives itself and

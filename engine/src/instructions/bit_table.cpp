@@ -23,8 +23,6 @@ constexpr unsigned kHighestBit = 15;
 // bit 7, as the AND comparisons do.
 constexpr std::uint32_t kClearedFlowKeeps = 0xFE;
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // The word at +2 and the bit number at +6; 64 for a bit number outside the
 // word.
 std::uint8_t word_and_bit(const COperandAccess& ops, const unsigned char* pc, unsigned short& word,

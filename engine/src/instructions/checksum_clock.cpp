@@ -34,8 +34,6 @@ constexpr unsigned kLastClockYear = 2099;
 
 constexpr int kSecondsPerHour = 3600;
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // The table of a CRC-16 over one byte: most significant bit first for the
 // CCITT polynomial, least significant bit first for a reflected one.
 constexpr std::array<std::uint16_t, 256> crc_table(std::uint16_t poly, bool reflected) {

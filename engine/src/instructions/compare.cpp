@@ -43,8 +43,6 @@ constexpr std::uint32_t kAndFalseKeeps = 0xFE;
 
 constexpr unsigned kMaxCamRows = 64;
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 Relation relation_of(const EXC_ENV* env, std::uint16_t first_opcode) {
   return static_cast<Relation>(ucode_be16(env->pc) - first_opcode);
 }

@@ -42,8 +42,6 @@ constexpr int kMaxScaled = 64;
 constexpr std::array<std::uint8_t, 16> kSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x27,
                                                     0x7F, 0x6F, 0x77, 0x7C, 0x69, 0x5E, 0x79, 0x71};
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 std::uint8_t read(const COperandAccess& ops, const unsigned char* op, std::uint16_t& v) {
   return ops.get_word(op, &v, 0, 1);
 }

@@ -20,8 +20,6 @@ constexpr std::uint16_t kLimit16 = 32767;
 // The counter number: the low byte of the counter operand's element number.
 unsigned counter_number(const EXC_ENV* env) { return env->pc[kCounterOperand + 3]; }
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 bool rising(std::uint8_t edge, bool flow) { return flow && (edge & kFlowSeen) == 0; }
 
 void record_flow(std::uint8_t& edge, bool flow) {

@@ -43,8 +43,6 @@ constexpr unsigned SD_TABLE_ROW = 184;      // current row + 1
 constexpr unsigned SM_TABLE_WRAPPED = 185;
 constexpr std::uint16_t kNoOutput = 255;
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // The compared counter of an instruction: 0 when its operand is accepted,
 // else the run error.
 std::uint8_t compared_counter(const unsigned char* op, unsigned& counter) {

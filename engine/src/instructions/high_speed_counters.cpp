@@ -93,8 +93,6 @@ const CounterRow* row_of(unsigned counter) {
              : nullptr;
 }
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // After a step of n pulses the contact switches when the preset lies within
 // n of the new value, on either side. The distance is taken in 64 bits, so
 // that a difference of -2^31 is far, not negative.

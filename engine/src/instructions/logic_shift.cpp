@@ -32,8 +32,6 @@ constexpr unsigned SM_BORROW = 182;
 // The most values one sum adds.
 constexpr int kMaxSumCount = 255;
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // One value of an operand, by its width: words and double words.
 std::uint8_t read(const COperandAccess& ops, const unsigned char* op, std::uint16_t& v,
                   unsigned short at = 0) {

@@ -20,8 +20,6 @@ constexpr unsigned kDfmovCount = 14;  // after two 6-byte operands
 constexpr unsigned SM_ZERO = 180;   // a queue ran empty
 constexpr unsigned SM_CARRY = 181;  // the stack is full
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // The size n of a stack or queue area and the entry count c stored in its
 // first word; a size below 1 is run error 70.
 std::uint8_t stack_shape(const COperandAccess& ops, const unsigned char* area,

@@ -21,8 +21,6 @@ constexpr unsigned kWaveInstance = 22;
 
 constexpr unsigned SM_CARRY = 181;  // a PID value had to be limited to 16 bits
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // --- Arithmetic of the controller: signed 32-bit, wrapping on overflow,
 // every division truncated towards zero.
 

@@ -63,8 +63,6 @@ constexpr std::uint16_t kStoppedWhenSkipped[] = {0xF0DF, 0xF0EB, 0xF0E0, 0xF0E1,
                                                  0xF0E3, 0xF0E7, 0xF0E8, 0xF0E4, 0xF0E5,
                                                  0xF0E6, 0xF135, 0xF0F2};
 
-bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
-
 // The loop depth after a jump passes a FOR (into a loop) or a NEXT (out of
 // one); it never leaves 0-7 or "none".
 std::uint8_t deeper(std::uint8_t index) {

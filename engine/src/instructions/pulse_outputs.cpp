@@ -27,8 +27,6 @@ constexpr std::uint16_t kPulseBudgetCorrected = 77;
 constexpr std::uint32_t kPlsyMaxHz = 100000;
 constexpr std::uint32_t kMaxPulses = 0x7FFFFFFF;
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // The output of PLSY, PLSR and PWM: a Y operand naming Y0 or Y1.
 std::uint8_t y_output(const unsigned char* op, unsigned& n) {
   if (op[0] != kOpY) return run_error::kBadKind;

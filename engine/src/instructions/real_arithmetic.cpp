@@ -31,8 +31,6 @@ constexpr std::uint32_t kSignBit = 0x80000000u;
 
 enum class Function { kSin, kCos, kTan, kLn, kExp };
 
-bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
-
 // A whole number that fits a signed 16-bit value: b truncated toward zero,
 // its low 16 bits taken as a signed value, compared with b.
 bool whole_16bit(float b) {

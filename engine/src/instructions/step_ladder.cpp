@@ -33,8 +33,6 @@ constexpr unsigned kRetLength = 2;
 constexpr std::uint8_t kEdgeLastFlow = 0x01;
 constexpr std::uint8_t kEdgeNotSampled = 0x02;
 
-bool flow_on(const EXC_ENV* exc) { return (exc->flow & 1) != 0; }
-
 bool step_on(const ElemAreas& areas, std::uint32_t n) {
   return areas.s.holds(n) && areas.s.data[n] != 0;
 }

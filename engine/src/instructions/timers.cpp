@@ -17,8 +17,6 @@ constexpr unsigned kResetLength = 6;
 // The timer number: the low byte of the timer operand's element number.
 unsigned timer_number(const EXC_ENV* env) { return env->pc[kTimerOperand + 3]; }
 
-bool flow_on(const EXC_ENV* env) { return (env->flow & 1) != 0; }
-
 // TON and TONR once their preset is read: with the flow on the timer runs
 // (unless it stands at the limit) and its contact comes on at the preset;
 // the comparison comes before the advance, so a 100 ms timer shows its
