@@ -7,13 +7,12 @@
 #include <cstdint>
 
 #include "operand_access.h"
+#include "operand_places.h"
 
 namespace {
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecondWord = 6;   // after a 4-byte operand
-constexpr unsigned kSecondDword = 8;  // after a 6-byte operand
+using namespace operand_place;
 
 constexpr unsigned kBitsLength = 10;
 constexpr unsigned kDbitsLength = 12;

@@ -8,6 +8,7 @@
 
 #include "civil_time.h"
 #include "operand_access.h"
+#include "operand_places.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ constexpr std::uint16_t kOpDCMP = 0xF0FC;
 constexpr std::uint16_t kOpTCMP = 0xF102;
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecondWord = 6;   // after a 4-byte operand
-constexpr unsigned kSecondDword = 8;  // after a 6-byte operand
-constexpr unsigned kThirdWord = 10;   // after two 4-byte operands
-constexpr unsigned kThirdDword = 14;  // after two 6-byte operands
+using namespace operand_place;
 constexpr unsigned kAbsdRows = 14;
 constexpr unsigned kDabsdRows = 18;
 

@@ -11,16 +11,13 @@
 #include <type_traits>
 
 #include "operand_access.h"
+#include "operand_places.h"
 #include "tarvex/plc_elems.h"
 
 namespace {
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecondWord = 6;   // after a 4-byte operand
-constexpr unsigned kSecondDword = 8;  // after a 6-byte operand
-constexpr unsigned kThirdWord = 10;   // after two 4-byte operands
-constexpr unsigned kFourthWord = 14;  // after three 4-byte operands
+using namespace operand_place;
 
 // ASC: eight character words, then the text.
 constexpr unsigned kAscCharacters = 8;

@@ -9,17 +9,13 @@
 #include <cstdint>
 
 #include "operand_access.h"
+#include "operand_places.h"
 #include "tarvex/plc_elems.h"
 
 namespace {
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecondWord = 6;    // after a 4-byte operand
-constexpr unsigned kSecondDword = 8;   // after a 6-byte operand
-constexpr unsigned kThirdWord = 10;    // after two 4-byte operands
-constexpr unsigned kThirdDword = 14;   // after two 6-byte operands
-constexpr unsigned kFourthWord = 14;   // after three 4-byte operands
+using namespace operand_place;
 constexpr unsigned kDwordCount = 14;   // a rotation's count after two 6-byte operands
 constexpr unsigned kSumDest = 10;      // SUM: after a word and the count
 constexpr unsigned kWideSumDest = 12;  // DSUM, RSUM: after a 6-byte operand and the count

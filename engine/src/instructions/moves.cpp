@@ -5,15 +5,12 @@
 #include "moves.h"
 
 #include "operand_access.h"
+#include "operand_places.h"
 
 namespace {
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecondWord = 6;   // after a 4-byte operand
-constexpr unsigned kSecondDword = 8;  // after a 6-byte operand
-constexpr unsigned kThirdWord = 10;   // after two 4-byte operands
-constexpr unsigned kFourthWord = 14;  // after three 4-byte operands
+using namespace operand_place;
 constexpr unsigned kDfmovCount = 14;  // after two 6-byte operands
 
 // Flags kept by the stack and queue instructions.
