@@ -13,14 +13,13 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "core/message_service.h"
 #include "core/project_lifecycle.h"
 #include "core/simulator_services.h"
 #include "engine_harness.h"
+#include "host_round_trip.h"
 #include "main_frame.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
@@ -103,35 +102,9 @@ void BM_IdleScanQtFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleScanQtFrame)->UseRealTime();
 
-template <typename Loop>
-void roundTrip(benchmark::State& state) {
-  Loop loop;
-  std::uint64_t handled = 0;
-  platform::Window window(loop, [&](unsigned, platform::WPARAM, platform::LPARAM) {
-    ++handled;
-    return platform::LRESULT{0};
-  });
-  std::atomic<bool> stop{false};
-  std::atomic<bool> finished{false};
-  std::thread worker([&] {
-    while (!stop.load(std::memory_order_relaxed)) window.SendMessage(WM_USER);
-    finished = true;
-    loop.wakeUp();
-  });
-  std::uint64_t target = 0;
-  for (auto _ : state) {
-    ++target;
-    loop.processUntil([&] { return handled >= target; });
-  }
-  stop = true;
-  loop.processUntil([&] { return finished.load(); });
-  worker.join();
-  state.SetItemsProcessed(state.iterations());
-}
-
-void BM_RoundTripPoll(benchmark::State& state) { roundTrip<platform::PollEventLoop>(state); }
+void BM_RoundTripPoll(benchmark::State& state) { HostRoundTrip<platform::PollEventLoop>(state); }
 BENCHMARK(BM_RoundTripPoll)->UseRealTime();
-void BM_RoundTripQt(benchmark::State& state) { roundTrip<QtEventLoop>(state); }
+void BM_RoundTripQt(benchmark::State& state) { HostRoundTrip<QtEventLoop>(state); }
 BENCHMARK(BM_RoundTripQt)->UseRealTime();
 
 // Remembers the scan rates to print their ratio at the end.

@@ -5,12 +5,9 @@
 // of the host messages in a cycle.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <thread>
-
 #include "engine_harness.h"
+#include "host_round_trip.h"
 #include "platform/poll_event_loop.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -30,30 +27,7 @@ void BM_IdleCycle(benchmark::State& state) {
 BENCHMARK(BM_IdleCycle)->UseRealTime();
 
 void BM_HostMessageRoundTrip(benchmark::State& state) {
-  platform::PollEventLoop loop;
-  std::uint64_t handled = 0;
-  platform::Window window(loop, [&](unsigned, platform::WPARAM, platform::LPARAM) {
-    ++handled;
-    return platform::LRESULT{0};
-  });
-  std::atomic<bool> stop{false};
-  std::atomic<bool> finished{false};
-  std::thread worker([&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      window.SendMessage(WM_USER);
-    }
-    finished = true;
-    loop.wakeUp();
-  });
-  std::uint64_t target = 0;
-  for (auto _ : state) {
-    ++target;
-    loop.processUntil([&] { return handled >= target; });
-  }
-  stop = true;
-  loop.processUntil([&] { return finished.load(); });
-  worker.join();
-  state.SetItemsProcessed(state.iterations());
+  HostRoundTrip<platform::PollEventLoop>(state);
 }
 BENCHMARK(BM_HostMessageRoundTrip)->UseRealTime();
 
