@@ -220,8 +220,8 @@ std::vector<MainModuleState::StatusLamp> MainModuleState::statusLamps(
     std::uint32_t on;
   };
   std::vector<LampState> states{{"RUN", run_lamp, kLampOn},
-                          {"POWER", power_lamp, kLampOn},
-                          {"ERR", err_lamp != 0, kErrLampOn}};
+                                {"POWER", power_lamp, kLampOn},
+                                {"ERR", err_lamp != 0, kErrLampOn}};
   if (has_battery) states.push_back({"BATT", batt_lamp, kErrLampOn});
 
   std::vector<StatusLamp> lamps;

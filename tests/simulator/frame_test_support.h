@@ -8,9 +8,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QRadioButton>
 #include <filesystem>
 #include <functional>
