@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fake_query.h"
-#include "instruction_probe.h"
+#include "interpreter/instruction_probe.h"
 #include "platform/multimedia_timer.h"
 #include "platform/poll_event_loop.h"
 #include "platform/window.h"

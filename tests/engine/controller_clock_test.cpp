@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ostream>
 
-#include "civil_time.h"
+#include "cycle/civil_time.h"
 #include "image_builder.h"
 #include "tarvex/exec_env.h"
 #include "tarvex/prog_cmd.h"

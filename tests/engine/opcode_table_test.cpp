@@ -1,4 +1,4 @@
-#include "opcode_table.h"
+#include "interpreter/opcode_table.h"
 
 #include <gtest/gtest.h>
 

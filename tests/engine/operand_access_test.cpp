@@ -1,4 +1,4 @@
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cycle/timer_bank.h"
 #include "program_phases.h"
-#include "timer_bank.h"
 #include "ucode_builder.h"
 
 namespace engine_test {

@@ -7,7 +7,7 @@
 
 #include "documents.h"
 #include "instruction_families.h"
-#include "opcode_table.h"
+#include "interpreter/opcode_table.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct Entry {
 };
 
 // Operand kind masks of the descriptions (sums of the kinds' type bits).
-constexpr long kBitKinds = 517632;   // X Y M S LM SM T C
-constexpr long kWordKinds = 8191;    // constants, bit groups and word elements
+constexpr long kBitKinds = 517632;        // X Y M S LM SM T C
+constexpr long kWordKinds = 8191;         // constants, bit groups and word elements
 constexpr long kWrittenWordKinds = 8124;  // the same without constants and input groups
 constexpr long kIndexableKinds = 257726;
 
@@ -34,26 +34,27 @@ struct BasicCode {
 // The basic instructions: element instructions with their number times 16,
 // stack instructions with their code times 256, and the program end.
 constexpr BasicCode kBasicCodes[] = {
-    {"LD", 16, 1},       {"LDI", 32, 1},      {"AND", 48, 1},      {"ANI", 64, 1},
-    {"OR", 80, 1},       {"ORI", 96, 1},      {"OUT", 112, 1},     {"SET", 128, 1},
-    {"RST", 144, 1},     {"INV", 0xA000, 0},  {"ANB", 0xA100, 0},  {"ORB", 0xA200, 0},
-    {"MPS", 0xA300, 0},  {"MRD", 0xA400, 0},  {"MPP", 0xA500, 0},  {"NOP", 0xA600, 0},
+    {"LD", 16, 1},      {"LDI", 32, 1},     {"AND", 48, 1},     {"ANI", 64, 1},
+    {"OR", 80, 1},      {"ORI", 96, 1},     {"OUT", 112, 1},    {"SET", 128, 1},
+    {"RST", 144, 1},    {"INV", 0xA000, 0}, {"ANB", 0xA100, 0}, {"ORB", 0xA200, 0},
+    {"MPS", 0xA300, 0}, {"MRD", 0xA400, 0}, {"MPP", 0xA500, 0}, {"NOP", 0xA600, 0},
     {"END", 65535, 0},
 };
 
 // The element forms that the local-relay and positioning forms vary.
-constexpr const char* kElementForms[] = {"LD", "LDI", "AND", "ANI", "OR", "ORI", "OUT", "SET", "RST"};
+constexpr const char* kElementForms[] = {"LD",  "LDI", "AND", "ANI", "OR",
+                                         "ORI", "OUT", "SET", "RST"};
 
 bool excluded(Model model, std::string_view mnemonic) {
-  static const std::vector<std::string_view> kRV30Lacks = {"DSZR", "DVIT", "PLSB", "MODRW",
-                                                           "DFROM", "DTO", "ABS", "ZRN"};
+  static const std::vector<std::string_view> kRV30Lacks = {"DSZR",  "DVIT", "PLSB", "MODRW",
+                                                           "DFROM", "DTO",  "ABS",  "ZRN"};
   static const std::vector<std::string_view> kRV30BLacks = {
-      "RADD",  "RSUB",  "RMUL",  "RDIV",   "RSQT",   "SIN",    "COS",   "TAN",   "LN",
-      "EXP",   "RNEG",  "POWER", "RVABS",  "PID",    "RAMP",   "HACKLE", "TRIANGLE",
-      "DHSCS", "DHSCR", "DHSZ",  "DHST",   "DHSP",   "DHSCI",  "PLSR",  "PWM",   "PLS",
-      "FLT",   "DFLT",  "INT",   "DINT",   "LCNV",   "RSUM",   "RCMP",  "RMOV",  "CCITT",
-      "CRC16", "LRC",   "TADD",  "TSUB",   "HOUR",   "MODBUS", "EVFWD", "EVREV", "EVDFWD",
-      "EVDREV", "EVSTOP", "EVFRQ", "EVWRT", "EVRDST", "EVRD"};
+      "RADD",   "RSUB",  "RMUL",  "RDIV",   "RSQT",   "SIN",   "COS",    "TAN",      "LN",
+      "EXP",    "RNEG",  "POWER", "RVABS",  "PID",    "RAMP",  "HACKLE", "TRIANGLE", "DHSCS",
+      "DHSCR",  "DHSZ",  "DHST",  "DHSP",   "DHSCI",  "PLSR",  "PWM",    "PLS",      "FLT",
+      "DFLT",   "INT",   "DINT",  "LCNV",   "RSUM",   "RCMP",  "RMOV",   "CCITT",    "CRC16",
+      "LRC",    "TADD",  "TSUB",  "HOUR",   "MODBUS", "EVFWD", "EVREV",  "EVDFWD",   "EVDREV",
+      "EVSTOP", "EVFRQ", "EVWRT", "EVRDST", "EVRD"};
   auto in = [mnemonic](const std::vector<std::string_view>& list) {
     for (std::string_view m : list) {
       if (m == mnemonic) return true;
@@ -104,8 +105,8 @@ std::vector<Entry> instruction_entries(const ModelBuild& build) {
   for (unsigned op = ucode::kFirstOpcode; op <= ucode::kLastOpcode; ++op) {
     const OpcodeEntry& opcode = OpcodeTable::at(static_cast<std::uint16_t>(op));
     if (!opcode.known() || excluded(build.model, opcode.mnemonic)) continue;
-    Entry entry{opcode.mnemonic, static_cast<int>(op), std::min(8, (opcode.length - 2) / 4),
-                false, local_relay_base(opcode.mnemonic)};
+    Entry entry{opcode.mnemonic, static_cast<int>(op), std::min(8, (opcode.length - 2) / 4), false,
+                local_relay_base(opcode.mnemonic)};
     entry.bit_operand = !entry.base.empty();
     // The RV50T descriptions give the edge instructions in their basic form.
     if (build.model == Model::kRV50T && (entry.mnemonic == "EU" || entry.mnemonic == "ED")) {
@@ -122,13 +123,14 @@ std::vector<Entry> instruction_entries(const ModelBuild& build) {
   if (build.model == Model::kRV50T) add_positioning_forms(entries, 0xF230, "P");
   if (build.model == Model::kRV50 || build.model == Model::kRV50T) {
     const std::pair<const char*, int> kFurther[] = {
-        {"BON", 0xF0DE},  {"TPID", 0xF10F}, {"ASIN", 0xF170},    {"ACOS", 0xF171},
-        {"ATAN", 0xF172}, {"MTR", 0xF173},  {"RLCNV", 0xF174},   {"MODLINK", 0xF19C}};
+        {"BON", 0xF0DE},  {"TPID", 0xF10F}, {"ASIN", 0xF170},  {"ACOS", 0xF171},
+        {"ATAN", 0xF172}, {"MTR", 0xF173},  {"RLCNV", 0xF174}, {"MODLINK", 0xF19C}};
     for (const auto& [mnemonic, code] : kFurther) entries.push_back({mnemonic, code, 3, false, {}});
     const InstructionFamily& strings = instruction_families().back();
     const std::size_t count = build.model == Model::kRV50T ? strings.members.size() : 1;
     for (std::size_t i = 0; i < count; ++i) {
-      entries.push_back({std::string(strings.members[i]), 0xF200 + static_cast<int>(i), 3, false, {}});
+      entries.push_back(
+          {std::string(strings.members[i]), 0xF200 + static_cast<int>(i), 3, false, {}});
     }
   }
   if (static_cast<int>(entries.size()) != build.instruction_entries) {
@@ -182,26 +184,26 @@ struct CastType {
 };
 
 constexpr CastType kCastTypes[] = {
-    {"K", 1, nullptr, 62, 2, 0, 1, 0},         {"KNX", 2, "X", 30, 2, 12, 2, 0},
-    {"KNY", 4, "Y", 30, 2, 13, 2, 2},          {"KNM", 8, "M", 30, 2, 14, 2, 2},
-    {"KNS", 16, "S", 30, 2, 15, 2, 2},         {"KNLM", 32, "LM", 30, 2, 16, 2, 2},
-    {"KNSM", 64, "SM", 30, 2, 23, 2, 0},       {"D", 128, nullptr, 62, 1, 17, 3, 2},
-    {"V", 2048, nullptr, 62, 1, 22, 3, 2},     {"Z", 4096, nullptr, 6, 1, 18, 3, 2},
-    {"SD", 256, nullptr, 30, 1, 19, 3, 2},     {"CV", 512, "C", 30, 1, 20, 3, 2},
-    {"TV", 1024, "T", 6, 1, 21, 3, 2},         {"X", 8192, nullptr, 1, 1, 1, 3, 0},
-    {"Y", 16384, nullptr, 1, 1, 2, 3, 2},      {"M", 32768, nullptr, 1, 1, 6, 3, 2},
-    {"S", 65536, nullptr, 1, 1, 7, 3, 2},      {"LM", 131072, nullptr, 1, 1, 8, 3, 2},
-    {"SM", 262144, nullptr, 1, 1, 5, 3, 2},    {"T", 1024, nullptr, 1, 1, 4, 3, 2},
-    {"C", 512, nullptr, 1, 1, 3, 3, 2},        {"A", 4, nullptr, 32, 1, 40, 0, -1},
-    {"P", 0, nullptr, 4, 1, 41, 0, -1},        {"DZ", 128, "D", 62, 1, 50, 5, 2},
-    {"VZ", 2048, "V", 62, 1, 60, 5, 2},        {"CVZ", 512, "C", 30, 1, 51, 5, 2},
-    {"TVZ", 1024, "T", 6, 1, 52, 5, 2},        {"XZ", 8192, "X", 1, 1, 53, 5, 2},
-    {"YZ", 16384, "Y", 1, 1, 54, 5, 2},        {"MZ", 32768, "M", 1, 1, 55, 5, 2},
-    {"SZ", 65536, "S", 1, 1, 56, 5, 2},        {"LMZ", 131072, "LM", 1, 1, 57, 5, 2},
-    {"TZ", 1024, "T", 1, 1, 58, 5, 2},         {"CZ", 512, "C", 1, 1, 59, 5, 2},
-    {"KNXZ", 2, "X", 30, 1, 70, 6, 0},         {"KNYZ", 4, "Y", 30, 1, 80, 6, 2},
-    {"KNMZ", 8, "M", 30, 1, 90, 6, 2},         {"KNSZ", 16, "S", 30, 1, 100, 6, 2},
-    {"KNLMZ", 32, "LM", 30, 1, 110, 6, 2},     {"SUB", 524288, "SBR", 2, 1, 65536, 1, 2},
+    {"K", 1, nullptr, 62, 2, 0, 1, 0},      {"KNX", 2, "X", 30, 2, 12, 2, 0},
+    {"KNY", 4, "Y", 30, 2, 13, 2, 2},       {"KNM", 8, "M", 30, 2, 14, 2, 2},
+    {"KNS", 16, "S", 30, 2, 15, 2, 2},      {"KNLM", 32, "LM", 30, 2, 16, 2, 2},
+    {"KNSM", 64, "SM", 30, 2, 23, 2, 0},    {"D", 128, nullptr, 62, 1, 17, 3, 2},
+    {"V", 2048, nullptr, 62, 1, 22, 3, 2},  {"Z", 4096, nullptr, 6, 1, 18, 3, 2},
+    {"SD", 256, nullptr, 30, 1, 19, 3, 2},  {"CV", 512, "C", 30, 1, 20, 3, 2},
+    {"TV", 1024, "T", 6, 1, 21, 3, 2},      {"X", 8192, nullptr, 1, 1, 1, 3, 0},
+    {"Y", 16384, nullptr, 1, 1, 2, 3, 2},   {"M", 32768, nullptr, 1, 1, 6, 3, 2},
+    {"S", 65536, nullptr, 1, 1, 7, 3, 2},   {"LM", 131072, nullptr, 1, 1, 8, 3, 2},
+    {"SM", 262144, nullptr, 1, 1, 5, 3, 2}, {"T", 1024, nullptr, 1, 1, 4, 3, 2},
+    {"C", 512, nullptr, 1, 1, 3, 3, 2},     {"A", 4, nullptr, 32, 1, 40, 0, -1},
+    {"P", 0, nullptr, 4, 1, 41, 0, -1},     {"DZ", 128, "D", 62, 1, 50, 5, 2},
+    {"VZ", 2048, "V", 62, 1, 60, 5, 2},     {"CVZ", 512, "C", 30, 1, 51, 5, 2},
+    {"TVZ", 1024, "T", 6, 1, 52, 5, 2},     {"XZ", 8192, "X", 1, 1, 53, 5, 2},
+    {"YZ", 16384, "Y", 1, 1, 54, 5, 2},     {"MZ", 32768, "M", 1, 1, 55, 5, 2},
+    {"SZ", 65536, "S", 1, 1, 56, 5, 2},     {"LMZ", 131072, "LM", 1, 1, 57, 5, 2},
+    {"TZ", 1024, "T", 1, 1, 58, 5, 2},      {"CZ", 512, "C", 1, 1, 59, 5, 2},
+    {"KNXZ", 2, "X", 30, 1, 70, 6, 0},      {"KNYZ", 4, "Y", 30, 1, 80, 6, 2},
+    {"KNMZ", 8, "M", 30, 1, 90, 6, 2},      {"KNSZ", 16, "S", 30, 1, 100, 6, 2},
+    {"KNLMZ", 32, "LM", 30, 1, 110, 6, 2},  {"SUB", 524288, "SBR", 2, 1, 65536, 1, 2},
 };
 constexpr CastType kPositioningCast = {"DXY", 2097152, nullptr, 1, 1, 9, 8, 2};
 constexpr CastType kFileRegisterCasts[] = {
@@ -225,7 +227,8 @@ void cast_type(XmlText& xml, const CastType& kind) {
 void cast_types(XmlText& xml, const ModelBuild& build) {
   xml.open("CASTTYPE");
   for (const CastType& kind : kCastTypes) cast_type(xml, kind);
-  if (build.model == Model::kRV30W || build.model == Model::kRV50T) cast_type(xml, kPositioningCast);
+  if (build.model == Model::kRV30W || build.model == Model::kRV50T)
+    cast_type(xml, kPositioningCast);
   if (build.model == Model::kRV50T) {
     for (const CastType& kind : kFileRegisterCasts) cast_type(xml, kind);
   }
@@ -272,7 +275,8 @@ constexpr Text kBasicDescriptions[] = {
 };
 
 std::string description(const Entry& entry, std::size_t index, DocLanguage language) {
-  if (index < std::size(kBasicDescriptions)) return std::string(kBasicDescriptions[index].in(language));
+  if (index < std::size(kBasicDescriptions))
+    return std::string(kBasicDescriptions[index].in(language));
   const InstructionFamily* family = family_of(entry.mnemonic);
   const std::string what(family->description.in(language));
   return language == DocLanguage::kChinese ? what + "指令 " + entry.mnemonic

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "arithmetic_flags.h"
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 // The integer sums and differences, inline, because the dispatcher runs
 // ADD, the most frequent arithmetic instruction, without a call.

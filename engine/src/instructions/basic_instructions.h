@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "interpreter/ucode_stream.h"
 #include "tarvex/elem_areas.h"
 #include "tarvex/exc_env.h"
 #include "tarvex/exec_ucode.h"
-#include "ucode_stream.h"
 
 // The basic instructions: contacts, coils and the power-flow stack, one
 // byte of code (instruction in the high nibble, element area in the low

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 #include "operand_places.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/prog_cmd.h"
 

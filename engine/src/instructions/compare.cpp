@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "civil_time.h"
-#include "operand_access.h"
+#include "cycle/civil_time.h"
+#include "interpreter/operand_access.h"
 #include "operand_places.h"
 
 namespace {

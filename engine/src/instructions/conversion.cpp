@@ -10,7 +10,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 #include "operand_places.h"
 #include "tarvex/plc_elems.h"
 

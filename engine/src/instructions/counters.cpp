@@ -2,7 +2,7 @@
 // (CTR), 32-bit up/down counters (DCNT) and counter reset. A counter counts
 // on a rising power flow: the flow on at an execution after one that saw it
 // off.
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 namespace {
 

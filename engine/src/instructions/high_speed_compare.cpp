@@ -4,7 +4,7 @@
 // reaches a value. The instructions only save, refresh or remove a command
 // in one of six slots; the counting in the pulse handlers compares, and the
 // task pass after the program acts on the matches of the cycle.
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 namespace {
 

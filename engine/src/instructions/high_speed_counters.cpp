@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 namespace {
 

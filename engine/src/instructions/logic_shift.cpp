@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 #include "operand_places.h"
 #include "tarvex/plc_elems.h"
 

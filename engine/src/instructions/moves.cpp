@@ -4,7 +4,7 @@
 // answers the first access's run error; what was written before stays.
 #include "moves.h"
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 #include "operand_places.h"
 
 namespace {

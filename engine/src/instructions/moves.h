@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 // MOV with its power flow on: the destination word (operand at +6) takes
 // the source word (operand at +2). Inline, because the dispatcher runs MOV,

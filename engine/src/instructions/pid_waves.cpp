@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 #include "tarvex/plc_elems.h"
 
 namespace {

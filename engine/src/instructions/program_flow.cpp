@@ -9,11 +9,11 @@
 #include <algorithm>
 
 #include "basic_instructions.h"
-#include "instruction_probe.h"
-#include "opcode_table.h"
-#include "operand_access.h"
-#include "timer_bank.h"
-#include "ucode_stream.h"
+#include "cycle/timer_bank.h"
+#include "interpreter/instruction_probe.h"
+#include "interpreter/opcode_table.h"
+#include "interpreter/operand_access.h"
+#include "interpreter/ucode_stream.h"
 
 namespace {
 

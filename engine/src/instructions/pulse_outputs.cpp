@@ -10,7 +10,7 @@
 // instruction on that output is left without effect meanwhile.
 #include <algorithm>
 
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 namespace {
 

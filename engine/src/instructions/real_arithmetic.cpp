@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "arithmetic_flags.h"
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "arithmetic_flags.h"
-#include "operand_access.h"
+#include "interpreter/operand_access.h"
 
 // The real sums, differences, products and quotients, inline, because the
 // dispatcher runs RADD, the most frequent real instruction, without a call.

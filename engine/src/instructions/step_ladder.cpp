@@ -7,7 +7,7 @@
 // area or table first, and one outside is run error 65 that touches nothing
 // outside them.
 #include "basic_instructions.h"
-#include "ucode_stream.h"
+#include "interpreter/ucode_stream.h"
 
 namespace {
 

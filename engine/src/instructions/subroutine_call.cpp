@@ -5,9 +5,9 @@
 // started under this call are stopped.
 #include <bit>
 
-#include "opcode_table.h"
-#include "operand_access.h"
-#include "ucode_stream.h"
+#include "interpreter/opcode_table.h"
+#include "interpreter/operand_access.h"
+#include "interpreter/ucode_stream.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // off-delay (TOF), pulse (TMON) and timer reset. Each reads its preset,
 // brings its timer up to date and advances it; the 10 ms pass of every task
 // pass and the 1 ms tick advance the faster timers in between.
-#include "operand_access.h"
-#include "timer_bank.h"
+#include "cycle/timer_bank.h"
+#include "interpreter/operand_access.h"
 
 using namespace timer_status;
 

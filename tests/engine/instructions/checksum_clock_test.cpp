@@ -12,7 +12,7 @@
 
 #include "../program_rig.h"
 #include "../ucode_builder.h"
-#include "civil_time.h"
+#include "cycle/civil_time.h"
 
 namespace engine_test {
 namespace {

@@ -1,0 +1,9 @@
+#include "cycle/exec_thread.h"
+
+CExecThread::~CExecThread() { join(); }
+
+void CExecThread::join() {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}

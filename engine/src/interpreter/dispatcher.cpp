@@ -1,0 +1,250 @@
+// The instruction dispatcher: runs one program unit (the main program, a
+// subroutine or an interrupt program) instruction by instruction, acts on
+// each handler's status, and between two instructions serves the interrupt
+// queues and the watchdog.
+#include <algorithm>
+
+#include "cycle/task_helper.h"
+#include "instructions/arithmetic.h"
+#include "instructions/basic_instructions.h"
+#include "instructions/moves.h"
+#include "instructions/real_arithmetic.h"
+#include "interpreter/instruction_probe.h"
+#include "interpreter/opcode_table.h"
+#include "interpreter/ucode_stream.h"
+
+namespace {
+
+using basic::kNotBasic;
+constexpr std::uint32_t kMovLength = 10;
+constexpr std::uint32_t kAddLength = 14;
+constexpr std::uint32_t kRaddLength = 20;
+// The longest instruction the loop runs without the opcode table.
+constexpr std::uint32_t kLongestInline = kRaddLength;
+static_assert(ucode::kOpMOV >> 8 == ucode::kFirstExtendedByte &&
+                  ucode::kOpADD >> 8 == ucode::kFirstExtendedByte &&
+                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte,
+              "the loop finds MOV, ADD and RADD by their second byte");
+// dispatch_other's answer for an instruction that cannot run.
+constexpr int kRefused = -1;
+
+// The watchdog's common case, tested inline: well inside its limit.
+bool watchdog_quiet(const CExecEnv& env) {
+  return env.ms_counter.load(std::memory_order_relaxed) - env.wdt_stamp < CExecUCode::kWatchdogMs;
+}
+
+// The offsets below which an instruction of `length` bytes lies wholly in a
+// buffer of `size` bytes; 0 when none does.
+std::uintptr_t fitting_below(std::uint32_t size, std::uint32_t length) {
+  return size >= length ? std::uintptr_t{size} - length + 1 : 0;
+}
+
+}  // namespace
+
+std::uint8_t CExecUCode::run_main_program() {
+  bind_program();
+  env_->level = 0;
+  return pou_excuter(program_start());
+}
+
+void CExecUCode::bind_program() {
+  areas_ = ElemAreas::of(*elems_);
+  ucode_begin_ = nullptr;
+  ucode_size_ = 0;
+  if (flash_ != nullptr && flash_->buffer[stPLCFlash::kUCode] != nullptr) {
+    ucode_begin_ = flash_->buffer[stPLCFlash::kUCode];
+    ucode_size_ = flash_->capacity[stPLCFlash::kUCode];
+  }
+}
+
+// An instruction that cannot run: an invalid or refused opcode, one whose
+// family is not built yet, or one that does not lie wholly inside the
+// compiled-program buffer. The program stops at once.
+std::uint8_t CExecUCode::refuse_instruction() {
+  ErrDisps(run_error::kBadCode);
+  env_->ei.store(0, std::memory_order_relaxed);
+  return run_error::kBadCode;
+}
+
+// The loop keeps pc and the power flow in locals, so that the basic
+// instructions, which are most of a ladder program, work on registers; the
+// context that extended handlers receive is filled from them for each call.
+// The instructions the loop runs itself (basic ones, MOV, ADD, RADD) reach
+// their operands and the arithmetic flags through objects made once for the
+// program unit: the call level they carry does not change while it runs
+// (a subroutine or interrupt program it starts restores it on return), and
+// the element areas keep their place for the whole scan.
+std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
+  using namespace handler_status;
+  CExecEnv& env = *env_;
+  const ElemAreas& areas = areas_;
+  const COperandAccess operands(areas, env.level);
+  const DataRegisters registers(areas);
+  const ArithmeticFlags flags(areas);
+  unsigned char* const begin = ucode_begin_;
+  const std::uint32_t size = ucode_size_;
+  // Below this position every instruction the loop runs itself lies wholly
+  // inside the buffer; in the last bytes of the buffer every instruction
+  // goes through dispatch_other, which checks its length. Only the handlers
+  // that move pc themselves can put it anywhere else than after the
+  // instruction they ran, and dispatch_other brings a pc they moved out of
+  // the buffer to its end, so this one comparison is all the fast paths
+  // need.
+  const unsigned char* const inline_end = begin + fitting_below(size, kLongestInline);
+  unsigned char no_relays[3];
+  unsigned char* const relays = areas.run_error_relays ? areas.run_error_relays : no_relays;
+
+  unsigned char* pc = begin + std::min(code, size);
+  env.for_frame().empty();
+  std::uint32_t flow = 0;
+  EXC_ENV exc{0, 0, pc};
+  // Basic instructions go from their code byte straight to the code of
+  // their step through this table of label addresses (an extension of GCC
+  // and Clang), one per byte value; byte F0, the first byte of MOV, ADD and
+  // RADD, leads straight to them, and the bytes above to the opcode table.
+#define RV_BASIC_LABEL(code) (code == ucode::kFirstExtendedByte ? &&first_page : &&basic_##code),
+  static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
+#undef RV_BASIC_LABEL
+  // The same by the second byte of an opcode F0xx.
+#define RV_FIRST_PAGE_LABEL(code)                 \
+  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov  \
+   : code == (ucode::kOpADD & 0xFF)  ? &&run_add  \
+   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd \
+                                     : &&extended),
+  static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
+#undef RV_FIRST_PAGE_LABEL
+  for (;;) {
+    RV_ON_INSTRUCTION();
+    std::uint8_t status;
+    if (pc < inline_end) {
+    dispatch:
+      goto* kBasicSteps[*pc];
+#define RV_BASIC_STEP(code)                                   \
+  basic_##code : status = basic::step<code>(areas, pc, flow); \
+  if (status == kNotBasic) goto extended;                     \
+  goto quick_tail;
+      RV_FOR_EACH_BYTE(RV_BASIC_STEP)
+#undef RV_BASIC_STEP
+
+    first_page:
+      // The most frequent extended instructions run here without a call:
+      // MOV, and ADD and RADD for programs that calculate. ADD and RADD on
+      // other operands than data registers go to their handlers in the
+      // opcode table.
+      goto* kFirstPage[pc[1]];
+    run_mov:
+      status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
+      pc += kMovLength;
+      goto quick_tail;
+    run_add:
+      if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
+      pc += kAddLength;
+      goto completed;
+    run_radd:
+      if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
+      pc += kRaddLength;
+      goto completed;
+    }
+  extended:
+    exc.flow = flow;
+    exc.pc = pc;
+    if (const int result = dispatch_other(exc); result == kRefused) {
+      return refuse_instruction();
+    } else {
+      status = static_cast<std::uint8_t>(result);
+    }
+    flow = exc.flow;
+    pc = exc.pc;
+    goto tail;
+
+  quick_tail:
+    if (status > kDoneOther) goto tail;
+  completed:
+    // A basic instruction, MOV, ADD or RADD that completes cannot ask for a
+    // stop, so with no interrupt waiting and the watchdog far from its limit
+    // the duties below come down to these. The next instruction is then
+    // dispatched from here, which spares the jump to the loop head and
+    // gives each instruction its own prediction of the next one. (The
+    // duties below treat every status of a completed instruction alike.)
+    if (env.intr_pending() || !watchdog_quiet(env)) {
+      status = kDone;
+      goto tail;
+    }
+    relays[0] = relays[1] = relays[2] = 0;
+    overtime_count = 0;
+    if (pc < inline_end) {
+      RV_ON_INSTRUCTION();
+      goto dispatch;
+    }
+    continue;
+
+  tail:
+    if (status <= kDoneOther) {
+      // A program may test SM20-SM22 in the instruction right after one
+      // that failed; the next one that completes clears them.
+      relays[0] = relays[1] = relays[2] = 0;
+    } else if (status < kStop) {
+      return status;
+    } else if (status == kStop) {
+      env.stop_req = true;
+      return kStop;
+    } else {
+      ErrDisps(status);
+    }
+
+    task_->serve_priority_intr_queue();
+    task_->serve_normal_intr_queue();
+    if (watchdog_quiet(env)) {
+      overtime_count = 0;
+    } else {
+      jdg_run_ovt();
+    }
+    if (env.stop_req) {
+      env.ei.store(0, std::memory_order_relaxed);
+      return kStop;
+    }
+  }
+}
+
+// Every instruction the loop does not run itself: the extended instructions
+// by the opcode table, and every instruction in the last bytes of the
+// buffer. Checks that the whole instruction lies in the
+// buffer; kRefused when it cannot run.
+int CExecUCode::dispatch_other(EXC_ENV& exc) {
+  const std::uint32_t room = bytes_left(ucode_begin_, ucode_size_, exc.pc);
+  if (room == 0) return kRefused;
+  if (*exc.pc < ucode::kFirstExtendedByte) {
+    const std::uint8_t length = basic_length(*exc.pc);
+    if (length == 0 || room < length) return run_error::kBadCode;
+    return f_CI_SIMPLE(areas_, exc.pc, exc.flow);
+  }
+  if (room < 2) return kRefused;
+  const OpcodeEntry& entry = OpcodeTable::at(ucode_be16(exc.pc));
+  const bool fits = entry.action == DispatchAction::kRunCall
+                        ? room >= ucode::kCallHeadBytes && room >= call_ins_len(exc.pc)
+                        : room >= entry.length;
+  if (!fits) return kRefused;
+  switch (entry.action) {
+    case DispatchAction::kRun: {
+      const std::uint8_t status = (this->*entry.handler)(&exc);
+      exc.pc += entry.length;
+      return status;
+    }
+    case DispatchAction::kRunSelf:
+    case DispatchAction::kRunCall: {
+      const std::uint8_t status = (this->*entry.handler)(&exc);
+      // A position outside the buffer becomes its end, where the next
+      // instruction is refused before anything is read.
+      const std::uintptr_t offset =
+          reinterpret_cast<std::uintptr_t>(exc.pc) - reinterpret_cast<std::uintptr_t>(ucode_begin_);
+      if (offset > ucode_size_) exc.pc = ucode_begin_ + ucode_size_;
+      return status;
+    }
+    case DispatchAction::kSkip:
+      exc.pc += entry.length;
+      return entry.status;
+    case DispatchAction::kRefuse:
+      break;
+  }
+  return kRefused;
+}
