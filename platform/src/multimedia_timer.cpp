@@ -36,6 +36,9 @@ void sleepUntil(Nanoseconds deadline) {
 
 }  // namespace
 
+MultimediaTimer::MultimediaTimer(const PriorityRequest& request, ThreadScheduler& scheduler)
+    : request_(request), scheduler_(&scheduler) {}
+
 MultimediaTimer::~MultimediaTimer() { stop(); }
 
 bool MultimediaTimer::start(unsigned period_ms, Callback tick) {
@@ -43,11 +46,15 @@ bool MultimediaTimer::start(unsigned period_ms, Callback tick) {
     return false;
   }
   stopping_.store(false, std::memory_order_relaxed);
+  std::promise<ThreadPriority> granted;
+  std::future<ThreadPriority> answer = granted.get_future();
   try {
-    thread_ = std::thread(&MultimediaTimer::run, this, period_ms, std::move(tick));
+    thread_ =
+        std::thread(&MultimediaTimer::run, this, period_ms, std::move(tick), std::move(granted));
   } catch (const std::system_error&) {
     return false;
   }
+  priority_ = answer.get();
   running_.store(true);
   return true;
 }
@@ -64,11 +71,14 @@ void MultimediaTimer::stop() {
   }
 }
 
-void MultimediaTimer::run(unsigned period_ms, Callback tick) {
+void MultimediaTimer::run(unsigned period_ms, Callback tick, std::promise<ThreadPriority> granted) {
   // The default 50 us slack of a normal thread would be added to every
   // 1 ms wake-up; failing to lower it only makes the ticks coarser.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   pthread_setname_np(pthread_self(), "rv-clock");
+  // On a busy machine a normal thread wakes milliseconds late; a refused
+  // priority only leaves the ticks as late as that.
+  granted.set_value(request_ ? raiseThreadPriority(*request_, *scheduler_) : ThreadPriority{});
   ticking_timer = this;
 
   const Nanoseconds period = std::chrono::milliseconds(period_ms);

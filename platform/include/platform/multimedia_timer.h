@@ -3,7 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <optional>
 #include <thread>
+
+#include "platform/thread_priority.h"
 
 namespace platform {
 
@@ -17,6 +21,9 @@ class TickSource {
   virtual bool start(unsigned period_ms, Callback tick) = 0;
   // Stops the ticks; when it returns no tick runs any more.
   virtual void stop() = 0;
+  // How the thread that delivers the ticks stands with the scheduler; a
+  // source without a thread of its own leaves its caller's as it is.
+  virtual ThreadPriority threadPriority() const { return {}; }
 };
 
 // The real 1 ms clock: a thread that sleeps to absolute CLOCK_MONOTONIC
@@ -28,13 +35,21 @@ class MultimediaTimer final : public TickSource {
  public:
   static constexpr std::uint64_t kMaxBehind = 100;
 
+  // The thread runs at the priority of the thread that starts it, and
+  // threadPriority() answers normal.
   MultimediaTimer() = default;
+  // The thread first asks `scheduler` (borrowed; it must outlive the
+  // timer) for `request`, and keeps what it gets even when that is nothing.
+  MultimediaTimer(const PriorityRequest& request, ThreadScheduler& scheduler);
   ~MultimediaTimer() override;
   MultimediaTimer(const MultimediaTimer&) = delete;
   MultimediaTimer& operator=(const MultimediaTimer&) = delete;
 
+  // Returns once the thread has asked for its priority.
   bool start(unsigned period_ms, Callback tick) override;
   void stop() override;
+  // What the thread got; normal until start() has returned.
+  ThreadPriority threadPriority() const override { return priority_; }
 
   // Ticks delivered after their deadline had passed by a whole period.
   std::uint64_t lateTicks() const { return late_.load(std::memory_order_relaxed); }
@@ -47,10 +62,13 @@ class MultimediaTimer final : public TickSource {
   bool waitForNextTick(unsigned limit_ms);
 
  private:
-  void run(unsigned period_ms, Callback tick);
+  void run(unsigned period_ms, Callback tick, std::promise<ThreadPriority> granted);
   // Tells the threads in waitForNextTick() that the timer's thread woke.
   void announceWake();
 
+  std::optional<PriorityRequest> request_;
+  ThreadScheduler* scheduler_ = nullptr;
+  ThreadPriority priority_;  // written by start()
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> running_{false};
