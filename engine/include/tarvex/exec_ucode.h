@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/multimedia_timer.h"
+#include "platform/thread_priority.h"
 #include "platform/window.h"
 #include "tarvex/elem_areas.h"
 #include "tarvex/exc_env.h"
@@ -39,6 +40,8 @@ class CMMTimer {
     return source_->start(delay, [tick, id] { tick(id); });
   }
   void StopTimer();
+  // How the timer's thread stands with the scheduler.
+  platform::ThreadPriority threadPriority() const { return source_->threadPriority(); }
 
  private:
   std::unique_ptr<platform::TickSource> source_;
@@ -54,6 +57,7 @@ class CMMTimerSink {
  protected:
   bool StartTimer(unsigned delay, int id);
   void StopTimer();
+  const CMMTimer& timer() const { return timer_; }
 
  private:
   CMMTimer timer_;
@@ -70,17 +74,33 @@ class CExecUCode : public CMMTimerSink {
   static constexpr int kTimerId = 1;
   static constexpr std::uint32_t kWatchdogMs = 1000;
 
-  // With the real 1 ms timer; Sleep(1) waits for its next tick.
+  // The clock's thread and the worker ask for these priorities; where the
+  // system refuses, they run as they were created and the engine goes on
+  // the same. The clock does a few microseconds of work per tick, so it may
+  // run real-time, ahead of every normal thread: the controller's time then
+  // keeps up on a busy machine, and so does the watchdog that ends a scan
+  // that runs too long. The worker runs the user's program, which may loop
+  // for ever (a WDT in a loop keeps the watchdog quiet) and then takes a
+  // whole processor: it never runs real-time, so it cannot starve the
+  // machine, but at the lowest nice value the system grants.
+  static constexpr platform::PriorityRequest kClockPriority{10, -20};
+  static constexpr platform::PriorityRequest kWorkerPriority{0, -20};
+
+  // With the real 1 ms timer, whose next tick Sleep(1) waits for; the two
+  // threads ask the system's scheduler for their priorities.
   CExecUCode();
+  // The same, asking `scheduler` (borrowed; it must outlive the engine).
+  explicit CExecUCode(platform::ThreadScheduler& scheduler);
   // With a given tick source and sleeper (borrowed; it must outlive the
-  // engine), as the tests and benchmarks use.
+  // engine), as the tests and benchmarks use; the worker runs at the
+  // priority of the thread that starts it.
   CExecUCode(std::unique_ptr<platform::TickSource> ticks, platform::Sleeper& sleeper);
   // Waits for the worker to end while serving the host loop (the worker may
   // be blocked in a SendMessage to it). Call Stop first.
   ~CExecUCode() override;
 
  private:
-  explicit CExecUCode(platform::MultimediaTimer* timer);
+  CExecUCode(platform::MultimediaTimer* timer, platform::ThreadScheduler& scheduler);
 
  public:
   CExecUCode(const CExecUCode&) = delete;
@@ -99,6 +119,10 @@ class CExecUCode : public CMMTimerSink {
   // True while the 1 ms timer runs; false when it could not be started, in
   // which case the controller has no millisecond clock.
   bool TimerStarted() const { return timer_started_; }
+  // What the clock's thread got from the scheduler, and the worker's once
+  // Start has returned.
+  platform::ThreadPriority ClockPriority() const;
+  platform::ThreadPriority WorkerPriority() const;
 
   void OnMMTimer(int id) override;
 
@@ -149,7 +173,7 @@ class CExecUCode : public CMMTimerSink {
   unsigned char ui_queue_man(UIQEUE* q);
 
  private:
-  void construct();
+  void construct(platform::ThreadScheduler* scheduler);
 
   // Start-up and the cycle.
   void globalvar_initial();
