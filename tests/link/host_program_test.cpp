@@ -5,10 +5,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link_frames.h"
@@ -38,23 +42,22 @@ int millisecondsLeft(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// Whether the program may get the raised priorities that this process may
+// grant, or runs as a user without that privilege does.
+enum class Priority { AsGranted, Refused };
+
 // The program started with `arguments`, its standard output (and with
 // `with_errors` its standard error too) on a pipe and the rest of its
 // environment from this process. Killed at the end if it still runs.
 class HostProgram {
  public:
-  explicit HostProgram(const std::vector<std::string>& arguments, bool with_errors = false) {
+  explicit HostProgram(const std::vector<std::string>& arguments, bool with_errors = false,
+                       Priority priority = Priority::AsGranted) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
       return;
     }
     out_fd_ = pipe_fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    if (with_errors) {
-      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-    }
     std::vector<std::string> words{RV_HEADLESS_HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -62,10 +65,8 @@ class HostProgram {
       argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = priority == Priority::AsGranted ? spawn(argv, pipe_fds[1], with_errors)
+                                           : spawnUnprivileged(argv, pipe_fds[1], with_errors);
     ::close(pipe_fds[1]);
     pid_fd_ = pid_ > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
   }
@@ -116,7 +117,8 @@ class HostProgram {
     for (;;) {
       const std::size_t end = output_.find('\n');
       if (end != std::string::npos) {
-        lines.push_back(output_.substr(0, end));
+        std::string line = output_.substr(0, end);
+        (isPriorityNote(line) ? priority_notes_ : lines).push_back(std::move(line));
         output_.erase(0, end + 1);
         continue;
       }
@@ -155,7 +157,49 @@ class HostProgram {
     return WEXITSTATUS(status);
   }
 
+  // The lines that said a priority was refused, which readAll() keeps
+  // apart: whether they come depends on who runs the tests.
+  const std::vector<std::string>& priorityNotes() const { return priority_notes_; }
+
  private:
+  static pid_t spawn(const std::vector<char*>& argv, int out_fd, bool with_errors) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    if (with_errors) {
+      posix_spawn_file_actions_adddup2(&actions, out_fd, STDERR_FILENO);
+    }
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Without CAP_SYS_NICE (a root child keeps it only in its bounding set)
+  // and with no real-time priority or lower nice value to take.
+  static pid_t spawnUnprivileged(const std::vector<char*>& argv, int out_fd, bool with_errors) {
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+      return pid;
+    }
+    ::dup2(out_fd, STDOUT_FILENO);
+    if (with_errors) {
+      ::dup2(out_fd, STDERR_FILENO);
+    }
+    ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_RTPRIO, &none);
+    ::setrlimit(RLIMIT_NICE, &none);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+
+  static bool isPriorityNote(const std::string& line) {
+    return line.rfind("priority refused: ", 0) == 0;
+  }
+
   static void closeFd(int fd) {
     if (fd >= 0) {
       ::close(fd);
@@ -166,6 +210,7 @@ class HostProgram {
   int pid_fd_ = -1;
   int out_fd_ = -1;
   std::string output_;
+  std::vector<std::string> priority_notes_;
 };
 
 TEST(HostProgramTest, PrintsWhereItListensFirstAndAnswersThere) {
@@ -245,6 +290,41 @@ TEST(HostProgramTest, SaysWhichPortIsTakenAndSimulatesOn) {
   EXPECT_EQ((*lines)[1], "simulating RV30 2416QXA");
   EXPECT_TRUE(startsWith((*lines)[2], "state=RUN ")) << (*lines)[2];
   EXPECT_EQ(program.stop(kPatience), 0);
+}
+
+// A user without the privilege gets one line, right after what is
+// simulated, that says what each thread runs at instead of what it asked
+// for and where to read how to grant it; the simulation goes on as it
+// would with the priorities.
+TEST(HostProgramTest, SaysOnceWhenThePriorityIsRefusedAndSimulatesTheSame) {
+  ScopedRegistry registry;
+  registry.setPort(0);
+  HostProgram program({"--seconds", "3"}, true, Priority::Refused);
+  ASSERT_TRUE(program.started());
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 3u);
+  EXPECT_EQ((*lines)[1], "simulating RV30 2416QXA");
+  EXPECT_EQ(program.priorityNotes(),
+            std::vector<std::string>{
+                "priority refused: the 1 ms clock runs at normal priority instead of real-time "
+                "10, the scan cycle runs at normal priority instead of nice -20; scan times may "
+                "stretch while the machine is busy (--help says how to grant it)"});
+  EXPECT_TRUE(startsWith((*lines)[2], "state=RUN ")) << (*lines)[2];
+  EXPECT_TRUE(startsWith(lines->back(), "state=RUN ")) << lines->back();
+  EXPECT_EQ(program.stop(kPatience), 0);
+}
+
+TEST(HostProgramTest, HelpSaysHowToGrantThePriorities) {
+  HostProgram program({"--help"});
+  ASSERT_TRUE(program.started());
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  ASSERT_TRUE(lines.has_value());
+  std::string help;
+  for (const std::string& line : *lines) help += line + "\n";
+  EXPECT_NE(help.find("as root or with CAP_SYS_NICE"), std::string::npos) << help;
+  EXPECT_NE(help.find("  USER  -  rtprio  10\n  USER  -  nice    -20\n"), std::string::npos)
+      << help;
 }
 
 // What the command line leaves out is the default: RV30, 2416QXA, RUN; a

@@ -65,8 +65,17 @@ void printHelp() {
       "  --save           with --open, write the project back to the file at exit\n"
       "  --seconds N      end after N seconds; 0 ends as soon as the simulation has\n"
       "                   started (default: run until Ctrl-C or SIGTERM)\n"
-      "  --help           print this and end\n",
-      kUsageLine, kDefaultSeries, kDefaultModule);
+      "  --help           print this and end\n"
+      "The 1 ms clock asks for real-time priority %d (SCHED_FIFO) and the scan cycle\n"
+      "for nice %d, so that scan times hold while the machine is busy. Where the\n"
+      "system refuses, they run at normal priority and a line says so at start. To\n"
+      "grant them, run as root or with CAP_SYS_NICE, or give the user these lines in\n"
+      "/etc/security/limits.conf (in force from the next login):\n"
+      "  USER  -  rtprio  %d\n"
+      "  USER  -  nice    %d\n",
+      kUsageLine, kDefaultSeries, kDefaultModule, CExecUCode::kClockPriority.real_time,
+      CExecUCode::kWorkerPriority.nice, CExecUCode::kClockPriority.real_time,
+      CExecUCode::kWorkerPriority.nice);
 }
 
 // Parses the command line; an error message and nullopt for anything else.
@@ -180,6 +189,26 @@ int blockStopSignals() {
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// The threads that got less than they asked for, in one line; empty when
+// both got all of it.
+std::string priorityNote(const CExecUCode& engine) {
+  std::string refused;
+  const auto note = [&](const char* thread, const platform::PriorityRequest& asked,
+                        const platform::ThreadPriority& got) {
+    if (!asked.metBy(got)) {
+      refused += (refused.empty() ? "" : ", ") + std::string(thread) + " runs at " +
+                 got.describe() + " instead of " + asked.describe();
+    }
+  };
+  note("the 1 ms clock", CExecUCode::kClockPriority, engine.ClockPriority());
+  note("the scan cycle", CExecUCode::kWorkerPriority, engine.WorkerPriority());
+  if (refused.empty()) {
+    return refused;
+  }
+  return "priority refused: " + refused +
+         "; scan times may stretch while the machine is busy (--help says how to grant it)";
+}
+
 struct QueryDeleter {
   void operator()(IModuleDefSondrik* query) const { query->Release(); }
 };
@@ -266,6 +295,9 @@ int main(int argc, char** argv) {
   }
   std::printf("simulating %s %s%s\n", options->series.c_str(), options->module.c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
+  if (const std::string note = priorityNote(*host.engine()); !note.empty()) {
+    std::printf("%s\n", note.c_str());
+  }
   std::fflush(stdout);
   if (options->run) {
     host.requestRun();
