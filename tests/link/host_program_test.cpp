@@ -293,9 +293,9 @@ TEST(HostProgramTest, SaysWhichPortIsTakenAndSimulatesOn) {
 }
 
 // A user without the privilege gets one line, right after what is
-// simulated, that says what each thread runs at instead of what it asked
-// for and where to read how to grant it; the simulation goes on as it
-// would with the priorities.
+// simulated, that says what the clock runs at instead of what it asked for
+// and where to read how to grant it; the simulation goes on as it would
+// with the priority.
 TEST(HostProgramTest, SaysOnceWhenThePriorityIsRefusedAndSimulatesTheSame) {
   ScopedRegistry registry;
   registry.setPort(0);
@@ -308,23 +308,23 @@ TEST(HostProgramTest, SaysOnceWhenThePriorityIsRefusedAndSimulatesTheSame) {
   EXPECT_EQ(program.priorityNotes(),
             std::vector<std::string>{
                 "priority refused: the 1 ms clock runs at normal priority instead of real-time "
-                "10, the scan cycle runs at normal priority instead of nice -20; scan times may "
-                "stretch while the machine is busy (--help says how to grant it)"});
+                "10; scan times may stretch while the machine is busy (--help says how to grant "
+                "it)"});
   EXPECT_TRUE(startsWith((*lines)[2], "state=RUN ")) << (*lines)[2];
   EXPECT_TRUE(startsWith(lines->back(), "state=RUN ")) << lines->back();
   EXPECT_EQ(program.stop(kPatience), 0);
 }
 
-TEST(HostProgramTest, HelpSaysHowToGrantThePriorities) {
+TEST(HostProgramTest, HelpSaysHowToGrantThePriority) {
   HostProgram program({"--help"});
   ASSERT_TRUE(program.started());
   const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
   ASSERT_TRUE(lines.has_value());
   std::string help;
   for (const std::string& line : *lines) help += line + "\n";
-  EXPECT_NE(help.find("as root or with CAP_SYS_NICE"), std::string::npos) << help;
-  EXPECT_NE(help.find("  USER  -  rtprio  10\n  USER  -  nice    -20\n"), std::string::npos)
-      << help;
+  EXPECT_NE(help.find("CAP_SYS_NICE"), std::string::npos) << help;
+  EXPECT_NE(help.find("/etc/security/limits.conf"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  USER  -  rtprio  10\n"), std::string::npos) << help;
 }
 
 // What the command line leaves out is the default: RV30, 2416QXA, RUN; a

@@ -66,16 +66,15 @@ void printHelp() {
       "  --seconds N      end after N seconds; 0 ends as soon as the simulation has\n"
       "                   started (default: run until Ctrl-C or SIGTERM)\n"
       "  --help           print this and end\n"
-      "The 1 ms clock asks for real-time priority %d (SCHED_FIFO) and the scan cycle\n"
-      "for nice %d, so that scan times hold while the machine is busy. Where the\n"
-      "system refuses, they run at normal priority and a line says so at start. To\n"
-      "grant them, run as root or with CAP_SYS_NICE, or give the user these lines in\n"
+      "The 1 ms clock asks for real-time priority %d (SCHED_FIFO), so that the\n"
+      "controller's time keeps up while the machine is busy. Where the system\n"
+      "refuses, it runs at the lowest nice value granted or at normal priority,\n"
+      "and a line says so at start. To grant it, run as root or with\n"
+      "CAP_SYS_NICE, or give the user this line in\n"
       "/etc/security/limits.conf (in force from the next login):\n"
-      "  USER  -  rtprio  %d\n"
-      "  USER  -  nice    %d\n",
+      "  USER  -  rtprio  %d\n",
       kUsageLine, kDefaultSeries, kDefaultModule, CExecUCode::kClockPriority.real_time,
-      CExecUCode::kWorkerPriority.nice, CExecUCode::kClockPriority.real_time,
-      CExecUCode::kWorkerPriority.nice);
+      CExecUCode::kClockPriority.real_time);
 }
 
 // Parses the command line; an error message and nullopt for anything else.
@@ -189,23 +188,16 @@ int blockStopSignals() {
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-// The threads that got less than they asked for, in one line; empty when
-// both got all of it.
+// A line that says so when the clock got less than it asked for; empty
+// when it got all of it.
 std::string priorityNote(const CExecUCode& engine) {
-  std::string refused;
-  const auto note = [&](const char* thread, const platform::PriorityRequest& asked,
-                        const platform::ThreadPriority& got) {
-    if (!asked.metBy(got)) {
-      refused += (refused.empty() ? "" : ", ") + std::string(thread) + " runs at " +
-                 got.describe() + " instead of " + asked.describe();
-    }
-  };
-  note("the 1 ms clock", CExecUCode::kClockPriority, engine.ClockPriority());
-  note("the scan cycle", CExecUCode::kWorkerPriority, engine.WorkerPriority());
-  if (refused.empty()) {
-    return refused;
+  const platform::PriorityRequest& asked = CExecUCode::kClockPriority;
+  const platform::ThreadPriority got = engine.ClockPriority();
+  if (asked.metBy(got)) {
+    return {};
   }
-  return "priority refused: " + refused +
+  return "priority refused: the 1 ms clock runs at " + got.describe() + " instead of " +
+         asked.describe() +
          "; scan times may stretch while the machine is busy (--help says how to grant it)";
 }
 
