@@ -63,26 +63,47 @@ class ByteSource {
   std::uint64_t left_;
 };
 
+// Reads the file a block at a time: a file of millions of one-byte names
+// costs a copy per field, not a library call.
 class FileSource final : public ByteSource {
  public:
   FileSource(std::FILE* file, std::uint64_t size) : ByteSource(size), file_(file) {}
 
  private:
   bool fetch(void* out, std::size_t count) override {
-    return std::fread(out, 1, count, file_) == count;
-  }
-  // Read, not sought: a file shorter than its size said fails here too.
-  bool pass(std::uint64_t count) override {
-    char buffer[4096];
+    auto* into = static_cast<std::uint8_t*>(out);
     while (count > 0) {
-      const std::size_t part =
-          count < sizeof buffer ? static_cast<std::size_t>(count) : sizeof buffer;
-      if (!fetch(buffer, part)) return false;
+      if (next_ == end_ && !refill()) return false;
+      const std::size_t part = std::min(count, static_cast<std::size_t>(end_ - next_));
+      std::memcpy(into, next_, part);
+      next_ += part;
+      into += part;
       count -= part;
     }
     return true;
   }
+  // Read, not sought: a file shorter than its size said fails here too.
+  bool pass(std::uint64_t count) override {
+    while (count > 0) {
+      if (next_ == end_ && !refill()) return false;
+      const std::size_t part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - next_));
+      next_ += part;
+      count -= part;
+    }
+    return true;
+  }
+  bool refill() {
+    const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
+    next_ = buffer_;
+    end_ = buffer_ + got;
+    return got > 0;
+  }
+
   std::FILE* file_;
+  std::uint8_t buffer_[65536];
+  const std::uint8_t* next_ = buffer_;
+  const std::uint8_t* end_ = buffer_;
 };
 
 class MemorySource final : public ByteSource {

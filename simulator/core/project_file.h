@@ -59,7 +59,7 @@ enum class ReadResult {
 
 // Reads fields 1 to 15 from `file`, of which `size` bytes are left. Every
 // length is checked against the bytes left before anything is allocated.
-// Bytes after the last field are not read. No messages. With a slot limit
+// Bytes after the last field are ignored. No messages. With a slot limit
 // only the extension names that normalise() keeps are kept: the free slots
 // and the names after the first `limit` others are read past, their lengths
 // checked, so that a file of millions of names takes no more memory than a
