@@ -141,8 +141,9 @@ void refuse(LoadedFile& file, const std::string& path, const std::string& why) {
 }
 
 // A missing file is empty settings that a write creates. Anything else
-// that is not a regular file is never opened: a device may act on an open,
-// a FIFO would block the read.
+// that is not a regular file is never opened (a device may act on an open,
+// a FIFO would block the read), nor is a file that is too large; one that
+// grows while it is read is read no further than the limit.
 LoadedFile readFile(const std::string& path, FileIdentity identity) {
   LoadedFile file;
   file.loaded = true;
@@ -155,9 +156,10 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
     refuse(file, path, "cannot be reached (" + errorText(identity.error) + ")");
     return file;
   }
-  const int fd = S_ISREG(identity.mode)
-                     ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
-                     : -1;
+  const bool small_file =
+      S_ISREG(identity.mode) && static_cast<std::uint64_t>(identity.size) <= Registry::kMaxFileSize;
+  const int fd =
+      small_file ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
   struct stat info {};
   if (fd >= 0 && ::fstat(fd, &info) == 0) {
     file.identity = identityOf(info);  // what was opened, should it have changed meanwhile
@@ -169,10 +171,10 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
   }
   if (!S_ISREG(file.identity.mode)) {
     refuse(file, path, "is not a regular file");
+  } else if (!small_file || text.size() > Registry::kMaxFileSize) {
+    refuse(file, path, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
   } else if (error != 0) {
     refuse(file, path, "cannot be read (" + errorText(error) + ")");
-  } else if (text.size() > Registry::kMaxFileSize) {
-    refuse(file, path, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
   } else {
     file.writable = true;
     file.settings = SettingsText(std::move(text));
