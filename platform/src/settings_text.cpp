@@ -260,15 +260,16 @@ void SettingsText::parse() {
   std::size_t at = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   // The section whose lines these are; none before the first section and
   // after a damaged section line, whose values must not land in another key.
-  std::optional<std::size_t> open;
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::size_t open = kNone;
   while (at < text_.size()) {
     const Span line = lineAt(at, text_.size());
     const std::string_view content = view(contentOf(line));
     if (content.starts_with('[')) {
-      if (open) {
-        sections_[*open].body.end = line.begin;
+      if (open != kNone) {
+        sections_[open].body.end = line.begin;
       }
-      open.reset();
+      open = kNone;
       const Span path{
           static_cast<std::uint32_t>(content.data() - text_.data() + 1),
           static_cast<std::uint32_t>(content.data() - text_.data() + content.size() - 1)};
@@ -279,8 +280,8 @@ void SettingsText::parse() {
     }
     at = line.end;
   }
-  if (open) {
-    sections_[*open].body.end = static_cast<std::uint32_t>(text_.size());
+  if (open != kNone) {
+    sections_[open].body.end = static_cast<std::uint32_t>(text_.size());
   }
   std::stable_sort(sections_.begin(), sections_.end(), [this](const Section& a, const Section& b) {
     return compareFolded(view(a.path), view(b.path)) < 0;
