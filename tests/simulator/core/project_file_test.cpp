@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,45 @@ ReadResult readBytes(const std::vector<std::uint8_t>& bytes, ProjectData& out) {
 
 void putDword(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Runs `work` in a child process, so that what it does to the process
+// (its peak memory, a limit on its memory) is its own, and answers the text
+// it returned; empty when the child did not end normally.
+template <typename Work>
+std::string inChildProcess(Work work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Nothing may leave the child but its text: an exception would go on
+    // to run the rest of the tests in it.
+    ::close(fds[0]);
+    try {
+      const std::string text = work();
+      const bool written = ::write(fds[1], text.data(), text.size()) == ssize_t(text.size());
+      ::_exit(written ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(fds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return {};
+  }
+  return text;
+}
+
+long peakKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 class ProjectFileTest : public testing::Test {
@@ -328,6 +371,78 @@ TEST_F(ProjectFileTest, LoadNormalisesSlotsAndElementCodes) {
   project_file::normalise(project, 0);
   EXPECT_THAT(project.codes, ElementsAre(0x20001u, 0x10003u, 0x10002u));
   EXPECT_THAT(project.extensions, IsEmpty());
+}
+
+// 20 million free slots: a 20 MB file that took more than 600 MB when
+// every name was kept before the row was cut to the series' four slots.
+TEST_F(ProjectFileTest, ASlotBombOpensInBoundedMemory) {
+  constexpr std::uint32_t kFreeSlots = 20'000'000;
+  constexpr long kLimitKilobytes = 50 * 1024;
+  FileBuilder file;
+  file.shortString("RV_SIMULATOR").dword(10).shortString("RV30").shortString("2416QXA");
+  file.dword(kFreeSlots + 3).shortString("").shortString("0808QXA");
+  file.bytes.insert(file.bytes.end(), kFreeSlots, 0);
+  file.shortString("0800QX");
+  for (std::uint32_t size : kRv30Sizes) file.block(size);
+  file.dword(0);
+  const std::string path = folder_.file("bomb.smp");
+  core_test::writeBytes(path, file.bytes);
+  file.bytes = {};
+
+  // A child's peak starts at what it shares with this process; what the
+  // load adds is the difference.
+  const std::string report = inChildProcess([&] {
+    const long before = peakKilobytes();
+    ProjectData loaded;
+    const bool ok = project_file::load(path, query_.get(), loaded);
+    std::ostringstream out;
+    out << ok << ' ' << peakKilobytes() - before;
+    for (const std::string& name : loaded.extensions) out << " [" << name << ']';
+    return out.str();
+  });
+  std::istringstream in(report);
+  int ok = 0;
+  long added_kilobytes = -1;
+  in >> ok >> added_kilobytes;
+  std::string names;
+  std::getline(in, names);
+  EXPECT_EQ(ok, 1) << report;
+  EXPECT_GE(added_kilobytes, 0) << report;
+  EXPECT_LT(added_kilobytes, kLimitKilobytes) << report;
+  EXPECT_EQ(names, " [0808QXA] [0800QX] []");
+}
+
+TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer's allocator ends the program when memory runs out";
+#else
+  // Four million element codes (16 MB), which the reader takes in full, in
+  // a process left 8 MB more than it holds.
+  constexpr std::uint32_t kCodes = 4'000'000;
+  std::vector<std::uint8_t> bytes = newRv30File().bytes;
+  bytes.resize(bytes.size() - 4);
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back((kCodes >> shift) & 0xFF);
+  bytes.resize(bytes.size() + std::size_t{4} * kCodes, 0x01);
+  const std::string path = folder_.file("huge.smp");
+  core_test::writeBytes(path, bytes);
+  bytes = {};
+
+  const std::string report = inChildProcess([&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlimit limit{static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (8 << 20)),
+                       RLIM_INFINITY};
+    messages_.shown.clear();
+    ProjectData loaded;
+    const bool ok =
+        ::setrlimit(RLIMIT_AS, &limit) == 0 && project_file::load(path, query_.get(), loaded);
+    std::ostringstream out;
+    out << ok;
+    for (unsigned id : messages_.ids()) out << ' ' << id;
+    return out.str();
+  });
+  EXPECT_EQ(report, "0 61454");
+#endif
 }
 
 TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThere) {
