@@ -21,6 +21,7 @@
 #include "core/frame_commands.h"
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_module.h"
 #include "module_picture.h"
@@ -408,8 +409,10 @@ void CMainFrame::onCommand(unsigned id) {
 }
 
 void CMainFrame::onSimNew() {
+  // No dialog while another project command still runs: it would be refused.
+  if (!lifecycle_ || lifecycle_->busy()) return;
   CNewSimDlg dialog(query(), this);
-  if (dialog.exec() != QDialog::Accepted || !lifecycle_) return;
+  if (runDialog(dialog) != QDialog::Accepted) return;
   lifecycle_->newSimulation(dialog.series(), dialog.module());
 }
 
@@ -674,6 +677,11 @@ void CMainFrame::projectChanged() {
   updateRecentFiles();
   updateTitle();
   updateActions();
+}
+
+void CMainFrame::resumeRunState(std::uint8_t run_state) {
+  control_.resume(run_state);
+  showRunStateChange();
 }
 
 void CMainFrame::updateRecentFiles() {

@@ -84,6 +84,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   bool openView(int kind) override;
   void closeAllViews() override;
   void projectChanged() override;
+  void resumeRunState(std::uint8_t run_state) override;
 
   // InterfaceViewFrame.
   std::uint8_t runStateShown() const override { return control_.runStateShown(); }
