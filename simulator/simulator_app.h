@@ -22,7 +22,7 @@ class InstanceServer;
 class CSimulatorApp : public SimulatorServices {
  public:
   // How long a later start keeps trying to reach a first one that is still
-  // starting.
+  // starting, and then waits for its answer.
   static constexpr std::chrono::milliseconds kHandOverPatience{5000};
 
   CSimulatorApp();
@@ -43,7 +43,9 @@ class CSimulatorApp : public SimulatorServices {
   void ExitInstance();
 
   bool CheckLanguage() const;
-  // True when another simulator runs: the request went to it, this one ends.
+  // True when another simulator runs: the request went to it (or, when it
+  // could not be reached or did not answer in time, this one's user is told
+  // so), and this one ends.
   bool ActivateRunningInstance(const QStringList& arguments);
   bool CreateSondrik();
   void ReleaseSondrik();

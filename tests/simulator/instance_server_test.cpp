@@ -29,9 +29,16 @@ class InstanceServerTest : public testing::Test {
   }
   ~InstanceServerTest() override { std::filesystem::remove_all(folder_); }
 
-  // Serves this thread's events until the hand-over on the other thread ends.
+  // Serves this thread's events until the hand-over on the other thread
+  // ends; its answer, or nullopt when it got none.
   std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
                                               std::chrono::milliseconds patience = 3s) {
+    const HandOverResult result = handOverResult(std::move(request), patience);
+    if (result.outcome != HandOverResult::Outcome::kAnswered) return std::nullopt;
+    return result.answer;
+  }
+  HandOverResult handOverResult(std::optional<instance::Request> request,
+                                std::chrono::milliseconds patience = 3s) {
     auto answer =
         std::async(std::launch::async, [&] { return handOver(folder_, request, patience); });
     while (answer.wait_for(1ms) != std::future_status::ready) {

@@ -280,7 +280,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   });
   ASSERT_TRUE(waitUntil(
       [&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
-  EXPECT_EQ(answer.get(), 0u);
+  EXPECT_EQ(answer.get().answer, 0u);
   EXPECT_EQ(first->lifecycle()->series(), "RV30");
   EXPECT_EQ(first->lifecycle()->model(), "2416QXA");
 
@@ -291,7 +291,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   });
   ASSERT_TRUE(waitUntil(
       [&] { return refused.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
-  EXPECT_EQ(refused.get(), 1u);
+  EXPECT_EQ(refused.get().answer, 1u);
   EXPECT_THAT(messages_.ids(), ElementsAre(61451u));
   EXPECT_TRUE(first->lifecycle()->isProjectOpen());
 
@@ -307,13 +307,14 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   ASSERT_TRUE(waitUntil([&] {
     return replaced.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
   }));
-  EXPECT_EQ(replaced.get(), 0u);
+  EXPECT_EQ(replaced.get().answer, 0u);
   EXPECT_EQ(first->lifecycle()->model(), "1006QXA");
 
   // A later start finds the first one running.
   auto second = makeApp();
   EXPECT_TRUE(std::async(std::launch::async, [&] {
-                return handOver(scratch_.path(), std::nullopt, std::chrono::seconds(5)).has_value();
+                return handOver(scratch_.path(), std::nullopt, std::chrono::seconds(5)).outcome ==
+                       HandOverResult::Outcome::kAnswered;
               }).get());
 }
 
