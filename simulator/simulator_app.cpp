@@ -110,7 +110,7 @@ bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {
   } else if (line.kind == CommandLine::Kind::kOpenFile) {
     request = instance::Request{instance::kOpenProject, line.path};
   }
-  switch (handOver(*folder, request, kHandOverPatience).outcome) {
+  switch (handOver(*folder, request, patience_).outcome) {
     case HandOverResult::Outcome::kAnswered:
       break;
     case HandOverResult::Outcome::kBusy:
