@@ -14,6 +14,7 @@
 #include "core/message_service.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
+#include "simulator/core/test_frame.h"
 #include "simulator_app.h"
 
 namespace {
@@ -22,18 +23,6 @@ namespace cmd = frame_commands;
 using frame_test::waitUntil;
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-// Answers the save dialogs with the next of its paths.
-class PathsPrompt : public ProjectPathPrompt {
- public:
-  bool promptProjectPath(bool, std::string& path) override {
-    if (paths.empty()) return false;
-    path = paths.front();
-    paths.erase(paths.begin());
-    return true;
-  }
-  std::vector<std::string> paths;
-};
 
 class SaveAtCloseTest : public testing::Test {
  protected:
@@ -47,7 +36,7 @@ class SaveAtCloseTest : public testing::Test {
   frame_test::ScratchFolder scratch_{"rv-save-at-close"};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
-  PathsPrompt prompt_;
+  core_test::ScriptedPrompt prompt_;
 };
 
 TEST_F(SaveAtCloseTest, EveryWayOutOfAFailedSaveAtCloseHolds) {
@@ -58,7 +47,7 @@ TEST_F(SaveAtCloseTest, EveryWayOutOfAFailedSaveAtCloseHolds) {
   ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
   CMainFrame& frame = *app.mainFrame();
   ProjectLifecycle& lifecycle = *app.lifecycle();
-  prompt_.paths = {path};
+  prompt_.answers = {path};
   ASSERT_TRUE(lifecycle.saveProject());
   frame.onCommand(cmd::kRun);
   ASSERT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "正常运行"; }));
@@ -81,7 +70,7 @@ TEST_F(SaveAtCloseTest, EveryWayOutOfAFailedSaveAtCloseHolds) {
   const std::string elsewhere = projectIn("elsewhere");
   messages_.shown.clear();
   messages_.answers = {MessageAnswer::kYes};
-  prompt_.paths = {elsewhere};
+  prompt_.answers = {elsewhere};
   frame.onCommand(cmd::kClose);
   EXPECT_THAT(messages_.ids(), ElementsAre(61498u));
   EXPECT_FALSE(lifecycle.isProjectOpen());

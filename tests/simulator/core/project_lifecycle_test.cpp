@@ -47,6 +47,17 @@ class ProjectLifecycleTest : public testing::Test {
     frame_.on_input = [this, value] { app_.engine()->elems().Set_D(3000, value); };
     ASSERT_TRUE(frame_.runCycles(2));
   }
+  // A new RV30 2416QXA simulation, saved as p.smp in a folder of the given
+  // name (made here) and still open; its path.
+  std::string savedInFolder(const std::string& name) {
+    const std::string folder = folder_.file(name);
+    EXPECT_TRUE(std::filesystem::create_directory(folder));
+    const std::string path = folder + "/p.smp";
+    EXPECT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+    prompt_.answers = {path};
+    EXPECT_TRUE(app_.saveProject());
+    return path;
+  }
   // Serves the loop until the engine reports `run_state`.
   bool runsIn(std::uint8_t run_state) {
     return frame_.loop().processUntil([&] { return frame_.outputData().indicator == run_state; },
@@ -136,16 +147,11 @@ TEST_F(ProjectLifecycleTest, CancelKeepsTheOpenProject) {
 
 TEST_F(ProjectLifecycleTest, FailedSaveAtCloseSaysWhyAndOffersEveryWayOut) {
   // A project saved in a folder that then went away, running with D3000 set.
-  const std::string folder = folder_.file("plant");
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  const std::string path = folder + "/p.smp";
-  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
-  prompt_.answers = {path};
-  ASSERT_TRUE(app_.saveProject());
+  const std::string path = savedInFolder("plant");
   frame_.control.run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
   setD3000(77);
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(folder_.file("plant"));
   const std::string why = "保存文件：" + path + "失败\n文件所在的文件夹不存在";
 
   // Cancel: the project stays open, its engine started again in RUN with
@@ -197,7 +203,6 @@ TEST_F(ProjectLifecycleTest, EveryCommandThatEndsAProjectOffersTheWayOut) {
   ASSERT_TRUE(app_.saveProject());
   ASSERT_TRUE(app_.closeProject(false));
 
-  const std::string folder = folder_.file("gone");
   struct Way {
     const char* name;
     std::function<bool()> run;  // true when the new project opened
@@ -213,11 +218,8 @@ TEST_F(ProjectLifecycleTest, EveryCommandThatEndsAProjectOffersTheWayOut) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
-    ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
-    prompt_.answers = {folder + "/p.smp"};
-    ASSERT_TRUE(app_.saveProject());
-    std::filesystem::remove_all(folder);
+    savedInFolder("gone");
+    std::filesystem::remove_all(folder_.file("gone"));
 
     // Cancel keeps the project; the command does nothing.
     messages_.shown.clear();
@@ -238,11 +240,7 @@ TEST_F(ProjectLifecycleTest, EveryCommandThatEndsAProjectOffersTheWayOut) {
 }
 
 TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
-  const std::string folder = folder_.file("plant");
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
-  prompt_.answers = {folder + "/p.smp"};
-  ASSERT_TRUE(app_.saveProject());
+  savedInFolder("plant");
   // Debug, then Continue 3: three scans, and the engine holds again.
   frame_.control.debug();
   ASSERT_TRUE(runsIn(RunControl::kDebugHold));
@@ -256,7 +254,7 @@ TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
 
   // The close fails and is cancelled: the new engine holds in debug as the
   // old one did, and runs no scan that nobody asked it for.
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(folder_.file("plant"));
   messages_.answers = {MessageAnswer::kCancel};
   ASSERT_FALSE(app_.closeProject(true));
   ASSERT_TRUE(frame_.runCycles(20));
@@ -265,10 +263,7 @@ TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
 }
 
 TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) {
-  const std::string path = folder_.file("long.smp");
-  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
-  prompt_.answers = {path};
-  ASSERT_TRUE(app_.saveProject());
+  const std::string path = savedInFolder("long");
   ASSERT_TRUE(app_.closeProject(false));
   core_test::putLongScanProgram(path, query_.get());
   ASSERT_TRUE(app_.loadProject(path));
@@ -307,12 +302,8 @@ TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) 
 }
 
 TEST_F(ProjectLifecycleTest, APathSpelledAnotherWayNamesTheOpenProject) {
+  const std::string path = savedInFolder("plant");
   const std::string folder = folder_.file("plant");
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  const std::string path = folder + "/p.smp";
-  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
-  prompt_.answers = {path};
-  ASSERT_TRUE(app_.saveProject());
   frame_.control.run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
   CExecUCode* engine = app_.engine();
