@@ -20,8 +20,10 @@ class QObject;
 // at a time, in order, so that a request whose handling opens a box is never
 // entered again by the next one from inside that box, and none is handled
 // while a dialog, message box or context menu is open or while the program
-// is busy (a project closing): the later start waits meanwhile, and a
-// request whose later start has given up waiting is dropped.
+// is busy (a project closing): the later start waits meanwhile. A request
+// still waiting when its later start has given up (and told its user) is
+// dropped; one already being handled (it may ask the user a question) is
+// carried out all the same.
 class InstanceServer {
  public:
   // Handles one request; answers the 32-bit result sent back.

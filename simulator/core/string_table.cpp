@@ -47,7 +47,7 @@ constexpr std::pair<unsigned, std::string_view> kTable[] = {
      "%s\n\n工程还没有保存。\n另存为：选择其他位置保存，然后关闭；\n不保存：关闭，不保存工程；\n"
      "取消：不关闭，工程继续运行。"},
     {kReadOnlyFileChosen, "文件：%s是只读的，不能覆盖，请另选一个文件"},
-    {kRunningSimulatorBusy, "正在运行的仿真器忙（可能在等待回答一个问题），没有处理本次请求"},
+    {kRunningSimulatorBusy, "正在运行的仿真器忙（可能在等待回答一个问题），5秒内没有答复本次请求"},
     {kRunningSimulatorUnreachable, "已有一个仿真器在运行，但无法与它联系，本次请求没有送达"},
     {kNotAnInteger, "请输入一个整数。"},
     {kIntegerOutOfRange, "请输入一个介于%d和%d之间的整数。"},
