@@ -310,7 +310,7 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
   int error = 0;
   std::FILE* file = file_access::openForReading(path, size, error);
   if (file == nullptr) {
-    // Only a special file gets its why: the Part's message tells the rest.
+    // Only a special file gets its why: the message alone tells the rest.
     showMessage(strings::kOpenFileFailed, error == file_access::kNotARegularFile
                                               ? withReason(open_failed, error)
                                               : open_failed);
