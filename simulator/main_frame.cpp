@@ -21,6 +21,7 @@
 #include "core/frame_commands.h"
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_module.h"
 #include "module_picture.h"
@@ -183,7 +184,10 @@ void CMainFrame::createMenus() {
   for (unsigned id : {cmd::kNew, cmd::kOpen, cmd::kClose, cmd::kSave})
     file->addAction(makeAction(id));
   file->addSeparator();
-  recent_menu_ = file->addMenu(QString::fromUtf8("最近文件"));
+  // The recent files stand in the File menu itself, numbered; while there
+  // are none, their placeholder stands there, disabled.
+  recent_placeholder_ = file->addAction(QString::fromUtf8("最近文件"));
+  recent_placeholder_->setEnabled(false);
   for (unsigned i = 0; i < kRecentCount; ++i) {
     const unsigned id = cmd::kRecentFirst + i;
     auto* recent = new QAction(this);
@@ -195,7 +199,7 @@ void CMainFrame::createMenus() {
       updateRecentFiles();
     });
     actions_[id] = recent;
-    recent_menu_->addAction(recent);
+    file->addAction(recent);
   }
   file->addSeparator();
   file->addAction(makeAction(cmd::kExit));
@@ -408,8 +412,10 @@ void CMainFrame::onCommand(unsigned id) {
 }
 
 void CMainFrame::onSimNew() {
+  // No dialog while another project command still runs: it would be refused.
+  if (!lifecycle_ || lifecycle_->busy()) return;
   CNewSimDlg dialog(query(), this);
-  if (dialog.exec() != QDialog::Accepted || !lifecycle_) return;
+  if (runDialog(dialog) != QDialog::Accepted) return;
   lifecycle_->newSimulation(dialog.series(), dialog.module());
 }
 
@@ -676,6 +682,11 @@ void CMainFrame::projectChanged() {
   updateActions();
 }
 
+void CMainFrame::resumeRunState(std::uint8_t run_state) {
+  control_.resume(run_state);
+  showRunStateChange();
+}
+
 void CMainFrame::updateRecentFiles() {
   if (!lifecycle_) return;
   const std::vector<std::string>& paths = lifecycle_->recentFiles().paths();
@@ -686,7 +697,7 @@ void CMainFrame::updateRecentFiles() {
       recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
     }
   }
-  recent_menu_->menuAction()->setEnabled(!paths.empty());
+  recent_placeholder_->setVisible(paths.empty());
 }
 
 void CMainFrame::updateActions() {
@@ -701,7 +712,6 @@ void CMainFrame::updateActions() {
   QMdiSubWindow* current = mdi_->currentSubWindow();
   settings_menu_->menuAction()->setVisible(current != nullptr);
   window_menu_->menuAction()->setVisible(current != nullptr);
-  recent_menu_->menuAction()->setEnabled(lifecycle_ && !lifecycle_->recentFiles().paths().empty());
 }
 
 void CMainFrame::updateTitle() {
@@ -780,7 +790,12 @@ bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QFileInfo chosen(dialog.selectedFiles().front());
     // A read-only project is not saved over; the user chooses again.
-    if (!open && chosen.exists() && !chosen.isWritable()) continue;
+    if (!open && chosen.exists() && !chosen.isWritable()) {
+      const std::string chosen_path = chosen.absoluteFilePath().toStdString();
+      MessageService::instance().show(strings::kReadOnlyFileChosen, MessageButtons::kOk,
+                                      strings::filled(strings::kReadOnlyFileChosen, chosen_path));
+      continue;
+    }
     path = chosen.absoluteFilePath().toStdString();
     return true;
   }

@@ -84,6 +84,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   bool openView(int kind) override;
   void closeAllViews() override;
   void projectChanged() override;
+  void resumeRunState(std::uint8_t run_state) override;
 
   // InterfaceViewFrame.
   std::uint8_t runStateShown() const override { return control_.runStateShown(); }
@@ -134,7 +135,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   QMenu* chart_menu_ = nullptr;
   QPointer<QAction> chart_scale_action_;  // the time chart's, while in the settings menu
   QMenu* window_menu_ = nullptr;
-  QMenu* recent_menu_ = nullptr;
+  QAction* recent_placeholder_ = nullptr;  // "最近文件", while the list is empty
   QToolBar* standard_bar_ = nullptr;
   QToolBar* control_bar_ = nullptr;
   QLineEdit* cycle_box_ = nullptr;

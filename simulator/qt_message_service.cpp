@@ -1,9 +1,29 @@
 #include "qt_message_service.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 
 #include "core/string_table.h"
+
+namespace {
+
+// The question after a failed save at close: its own three buttons.
+MessageAnswer askSaveElsewhere(QMessageBox& box) {
+  QPushButton* elsewhere =
+      box.addButton(QString::fromUtf8("另存为(&S)..."), QMessageBox::AcceptRole);
+  QPushButton* discard =
+      box.addButton(QString::fromUtf8("不保存(&N)"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
+  box.setDefaultButton(elsewhere);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == elsewhere) return MessageAnswer::kYes;
+  if (box.clickedButton() == discard) return MessageAnswer::kNo;
+  return MessageAnswer::kCancel;
+}
+
+}  // namespace
 
 MessageAnswer QtMessageService::show(unsigned id, MessageButtons buttons, const std::string& text) {
   const std::string_view shown = text.empty() ? strings::text(id) : std::string_view(text);
@@ -15,10 +35,14 @@ MessageAnswer QtMessageService::show(unsigned id, MessageButtons buttons, const 
     case MessageButtons::kYesNoCancel:
       standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
+    case MessageButtons::kSaveElsewhereDiscardCancel:
+      standard = QMessageBox::NoButton;
+      break;
   }
   QMessageBox box(QMessageBox::NoIcon, title_,
                   QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), standard,
                   parent_);
+  if (buttons == MessageButtons::kSaveElsewhereDiscardCancel) return askSaveElsewhere(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::kYes;
     case QMessageBox::No: return MessageAnswer::kNo;

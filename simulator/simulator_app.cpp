@@ -89,12 +89,15 @@ bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {
         if (frame_->isMinimized()) frame_->showNormal();
         frame_->raise();
         frame_->activateWindow();
-      });
+      },
+      [this] { return lifecycle_ && lifecycle_->busy(); });
   switch (instance_server_->start(*folder)) {
     case InstanceServer::Start::kFirst:
       return false;
     case InstanceServer::Start::kFailed:
+      // The lock went with it: a later start runs on its own.
       std::fprintf(stderr, "Simulator: cannot listen for later starts in %s\n", folder->c_str());
+      instance_server_.reset();
       return false;
     case InstanceServer::Start::kOtherRunning:
       break;
@@ -107,7 +110,16 @@ bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {
   } else if (line.kind == CommandLine::Kind::kOpenFile) {
     request = instance::Request{instance::kOpenProject, line.path};
   }
-  handOver(*folder, request, kHandOverPatience);
+  switch (handOver(*folder, request, patience_).outcome) {
+    case HandOverResult::Outcome::kAnswered:
+      break;
+    case HandOverResult::Outcome::kBusy:
+      showMessage(strings::kRunningSimulatorBusy);
+      break;
+    case HandOverResult::Outcome::kUnreachable:
+      showMessage(strings::kRunningSimulatorUnreachable);
+      break;
+  }
   return true;
 }
 

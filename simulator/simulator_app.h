@@ -22,7 +22,7 @@ class InstanceServer;
 class CSimulatorApp : public SimulatorServices {
  public:
   // How long a later start keeps trying to reach a first one that is still
-  // starting.
+  // starting, and then waits for its answer.
   static constexpr std::chrono::milliseconds kHandOverPatience{5000};
 
   CSimulatorApp();
@@ -31,10 +31,12 @@ class CSimulatorApp : public SimulatorServices {
   CSimulatorApp& operator=(const CSimulatorApp&) = delete;
 
   // Tests: projects without the programming tool's link, file dialogs
-  // answered by `prompt`, the main window left hidden.
+  // answered by `prompt`, the main window left hidden, a shorter wait for
+  // a running simulator.
   void setLinkEnabled(bool enabled) { link_enabled_ = enabled; }
   void setPrompt(ProjectPathPrompt* prompt) { prompt_override_ = prompt; }
   void setShowWindow(bool show) { show_window_ = show; }
+  void setHandOverPatience(std::chrono::milliseconds patience) { patience_ = patience; }
 
   // Start-up with the arguments after the program name. False when the
   // process is to end at once (its messages have been shown).
@@ -43,7 +45,9 @@ class CSimulatorApp : public SimulatorServices {
   void ExitInstance();
 
   bool CheckLanguage() const;
-  // True when another simulator runs: the request went to it, this one ends.
+  // True when another simulator runs: the request went to it (or, when it
+  // could not be reached or did not answer in time, this one's user is told
+  // so), and this one ends.
   bool ActivateRunningInstance(const QStringList& arguments);
   bool CreateSondrik();
   void ReleaseSondrik();
@@ -62,6 +66,7 @@ class CSimulatorApp : public SimulatorServices {
   platform::Registry profile_;
   bool link_enabled_ = true;
   bool show_window_ = true;
+  std::chrono::milliseconds patience_ = kHandOverPatience;
   ProjectPathPrompt* prompt_override_ = nullptr;
   SimulatorServices* previous_services_ = nullptr;
   bool services_installed_ = false;

@@ -1,19 +1,13 @@
 #include "project_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <unordered_set>
 
+#include "file_access.h"
 #include "message_service.h"
 #include "mondrel/module_def_sondrik.h"
 #include "string_table.h"
@@ -277,55 +271,40 @@ class ArchiveWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-std::string withPath(unsigned id, const std::string& path) {
-  std::string text(strings::text(id));
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path);
-  return text;
-}
-
 void showMessage(unsigned id, const std::string& text = {}) {
   MessageService::instance().show(id, MessageButtons::kOk, text);
 }
 
-// Writes every byte, retrying short writes and interruptions.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, data, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Why a read or write failed, as the user reads it; empty when `error`
+// tells nothing.
+std::string failureReason(int error) {
+  switch (error) {
+    case 0:
+      return {};
+    case file_access::kNotARegularFile:
+      return std::string(strings::text(strings::kReasonNotAFile));
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(strings::text(strings::kReasonNoFolder));
+    case EACCES:
+    case EPERM:
+      return std::string(strings::text(strings::kReasonNoPermission));
+    case EROFS:
+      return std::string(strings::text(strings::kReasonReadOnlyDisk));
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return std::string(strings::text(strings::kReasonDiskFull));
+    case ENAMETOOLONG:
+      return std::string(strings::text(strings::kReasonNameTooLong));
+    case ETIMEDOUT:
+      return std::string(strings::text(strings::kReasonTimedOut));
+    default: {
+      char buffer[256];
+      // The GNU strerror_r: the text may be in the buffer or a static string.
+      return strings::filled(strings::kReasonSystem, strerror_r(error, buffer, sizeof buffer));
     }
-    data += written;
-    count -= static_cast<std::size_t>(written);
   }
-  return true;
-}
-
-// A name for the temporary file beside `path` that no other save uses.
-std::string temporaryPathFor(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-// Writes `bytes` to a temporary file beside `target` and renames it over
-// `target`; removes the temporary file on any failure.
-bool replaceFile(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-    return false;
-  }
-  const std::string temporary = temporaryPathFor(target);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  // A replaced project keeps its permissions.
-  bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
-  ok = ok && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
 }
 
 // Reads the project as load() keeps it. An allocation that fails on the
@@ -342,15 +321,11 @@ ReadResult readNormalised(std::FILE* file, std::uint64_t size, IModuleDefSondrik
   }
 }
 
-// The file that a save replaces: a link is followed, so that the link stays.
-std::string resolveTarget(const std::string& path) {
-  char resolved[PATH_MAX];
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-      ::realpath(path.c_str(), resolved) != nullptr) {
-    return resolved;
-  }
-  return path;
+// `text` with why on a line of its own, when there is a why.
+std::string withReason(std::string text, int error) {
+  const std::string reason = failureReason(error);
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
 }
 
 }  // namespace
@@ -427,16 +402,18 @@ void normalise(ProjectData& project, int max_slots) {
 }
 
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
-  const std::string open_failed = withPath(strings::kOpenFileFailed, path);
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  struct stat info {};
-  if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (file != nullptr) std::fclose(file);
-    showMessage(strings::kOpenFileFailed, open_failed);
+  const std::string open_failed = strings::filled(strings::kOpenFileFailed, path);
+  std::uint64_t size = 0;
+  int error = 0;
+  std::FILE* file = file_access::openForReading(path, size, error);
+  if (file == nullptr) {
+    // Only a special file gets its why: the message alone tells the rest.
+    showMessage(strings::kOpenFileFailed, error == file_access::kNotARegularFile
+                                              ? withReason(open_failed, error)
+                                              : open_failed);
     return false;
   }
-  const ReadResult result =
-      readNormalised(file, static_cast<std::uint64_t>(info.st_size), query, out);
+  const ReadResult result = readNormalised(file, size, query, out);
   std::fclose(file);
   switch (result) {
     case ReadResult::kOk:
@@ -455,16 +432,23 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
   return false;
 }
 
-bool save(const std::string& path, const ProjectData& project) {
-  if (path.empty() || !replaceFile(resolveTarget(path), serialize(project))) {
-    showSaveFailed(path);
-    return false;
-  }
-  return true;
+int write(const std::string& path, const ProjectData& project) {
+  if (path.empty()) return ENOENT;
+  return file_access::writeWhole(path, serialize(project));
 }
 
-void showSaveFailed(const std::string& path) {
-  showMessage(strings::kSaveFileFailed, withPath(strings::kSaveFileFailed, path));
+bool save(const std::string& path, const ProjectData& project) {
+  const int error = write(path, project);
+  if (error != 0) showSaveFailed(path, error);
+  return error == 0;
+}
+
+std::string saveFailedText(const std::string& path, int error) {
+  return withReason(strings::filled(strings::kSaveFileFailed, path), error);
+}
+
+void showSaveFailed(const std::string& path, int error) {
+  showMessage(strings::kSaveFileFailed, saveFailedText(path, error));
 }
 
 }  // namespace project_file

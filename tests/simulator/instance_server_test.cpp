@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
@@ -29,9 +30,16 @@ class InstanceServerTest : public testing::Test {
   }
   ~InstanceServerTest() override { std::filesystem::remove_all(folder_); }
 
-  // Serves this thread's events until the hand-over on the other thread ends.
+  // Serves this thread's events until the hand-over on the other thread
+  // ends; its answer, or nullopt when it got none.
   std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
                                               std::chrono::milliseconds patience = 3s) {
+    const HandOverResult result = handOverResult(std::move(request), patience);
+    if (result.outcome != HandOverResult::Outcome::kAnswered) return std::nullopt;
+    return result.answer;
+  }
+  HandOverResult handOverResult(std::optional<instance::Request> request,
+                                std::chrono::milliseconds patience = 3s) {
     auto answer =
         std::async(std::launch::async, [&] { return handOver(folder_, request, patience); });
     while (answer.wait_for(1ms) != std::future_status::ready) {
@@ -43,6 +51,7 @@ class InstanceServerTest : public testing::Test {
   std::string folder_;
   std::vector<instance::Request> handled_;
   int activated_ = 0;
+  bool busy_ = false;
   InstanceServer first_{[this](const instance::Request& request) {
                           handled_.push_back(request);
                           return request.code == instance::kNewSimulation &&
@@ -50,7 +59,7 @@ class InstanceServerTest : public testing::Test {
                                      ? instance::kRefused
                                      : 0u;
                         },
-                        [this] { ++activated_; }};
+                        [this] { ++activated_; }, [this] { return busy_; }};
 };
 
 TEST_F(InstanceServerTest, SecondStartHandsItsRequestToTheFirst) {
@@ -88,6 +97,35 @@ TEST_F(InstanceServerTest, HandOverWaitsForAFirstSimulatorStillStarting) {
 TEST_F(InstanceServerTest, NobodyListeningEndsTheHandOverAfterItsPatience) {
   EXPECT_EQ(handOverServed(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms),
             std::nullopt);
+}
+
+TEST_F(InstanceServerTest, ALaterStartGivesUpOnABusyFirstAndItsRequestIsDropped) {
+  ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst);
+  // Busy (a project closing, a question open): the request waits, and the
+  // later start gives up after its patience.
+  busy_ = true;
+  const HandOverResult result =
+      handOverResult(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms);
+  EXPECT_EQ(result.outcome, HandOverResult::Outcome::kBusy);
+  // Its user was told; the request is not carried out behind their back.
+  busy_ = false;
+  QElapsedTimer served;
+  served.start();
+  while (served.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(handled_.empty());
+  // The next one is handled as usual.
+  EXPECT_EQ(handOverServed(instance::Request{instance::kOpenProject, "/y.smp"}), 0u);
+  ASSERT_EQ(handled_.size(), 1u);
+  EXPECT_EQ(handled_[0].text, "/y.smp");
+}
+
+TEST_F(InstanceServerTest, AFirstThatCannotListenLetsTheLockGo) {
+  // A socket path longer than a local socket's name can be.
+  const std::string deep = folder_ + "/" + std::string(120, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(deep));
+  EXPECT_EQ(first_.start(deep), InstanceServer::Start::kFailed);
+  instance::Lock later;
+  EXPECT_TRUE(later.tryAcquire(deep));
 }
 
 }  // namespace
