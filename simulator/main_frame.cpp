@@ -769,16 +769,21 @@ void CMainFrame::restoreLayout() {
   action(cmd::kControlBar)->setChecked(!control_bar_->isHidden());
 }
 
+std::unique_ptr<QFileDialog> FileDialogPrompt::dialog(bool open) const {
+  auto dialog = std::make_unique<QFileDialog>(parent_);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
+  dialog->setDefaultSuffix("smp");
+  dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  return dialog;
+}
+
 bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
-  QFileDialog dialog(parent_);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
-  dialog.setDefaultSuffix("smp");
-  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const std::unique_ptr<QFileDialog> chooser = dialog(open);
   for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    const QFileInfo chosen(dialog.selectedFiles().front());
+    if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
+    const QFileInfo chosen(chooser->selectedFiles().front());
     // A read-only project is not saved over; the user chooses again.
     if (!open && chosen.exists() && !chosen.isWritable()) continue;
     path = chosen.absoluteFilePath().toStdString();

@@ -20,6 +20,7 @@ class CExtendModule;
 class CMainModule;
 class CTimeChartView;
 class QAction;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -165,6 +166,8 @@ class FileDialogPrompt : public ProjectPathPrompt {
  public:
   explicit FileDialogPrompt(QWidget* parent) : parent_(parent) {}
   bool promptProjectPath(bool open, std::string& path) override;
+  // The open or save dialog that `promptProjectPath` runs, not yet shown.
+  std::unique_ptr<QFileDialog> dialog(bool open) const;
 
  private:
   QWidget* parent_;

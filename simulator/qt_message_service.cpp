@@ -5,7 +5,8 @@
 
 #include "core/string_table.h"
 
-MessageAnswer QtMessageService::show(unsigned id, MessageButtons buttons, const std::string& text) {
+std::unique_ptr<QMessageBox> QtMessageService::box(unsigned id, MessageButtons buttons,
+                                                   const std::string& text) const {
   const std::string_view shown = text.empty() ? strings::text(id) : std::string_view(text);
   QMessageBox::StandardButtons standard = QMessageBox::Ok;
   switch (buttons) {
@@ -16,10 +17,13 @@ MessageAnswer QtMessageService::show(unsigned id, MessageButtons buttons, const 
       standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
   }
-  QMessageBox box(QMessageBox::NoIcon, title_,
-                  QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), standard,
-                  parent_);
-  switch (box.exec()) {
+  return std::make_unique<QMessageBox>(
+      QMessageBox::NoIcon, title_,
+      QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), standard, parent_);
+}
+
+MessageAnswer QtMessageService::show(unsigned id, MessageButtons buttons, const std::string& text) {
+  switch (box(id, buttons, text)->exec()) {
     case QMessageBox::Yes: return MessageAnswer::kYes;
     case QMessageBox::No: return MessageAnswer::kNo;
     case QMessageBox::Cancel: return MessageAnswer::kCancel;
