@@ -388,7 +388,7 @@ void CMainFrame::onCommand(unsigned id) {
       break;
     }
     case kCascade:
-      mdi_->cascadeSubWindows();
+      cascadeViews();
       break;
     case kTile:
       mdi_->tileSubWindows();
@@ -405,6 +405,22 @@ void CMainFrame::onCommand(unsigned id) {
     default:
       break;
   }
+}
+
+void CMainFrame::cascadeViews() {
+  mdi_->cascadeSubWindows();
+  // Qt sizes each child from its view's size hint, which for the picture
+  // and the chart is hardly more than a title bar. Each child gets the room
+  // the cascade leaves: the one placed furthest in reaches the area's far
+  // corner, and none is smaller than a view can be used at.
+  const QList<QMdiSubWindow*> children = mdi_->subWindowList();
+  QPoint furthest(0, 0);
+  for (const QMdiSubWindow* child : children) {
+    furthest.setX(std::max(furthest.x(), child->x()));
+    furthest.setY(std::max(furthest.y(), child->y()));
+  }
+  const QSize room = mdi_->viewport()->size() - QSize(furthest.x(), furthest.y());
+  for (QMdiSubWindow* child : children) child->resize(room.expandedTo(kCascadedChildMinimum));
 }
 
 void CMainFrame::onSimNew() {

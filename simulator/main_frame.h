@@ -41,6 +41,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
  public:
   static constexpr char kTitle[] = "PLC仿真";
   static constexpr char kLayoutKey[] = "Software\\wenrik\\Simulator\\BCGSettings";
+  // The smallest child window the Window menu's cascade leaves.
+  static constexpr QSize kCascadedChildMinimum{320, 240};
 
   CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* parent = nullptr);
   ~CMainFrame() override;
@@ -106,6 +108,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void createToolBars();
   void createStatusBar();
   QAction* makeAction(unsigned id);
+  // The Window menu's cascade, with every child at a usable size.
+  void cascadeViews();
   void onSimNew();
   void onSimClose();
   void onSimContinue();
