@@ -16,6 +16,14 @@
 #include "dialog_buttons.h"
 #include "digit_keys.h"
 
+namespace {
+
+// The narrowest the arrows get: room for an arrow head and the button's
+// frame.
+constexpr int kSpinMinWidth = 14;
+
+}  // namespace
+
 CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), scale_(scale) {
   setObjectName("192");
   setWindowTitle(QString::fromUtf8("设定"));
@@ -38,10 +46,21 @@ CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), sc
   connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
   connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
 
+  // The arrows are the edit box's buddy, aligned to its right: they stand
+  // against its right edge, as tall as the box, one above the other.
+  const int height = edit_->sizeHint().height();
+  const int width = std::max(kSpinMinWidth, height * 2 / 3);
+  up_->setFixedSize(width, height / 2);
+  down_->setFixedSize(width, height - height / 2);
+  spin->setFixedSize(width, height);
+  auto* field = new QHBoxLayout;
+  field->setSpacing(0);
+  field->addWidget(edit_);
+  field->addWidget(spin);
+
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QString::fromUtf8("显示比例："), this));
-  row->addWidget(edit_);
-  row->addWidget(spin);
+  row->addLayout(field);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row);
