@@ -169,7 +169,13 @@ QAction* CTimeChartView::makeAction(unsigned id, const char* text, const QKeySeq
   auto* action = new QAction(QString::fromUtf8(text).section('\t', 0, 0), this);
   action->setObjectName(QString::number(id));
   action->setShortcut(key);
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // The chart's keys belong to its whole window: adding, sampling and
+  // deleting all work whether a label has the focus or not, also while the
+  // chart is the active child of the main frame, whose menu bar then holds
+  // these commands. Insert and Delete act on the focused label, so their
+  // keys stay with the labels and leave Del to other editors.
+  const bool needs_label = id == kInsertElement || id == kDeleteElement;
+  action->setShortcutContext(needs_label ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
   addAction(action);
   actions_.push_back(action);
   switch (id) {
