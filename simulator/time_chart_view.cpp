@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "add_element_dialog.h"
@@ -37,6 +39,20 @@ QFont chartFont() {
 }
 
 }  // namespace
+
+QFont CTimeChartView::axisFont() {
+  QFont font(tc::kAxisFontFamily);
+  font.setPixelSize(tc::kAxisFontPixels);
+  return font;
+}
+
+tc::AxisGlyphs CTimeChartView::axisGlyphs(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  qreal digit = 0;
+  for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, metrics.horizontalAdvance(QChar(c)));
+  return {static_cast<int>(std::ceil(digit)),
+          static_cast<int>(std::ceil(metrics.horizontalAdvance(QChar('-'))))};
+}
 
 // The plot: the grid and the rows of the labels shown, drawn from the
 // chart's geometry.
@@ -123,7 +139,9 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
       model_(model),
       plot_(new TimeChartPlot(*this)),
       rows_(new QScrollBar(Qt::Vertical, this)),
-      time_(new QScrollBar(Qt::Horizontal, this)) {
+      time_(new QScrollBar(Qt::Horizontal, this)),
+      axis_font_(axisFont()),
+      axis_glyphs_(axisGlyphs(axis_font_)) {
   setObjectName("TimeChartView");
   setFont(chartFont());
   rows_->setObjectName("1054");
@@ -276,9 +294,10 @@ void CTimeChartView::paintEvent(QPaintEvent*) {
   // The time axis above the plot: 0 at the newest cell, then -scale, ...
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Window));
-  painter.setFont(chartFont());
+  painter.setFont(axis_font_);
   painter.setPen(Qt::black);
-  for (const tc::AxisLabel& label : tc::axis_labels(plot_->width(), timeOffset(), model_.scale())) {
+  for (const tc::AxisLabel& label :
+       tc::axis_labels(plot_->width(), timeOffset(), model_.scale(), axis_glyphs_)) {
     const int x = plot_->x() + label.x;
     painter.drawText(QRect(x - 30, 5, 60, 30), Qt::AlignHCenter | Qt::AlignBottom,
                      QString::number(label.value));

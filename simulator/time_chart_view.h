@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/time_chart_geometry.h"
 #include "core/time_chart_model.h"
 
 class QAction;
@@ -45,6 +46,11 @@ class CTimeChartView : public QWidget {
   static constexpr unsigned kDisplayScale = 32866;
 
   explicit CTimeChartView(TimeChartModel& model, QWidget* parent = nullptr);
+
+  // The time axis' font, and the room its glyphs take (what the axis'
+  // geometry keeps labels apart by).
+  static QFont axisFont();
+  static time_chart::AxisGlyphs axisGlyphs(const QFont& font);
 
   // One scan's samples, inside the engine's output message. Repaints the
   // plot at most once per `scale` samples.
@@ -97,6 +103,8 @@ class CTimeChartView : public QWidget {
   QScrollBar* time_;
   std::vector<CElemLabelEdit*> labels_;
   std::vector<QAction*> actions_;
+  const QFont axis_font_;
+  const time_chart::AxisGlyphs axis_glyphs_;
   unsigned redraws_ = 0;
   int shown_top_ = 0;  // the first row of the labels shown
   // The label that last had the focus; null once it is deleted.
