@@ -17,6 +17,7 @@
 #include "core/string_table.h"
 #include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
+#include "paint_pacer.h"
 #include "scale_dialog.h"
 
 namespace tc = time_chart;
@@ -88,6 +89,7 @@ class TimeChartPlot : public QWidget {
         painter.drawArc(arc.x, arc.y, arc.width, arc.height, arc.upper ? 0 : 180 * 16, 180 * 16);
       }
     }
+    view_.pacer_->painted();
   }
 
  private:
@@ -140,6 +142,7 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
       plot_(new TimeChartPlot(*this)),
       rows_(new QScrollBar(Qt::Vertical, this)),
       time_(new QScrollBar(Qt::Horizontal, this)),
+      pacer_(new PaintPacer(this, [this] { redraw(); })),
       axis_font_(axisFont()),
       axis_glyphs_(axisGlyphs(axis_font_)) {
   setObjectName("TimeChartView");
@@ -240,7 +243,7 @@ int CTimeChartView::timeOffset() const {
 void CTimeChartView::TakeSamples(const std::vector<SampleRecord*>& samples) {
   if (model_.takeSamples(samples)) {
     ++redraws_;
-    redraw();
+    pacer_->request();
   }
 }
 

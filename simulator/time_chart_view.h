@@ -9,6 +9,7 @@
 #include "core/time_chart_geometry.h"
 #include "core/time_chart_model.h"
 
+class PaintPacer;
 class QAction;
 class QScrollBar;
 class TimeChartPlot;
@@ -52,8 +53,9 @@ class CTimeChartView : public QWidget {
   static QFont axisFont();
   static time_chart::AxisGlyphs axisGlyphs(const QFont& font);
 
-  // One scan's samples, inside the engine's output message. Repaints the
-  // plot at most once per `scale` samples.
+  // One scan's samples, inside the engine's output message. The chart is due
+  // for a repaint once per `scale` samples; it is painted at most once per
+  // PaintPacer interval, so a sampling chart never holds up the engine.
   void TakeSamples(const std::vector<SampleRecord*>& samples);
 
   void OnSampling();
@@ -72,6 +74,7 @@ class CTimeChartView : public QWidget {
   // Cells back from the newest sample at the plot's right edge.
   int timeOffset() const;
   int topRow() const;
+  // Repaints the samples were due for (one per `scale` samples).
   unsigned redraws() const { return redraws_; }
 
  protected:
@@ -103,6 +106,7 @@ class CTimeChartView : public QWidget {
   QScrollBar* time_;
   std::vector<CElemLabelEdit*> labels_;
   std::vector<QAction*> actions_;
+  PaintPacer* pacer_;
   const QFont axis_font_;
   const time_chart::AxisGlyphs axis_glyphs_;
   unsigned redraws_ = 0;
