@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/command_line.h"
@@ -43,6 +44,8 @@ constexpr unsigned kCloseView = 57602;
 constexpr unsigned kRecentCount = 4;
 
 constexpr int kPaneWidths[3] = {70, 50, 100};
+// The longest a project's start waits for the window's paint.
+constexpr int kHeldStartPatienceMs = 1000;
 // The status panes change at most this often; scans come every millisecond.
 constexpr int kPaneRefreshMs = 40;
 
@@ -135,6 +138,10 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
     updateTitle();
     updateChartMenus();
   });
+  held_start_patience_ = new QTimer(this);
+  held_start_patience_->setSingleShot(true);
+  held_start_patience_->setInterval(kHeldStartPatienceMs);
+  connect(held_start_patience_, &QTimer::timeout, this, [this] { releaseHeldStarts(); });
   restoreLayout();
   updateTitle();
   updateActions();
@@ -311,6 +318,9 @@ void CMainFrame::createStatusBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !held_starts_.empty()) {
+    QTimer::singleShot(0, this, [this] { update(); });
+  }
   if (watched == cycle_box_ && event->type() == QEvent::KeyPress) {
     // Only digits can be typed; editing and moving keys still work.
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -337,6 +347,42 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::whenShown(std::function<void()> start) {
+  const bool paints = isVisible() ? !isMinimized() : show_expected_;
+  if (!paints) {
+    start();
+    return;
+  }
+  held_starts_.push_back(std::move(start));
+  update();  // a paint is due whatever the window shows
+  held_start_patience_->start();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  show_expected_ = false;
+  // The first paint of a shown window comes with its exposure, not with an
+  // update request; the request asked for here follows it.
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool CMainFrame::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // Painted and on the screen: what was held starts, from the event loop.
+  if (event->type() == QEvent::UpdateRequest && !held_starts_.empty() &&
+      windowHandle() != nullptr && windowHandle()->isExposed()) {
+    QTimer::singleShot(0, this, [this] { releaseHeldStarts(); });
+  }
+  return handled;
+}
+
+void CMainFrame::releaseHeldStarts() {
+  held_start_patience_->stop();
+  std::vector<std::function<void()>> starts;
+  starts.swap(held_starts_);
+  for (const std::function<void()>& start : starts) start();
 }
 
 void CMainFrame::onCommand(unsigned id) {

@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,12 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   bool openView(int kind) override;
   void closeAllViews() override;
   void projectChanged() override;
+  // Held until the window has painted, while it is shown or about to be;
+  // at once while it stays hidden or is minimised.
+  void whenShown(std::function<void()> start) override;
+  // Start-up: the window is shown once the command line's project is
+  // built, so that project's start waits for the first paint.
+  void expectShow() { show_expected_ = true; }
 
   // InterfaceViewFrame.
   std::uint8_t runStateShown() const override { return control_.runStateShown(); }
@@ -102,6 +109,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createMenus();
@@ -129,6 +138,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void updateChartMenus();
   void saveLayout();
   void restoreLayout();
+  // Runs the held starts (from the event loop).
+  void releaseHeldStarts();
 
   QtEventLoop& loop_;
   platform::Registry& profile_;
@@ -149,6 +160,11 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   // Set while the program closes views itself, so that only a user's click
   // on a close box ends the project.
   bool closing_views_ = false;
+  // Project starts waiting for the window's paint (see whenShown), and how
+  // long they wait at most when no paint comes.
+  std::vector<std::function<void()>> held_starts_;
+  QTimer* held_start_patience_ = nullptr;
+  bool show_expected_ = false;
 
   RunControl control_;
   unsigned changed_panes_ = 0;  // RunControl::Pane bits not yet shown

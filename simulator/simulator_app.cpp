@@ -56,6 +56,9 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
   lifecycle_->setLinkEnabled(link_enabled_);
   frame_->setLifecycle(lifecycle_.get());
 
+  // The window is shown once the project is built; the project's engine
+  // and link start after its first paint.
+  if (show_window_) frame_->expectShow();
   const CommandLine line = CommandLine::parse(toStrings(arguments));
   if (line.kind == CommandLine::Kind::kNewSimulation) {
     const std::optional<NewSimulationNames> names = splitNewSimulation(line.new_simulation);
