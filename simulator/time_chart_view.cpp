@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QLine>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -61,39 +63,57 @@ class TimeChartPlot : public QWidget {
  public:
   explicit TimeChartPlot(CTimeChartView& view) : QWidget(&view), view_(view) {
     setObjectName("1056");
+    // Every paint covers the whole plot.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
+  // A sampling chart is painted up to once per pacing interval: the grid
+  // comes from a picture kept for the plot's size, and the rows' lines go
+  // to the painter in one call.
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(QPen(kGridColour, 0, Qt::DotLine));
-    for (const tc::Line& line : tc::grid_lines(width(), height())) {
-      painter.drawLine(line.x1, line.y1, line.x2, line.y2);
-    }
+    painter.drawPixmap(0, 0, grid());
     painter.setPen(QPen(kWaveColour, 1));
     const TimeChartModel& model = view_.model_;
     const int top = view_.topRow();
     const int page = tc::row_page(height());
     const int offset = view_.timeOffset();
+    lines_.clear();
     for (int k = 0; k < page; ++k) {
       const int row = top + k;
       if (row < 0 || row >= static_cast<int>(model.size())) break;
       const SampleBuffer* buffer = model.buffer(model.codes()[static_cast<std::size_t>(row)]);
       if (buffer == nullptr) continue;
       const tc::RowDrawing drawing = tc::draw_row(*buffer, k, width(), offset, model.scale());
-      for (const tc::Line& line : drawing.lines) {
-        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
-      }
+      for (const tc::Line& line : drawing.lines)
+        lines_.emplace_back(line.x1, line.y1, line.x2, line.y2);
       for (const tc::HalfEllipse& arc : drawing.arcs) {
         painter.drawArc(arc.x, arc.y, arc.width, arc.height, arc.upper ? 0 : 180 * 16, 180 * 16);
       }
     }
+    painter.drawLines(lines_.data(), static_cast<int>(lines_.size()));
     view_.pacer_->painted();
   }
 
  private:
+  // The white plot with its dotted grid, at the plot's size.
+  const QPixmap& grid() {
+    if (grid_.size() != size()) {
+      grid_ = QPixmap(size());
+      grid_.fill(Qt::white);
+      QPainter painter(&grid_);
+      painter.setPen(QPen(kGridColour, 0, Qt::DotLine));
+      for (const tc::Line& line : tc::grid_lines(width(), height())) {
+        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+      }
+    }
+    return grid_;
+  }
+
   CTimeChartView& view_;
+  QPixmap grid_;
+  std::vector<QLine> lines_;
 };
 
 CElemLabelEdit::CElemLabelEdit(std::uint32_t code, QWidget* parent)
@@ -142,7 +162,7 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
       plot_(new TimeChartPlot(*this)),
       rows_(new QScrollBar(Qt::Vertical, this)),
       time_(new QScrollBar(Qt::Horizontal, this)),
-      pacer_(new PaintPacer(this, [this] { redraw(); })),
+      pacer_(new PaintPacer(this, [this] { repaintSamples(); })),
       axis_font_(axisFont()),
       axis_glyphs_(axisGlyphs(axis_font_)) {
   setObjectName("TimeChartView");
@@ -247,9 +267,22 @@ void CTimeChartView::TakeSamples(const std::vector<SampleRecord*>& samples) {
   }
 }
 
+QRect CTimeChartView::axisRect() const { return {tc::kPlotLeft - 20, 5, plot_->width() + 40, 30}; }
+
 void CTimeChartView::redraw() {
   plot_->update();
-  update(tc::kPlotLeft - 20, 5, plot_->width() + 40, 30);
+  update(axisRect());
+}
+
+void CTimeChartView::repaintSamples() {
+  plot_->update();
+  // While sampling the axis stands still (0 at the newest cell) until the
+  // scale or the plot's width changes.
+  if (axisShown() != painted_axis_) update(axisRect());
+}
+
+CTimeChartView::AxisShown CTimeChartView::axisShown() const {
+  return {plot_->width(), timeOffset(), model_.scale()};
 }
 
 CElemLabelEdit* CTimeChartView::createLabel(std::uint32_t code) {
@@ -293,8 +326,9 @@ void CTimeChartView::showEvent(QShowEvent* event) {
   if (!labels_.empty()) focusLabel(labels_.front());
 }
 
-void CTimeChartView::paintEvent(QPaintEvent*) {
+void CTimeChartView::paintEvent(QPaintEvent* event) {
   // The time axis above the plot: 0 at the newest cell, then -scale, ...
+  if (event->rect().contains(axisRect())) painted_axis_ = axisShown();
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Window));
   painter.setFont(axis_font_);

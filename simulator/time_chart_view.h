@@ -98,7 +98,17 @@ class CTimeChartView : public QWidget {
   void focusLabel(CElemLabelEdit* label);
   void focusTopLabel();
   void focusLastVisibleLabel();
+  // The plot and the time axis.
   void redraw();
+  // What new samples change: the plot, and the axis when its labels moved.
+  void repaintSamples();
+  QRect axisRect() const;
+  // What the axis shows: the plot's width, the time offset and the scale.
+  struct AxisShown {
+    int width = -1, offset = 0, scale = 0;
+    bool operator==(const AxisShown&) const = default;
+  };
+  AxisShown axisShown() const;
 
   TimeChartModel& model_;
   TimeChartPlot* plot_;
@@ -107,6 +117,7 @@ class CTimeChartView : public QWidget {
   std::vector<CElemLabelEdit*> labels_;
   std::vector<QAction*> actions_;
   PaintPacer* pacer_;
+  AxisShown painted_axis_;
   const QFont axis_font_;
   const time_chart::AxisGlyphs axis_glyphs_;
   unsigned redraws_ = 0;
