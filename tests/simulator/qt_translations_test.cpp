@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,6 +77,7 @@ TEST(QtTranslationsTest, TheSimulatorsBoxesAndSaveDialogSpeakChinese) {
   EXPECT_TRUE(box->grab().save(RV_SCREENSHOT_DIR "/message_box_2052.png"));
 
   FileDialogPrompt prompt(app.mainFrame());
+  std::filesystem::create_directories(folder.file("projects"));
   const std::unique_ptr<QFileDialog> save = prompt.dialog(false);
   save->setDirectory(QString::fromStdString(folder.path()));
   save->resize(640, 400);
@@ -87,6 +89,13 @@ TEST(QtTranslationsTest, TheSimulatorsBoxesAndSaveDialogSpeakChinese) {
   ASSERT_NE(buttons, nullptr);
   EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text(), "保存(&S)");
   EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "取消");
+  // The file types in its list, which Qt 6 asks for under a newer name:
+  // the folder made above, once the dialog has read the folder.
+  const auto* list = save->findChild<QTreeView*>("treeView");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(frame_test::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+  const QModelIndex type = list->model()->index(0, 2, list->rootIndex());
+  EXPECT_EQ(type.data().toString(), "文件夹");
   EXPECT_TRUE(save->grab().save(RV_SCREENSHOT_DIR "/save_dialog_2052.png"));
   save->hide();
   box->hide();
