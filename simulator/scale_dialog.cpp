@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 
 // The narrowest the arrows get: room for an arrow head and the button's
 // frame.
-constexpr int kSpinMinWidth = 14;
+constexpr int kSpinMinWidth = 16;
 
 }  // namespace
 
@@ -49,7 +50,8 @@ CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), sc
   // The arrows are the edit box's buddy, aligned to its right: they stand
   // against its right edge, as tall as the box, one above the other.
   const int height = edit_->sizeHint().height();
-  const int width = std::max(kSpinMinWidth, height * 2 / 3);
+  // As wide as a scroll bar, like the up-down controls of other programs.
+  const int width = std::max(kSpinMinWidth, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   up_->setFixedSize(width, height / 2);
   down_->setFixedSize(width, height - height / 2);
   spin->setFixedSize(width, height);
