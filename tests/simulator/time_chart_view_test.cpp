@@ -308,16 +308,15 @@ TEST_F(TimeChartViewTest, SamplingAtScaleOneIsPaintedAtMostOncePerInterval) {
   QCoreApplication::processEvents();
   const PaintCounter counter(view.plot());
   view.action(CTimeChartView::kSampling)->trigger();
-  std::vector<SampleRecord> records;
-  for (std::uint32_t code : model.codes()) records.push_back({code, 0});
-  std::vector<SampleRecord*> list;
-  for (SampleRecord& record : records) list.push_back(&record);
+  Scan scan;
+  for (std::uint32_t code : model.codes()) scan.records.push_back({code, 0});
+  const std::vector<SampleRecord*> list = scan.list();
   constexpr int kStretchMs = 300;
   QElapsedTimer stretch;
   stretch.start();
   unsigned scans = 0;
   for (; stretch.elapsed() < kStretchMs; ++scans) {
-    for (SampleRecord& record : records) record.value = (scans + record.code) & 1;
+    for (SampleRecord& record : scan.records) record.value = (scans + record.code) & 1;
     view.TakeSamples(list);
     QCoreApplication::processEvents();
   }

@@ -23,6 +23,15 @@ namespace {
 
 constexpr unsigned kCloseView = 57602;  // the Window menu's close command
 
+// Starts `app` on a new RV30 simulation without the link, its window
+// active so that keys reach it.
+bool startActive(CSimulatorApp& app) {
+  app.setLinkEnabled(false);
+  if (!app.InitInstance({"?rv30", "2416qxa"})) return false;
+  app.mainFrame()->activateWindow();
+  return QTest::qWaitForWindowActive(app.mainFrame());
+}
+
 TEST(TimeChartWindowTest, OpenedAgainItsFirstLabelHasTheFocus) {
   frame_test::ScratchFolder folder("rv-chart-window");
   RecordingMessageService messages;
@@ -41,11 +50,8 @@ TEST(TimeChartWindowTest, OpenedAgainItsFirstLabelHasTheFocus) {
     frame_test::PathPrompt prompt(folder.file("chart.smp"));
     CSimulatorApp app;
     app.setPrompt(&prompt);
-    app.setLinkEnabled(false);
-    ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+    ASSERT_TRUE(startActive(app));
     CMainFrame& frame = *app.mainFrame();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
     frame.action(frame_commands::kViewTimeChart)->trigger();
     ASSERT_NE(frame.timeChartView(), nullptr);
@@ -99,11 +105,8 @@ TEST(TimeChartWindowTest, AddAndSamplingKeysNeedNoLabel) {
   });
   {
     CSimulatorApp app;
-    app.setLinkEnabled(false);
-    ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+    ASSERT_TRUE(startActive(app));
     CMainFrame& frame = *app.mainFrame();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     frame.action(frame_commands::kViewTimeChart)->trigger();
     CTimeChartView* view = frame.timeChartView();
     ASSERT_NE(view, nullptr);
