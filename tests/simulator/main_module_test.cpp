@@ -16,8 +16,8 @@
 #include "high_speed_input_dialog.h"
 #include "module_artwork.h"
 #include "module_picture.h"
-#include "paint_pacer.h"
 #include "module_test_support.h"
+#include "paint_pacer.h"
 
 namespace picture_test {
 namespace {

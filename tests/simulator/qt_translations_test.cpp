@@ -93,7 +93,8 @@ TEST(QtTranslationsTest, TheSimulatorsBoxesAndSaveDialogSpeakChinese) {
   // the folder made above, once the dialog has read the folder.
   const auto* list = save->findChild<QTreeView*>("treeView");
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(frame_test::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+  ASSERT_TRUE(
+      frame_test::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
   const QModelIndex type = list->model()->index(0, 2, list->rootIndex());
   EXPECT_EQ(type.data().toString(), "文件夹");
   EXPECT_TRUE(save->grab().save(RV_SCREENSHOT_DIR "/save_dialog_2052.png"));
