@@ -14,6 +14,7 @@
 #include "main_frame.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
+#include "qt_translations.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
     showMessage(strings::kLanguageRefused);
     return false;
   }
+  // The interface is simplified Chinese, Qt's buttons and file dialogs too.
+  translations_ = std::make_unique<QtTranslations>(language::kSimplifiedChinese);
   if (ActivateRunningInstance(arguments)) return false;
   previous_services_ = SimulatorServices::install(this);
   services_installed_ = true;
@@ -53,6 +56,9 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
   lifecycle_->setLinkEnabled(link_enabled_);
   frame_->setLifecycle(lifecycle_.get());
 
+  // The window is shown once the project is built; the project's engine
+  // and link start after its first paint.
+  if (show_window_) frame_->expectShow();
   const CommandLine line = CommandLine::parse(toStrings(arguments));
   if (line.kind == CommandLine::Kind::kNewSimulation) {
     const std::optional<NewSimulationNames> names = splitNewSimulation(line.new_simulation);
@@ -141,6 +147,7 @@ void CSimulatorApp::ExitInstance() {
   frame_.reset();
   instance_server_.reset();
   ReleaseSondrik();
+  translations_.reset();
   if (services_installed_) {
     SimulatorServices::install(previous_services_);
     services_installed_ = false;

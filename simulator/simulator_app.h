@@ -14,6 +14,7 @@ class CMainFrame;
 class FileDialogPrompt;
 class IModuleDefSondrik;
 class InstanceServer;
+class QtTranslations;
 
 // The simulator application: start-up (language, single instance, the query
 // object, the main frame, the command line), the project through its
@@ -71,6 +72,8 @@ class CSimulatorApp : public SimulatorServices {
   SimulatorServices* previous_services_ = nullptr;
   bool services_installed_ = false;
   IModuleDefSondrik* query_ = nullptr;
+  // Qt's own texts in the interface's language, from the language check on.
+  std::unique_ptr<QtTranslations> translations_;
   std::unique_ptr<InstanceServer> instance_server_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<FileDialogPrompt> file_prompt_;

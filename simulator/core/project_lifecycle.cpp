@@ -301,16 +301,24 @@ void ProjectLifecycle::startEngine(bool is_new) {
   if (link_enabled_) {
     client_ = std::make_unique<CSocketClt>(frame_.loop());
     server_ = std::make_unique<CSocketSvr>(frame_.loop(), client_.get());
-    server_->StartListen();
   }
   engine_ = engine_factory_ ? engine_factory_() : std::make_unique<CExecUCode>();
   engine_->Initialize(query_, &project_->flash(), client_.get(), is_new ? 1 : 0,
                       engine_window_.get(), &frame_.inputData(), &frame_.outputData(),
                       project_->series());
-  engine_->Start();
+  // The port opens and the scans begin once the frame shows the project:
+  // its first paint would otherwise hold up the first scans and the first
+  // request.
+  start_token_ = std::make_shared<bool>(true);
+  frame_.whenShown([this, token = std::weak_ptr<bool>(start_token_)] {
+    if (token.expired()) return;
+    if (server_) server_->StartListen();
+    engine_->Start();
+  });
 }
 
 void ProjectLifecycle::stopEngine() {
+  start_token_.reset();
   if (std::unique_ptr<CExecUCode> engine = std::move(engine_)) {
     engine->Stop();
     // Returns when the worker has ended; its last messages are served meanwhile.

@@ -61,6 +61,11 @@ class ProjectFrame {
   // last reported (0 STOP, 1 RUN, 2 and 3 debug), in place of any request
   // still pending.
   virtual void resumeRunState(std::uint8_t run_state) = 0;
+  // Runs `start` once the frame shows the project. The engine's scans and
+  // the programming tool's requests are served on the user-interface
+  // thread, so a frame that is about to paint holds them back until it has
+  // painted. By default at once.
+  virtual void whenShown(std::function<void()> start) { start(); }
 };
 
 // Asks the user for a project path (an open or a save dialog).
@@ -192,4 +197,7 @@ class ProjectLifecycle {
   std::unique_ptr<CExecUCode> engine_;
   // A task for the start of the next scan (WM_SIM_INPUT).
   std::function<void()> at_next_input_;
+  // Lives from an engine's creation to its stop: a start that the frame
+  // still holds for an engine already stopped does nothing.
+  std::shared_ptr<bool> start_token_;
 };

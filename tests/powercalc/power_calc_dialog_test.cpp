@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -187,18 +188,6 @@ TEST_F(PowerCalcDialogTest, BothLanguagesHaveTheirTexts) {
   EXPECT_TRUE(chinese->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog_2052.png"));
 }
 
-// Every header text of the grid fits its column, in both languages.
-TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
-  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
-    auto dialog = open(language, power_document(language));
-    const QHeaderView* header = dialog->grid()->horizontalHeader();
-    for (int column = 0; column < PowerCalcDialog::kColumns; ++column) {
-      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
-          << dialog->grid()->horizontalHeaderItem(column)->text().toStdString();
-    }
-  }
-}
-
 TEST_F(PowerCalcDialogTest, WritesAScreenshotWithOneQuantityExceeded) {
   auto dialog = openEnglish();
   chooseMain(*dialog, "1410QXA");
@@ -211,6 +200,67 @@ TEST_F(PowerCalcDialogTest, WritesAScreenshotWithOneQuantityExceeded) {
             (Verdicts{Verdict::kWithin, Verdict::kWithin, Verdict::kWithin, Verdict::kExceeded}));
   QDir().mkpath(RV_SCREENSHOT_DIR);
   EXPECT_TRUE(dialog->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog.png"));
+}
+
+// Enter on a grid cell starts an edit (in the module column) or does
+// nothing; Enter in the editor ends the edit. Neither ends the program:
+// only Escape, the Close button and the close box do.
+TEST_F(PowerCalcDialogTest, EnterOnAGridCellLeavesTheDialogOpen) {
+  auto dialog = openEnglish();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  QTableWidget* grid = dialog->grid();
+  grid->setFocus();
+
+  grid->setCurrentCell(3, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+
+  grid->setCurrentCell(3, PowerCalcDialog::kModuleColumn);
+  QTest::keyClick(grid, Qt::Key_Enter);
+  EXPECT_TRUE(dialog->isVisible());
+  QWidget* editor = grid->indexWidget(grid->currentIndex());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->indexWidget(grid->currentIndex()) == nullptr; }));
+  EXPECT_TRUE(dialog->isVisible());
+
+  QTest::keyClick(grid, Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+// Every header text of the grid fits its column whole, with room on both
+// sides and beside the others, in both languages, with all 32 addresses in
+// use and the scroll bar shown; screenshots of both.
+TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
+  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
+    auto dialog = open(language, power_document(language));
+    chooseMain(*dialog, "1410QXA");
+    for (int address = 0; address < PowerCalcDialog::kAddresses; ++address) {
+      dialog->setModule(address, address % 8 == 7 ? "PS24" : "0808QXA");
+    }
+    QCoreApplication::processEvents();
+    QTableWidget* grid = dialog->grid();
+    grid->setCurrentCell(0, PowerCalcDialog::kActiveColumn);
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    const QHeaderView* header = grid->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const char* name = language == CalcLanguage::kChinese ? "2052" : "1033";
+    for (int column = 0; column < PowerCalcDialog::kColumns; ++column) {
+      const QString text = grid->horizontalHeaderItem(column)->text();
+      const int left = header->sectionViewportPosition(column);
+      const int right = left + header->sectionSize(column);
+      // The text with room on both sides, inside the visible part.
+      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(text) + 10)
+          << name << " " << text.toStdString();
+      EXPECT_GE(left, 0) << name << " " << text.toStdString();
+      EXPECT_LE(right, grid->viewport()->width()) << name << " " << text.toStdString();
+    }
+    QDir().mkpath(RV_SCREENSHOT_DIR);
+    EXPECT_TRUE(dialog->grab().save(
+        QStringLiteral(RV_SCREENSHOT_DIR "/power_calc_full_grid_%1.png").arg(QLatin1String(name))));
+  }
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ TEST_F(DesktopEndToEndTest, DownloadedProgramFollowsTheSwitchOnThePictureTheLink
   auto app = std::make_unique<CSimulatorApp>();
   ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
   CMainFrame& frame = *app->mainFrame();
+  // The link opens once the window has painted the new simulation.
+  waitUntil([&] { return !app->lifecycle()->linkEndpoint().empty(); }, kPatienceMs);
   const std::uint16_t port = portOf(app->lifecycle()->linkEndpoint());
   ASSERT_NE(port, 0) << "the simulation does not listen";
   ToolClient tool(port);

@@ -121,6 +121,44 @@ TEST(TimeChartGeometryTest, AxisCountsScansBackAndStopsPast4000) {
   EXPECT_EQ(wide.back().value, -4000);
 }
 
+// With the axis font no two labels meet, at any scale and scroll position,
+// and every grid line inside the plot keeps its time; a wider face (a font
+// that stood in for it) leaves labels out rather than let them touch.
+TEST(TimeChartGeometryTest, AxisLabelsNeverMeet) {
+  struct Face {
+    AxisGlyphs glyphs;
+    bool every_line;
+  };
+  for (const Face& face : {Face{AxisGlyphs{}, true}, Face{AxisGlyphs{9, 5}, false}}) {
+    for (int scale = 1; scale <= 40; ++scale) {
+      for (int plot_width : {38, 379, 1000, 38 * 120 + 17}) {
+        for (int offset = 0; offset * scale <= kAxisLimit; ++offset) {
+          const std::vector<AxisLabel> labels = axis_labels(plot_width, offset, scale, face.glyphs);
+          int lines = 0;  // grid lines inside the plot with a time up to 4000
+          while (lines < cell_count(plot_width) && cell_left(plot_width, lines) >= 0 &&
+                 (lines + offset) * scale <= kAxisLimit) {
+            ++lines;
+          }
+          if (face.every_line) {
+            ASSERT_EQ(static_cast<int>(labels.size()), lines) << scale << " " << offset;
+          } else {
+            ASSERT_GE(static_cast<int>(labels.size()), lines / 2) << scale << " " << offset;
+          }
+          for (std::size_t i = 1; i < labels.size(); ++i) {
+            // Newest first: each label stands left of the one before it.
+            ASSERT_LT(axis_label_span(labels[i], face.glyphs).right,
+                      axis_label_span(labels[i - 1], face.glyphs).left)
+                << "scale " << scale << ", width " << plot_width << ", offset " << offset << ": "
+                << labels[i].value << " meets " << labels[i - 1].value;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(axis_text_width(-4000), 4 + 4 * 7);
+  EXPECT_EQ(axis_text_width(0), 7);
+}
+
 TEST(TimeChartGeometryTest, GridMeetsTheCells) {
   const std::vector<Line> grid = grid_lines(100, 50);
   const std::vector<Line> expected = {{0, 22, 100, 22}, {0, 44, 100, 44}, {62, 0, 62, 50},
