@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -100,40 +99,18 @@ class ModelLibrary {
   bool loaded_ = false;
 };
 
-// The document's text in UTF-8, decoded from the encoding it declares.
-std::string decoded(const char* text) {
-  const std::string raw(text);
-  const std::size_t start = raw.find("encoding=\"");
-  if (start == std::string::npos) return raw;
-  const std::size_t end = raw.find('"', start + 10);
-  const std::string encoding = raw.substr(start + 10, end - start - 10);
-  iconv_t converter = iconv_open("UTF-8", encoding.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out(raw.size() * 3, '\0');
-  char* in = const_cast<char*>(raw.data());
-  std::size_t in_left = raw.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1)) return {};
-  out.resize(out.size() - to_left);
-  // The XML declaration would make the parser decode again.
-  return out.substr(out.find("?>") + 2);
-}
-
 struct Document {
   std::string declared;
   pugi::xml_document xml;
 };
 
+// Reads a document as its readers do: decoded from the encoding it
+// declares.
 bool load(const char* text, Document& document) {
   if (!text) return false;
-  const std::string raw(text);
-  const std::size_t start = raw.find("encoding=\"");
-  document.declared = raw.substr(start + 10, raw.find('"', start + 10) - start - 10);
-  const std::string utf8 = decoded(text);
-  return !utf8.empty() && document.xml.load_string(utf8.c_str());
+  document.declared = platform::declaredXmlEncoding(text);
+  const std::optional<std::string> utf8 = platform::xmlDocumentAsUtf8(text);
+  return utf8 && document.xml.load_string(utf8->c_str());
 }
 
 std::vector<std::string> child_names(pugi::xml_node node) {

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "module_def_sondrik_impl.h"
+#include "platform/text_encoding.h"
 #include "xml_node_reading.h"
 
 namespace {
@@ -46,9 +47,15 @@ std::optional<unsigned> elementNumber(const std::string& element, std::uint16_t 
 }  // namespace
 
 bool CModuleDefSondrik::LoadDocument(std::string_view text) {
+  // The document is stored in the encoding its declaration names (gb2312);
+  // names and texts are handed out in UTF-8.
+  const std::optional<std::string> utf8 = platform::xmlDocumentAsUtf8(text);
+  if (!utf8) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return static_cast<bool>(
-      doc_.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+      doc_.load_buffer(utf8->data(), utf8->size(), pugi::parse_default, pugi::encoding_utf8));
 }
 
 bool CModuleDefSondrik::Release() {
