@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dynamic_library.h"
@@ -231,6 +232,50 @@ TEST_P(ModelLibraryTest, InstructionAndModuleDocumentsHaveTheCounts) {
     EXPECT_EQ(element_count(modules.xml.document_element().child("ModuleDefine")),
               static_cast<std::size_t>(language ? build.special_modules_zh : build.special_modules_en));
   }
+}
+
+// The element names a list of ranges covers: "SM40-47" is SM40 to SM47.
+std::vector<std::string> Names(std::initializer_list<std::string_view> ranges) {
+  std::vector<std::string> names;
+  for (std::string_view range : ranges) {
+    const std::string area(range.substr(0, 2));
+    const std::size_t dash = range.find('-');
+    const int first = std::stoi(std::string(range.substr(2, dash - 2)));
+    const int last =
+        dash == std::string_view::npos ? first : std::stoi(std::string(range.substr(dash + 1)));
+    for (int n = first; n <= last; ++n) names.push_back(area + std::to_string(n));
+  }
+  return names;
+}
+
+// The special relays and registers a program sets are never read-only; the
+// ones the engine alone writes always are.
+TEST_P(ModelLibraryTest, ReadOnlyElementsAreTheOnesTheProgramDoesNotSet) {
+  const BuildCase& build = GetParam();
+  ModelLibrary library(build.path);
+  ASSERT_TRUE(library.loaded());
+  const std::vector<std::string> set_by_program =
+      Names({"SM40-47", "SM65-68", "SM80-81", "SM90-97", "SM181", "SM186", "SM190", "SM200-245",
+             "SD66-68", "SD84-87"});
+  const std::vector<std::string> written_by_the_engine =
+      Names({"SM0-3", "SM8-15", "SM20-22", "SM82-83", "SM114", "SM124", "SM180", "SM182", "SM185",
+             "SM193", "SM196", "SM246-255", "SD0-3", "SD5", "SD9-11", "SD20-24", "SD30-35",
+             "SD100-106", "SD180-184"});
+  std::vector<std::set<std::string>> languages;
+  for (std::uint32_t language : {0u, 1u}) {
+    const IndexLanguage set(language);
+    Document hardware;
+    ASSERT_TRUE(load(library.document("ReadHardwareInfo"), hardware));
+    std::set<std::string> read_only;
+    for (pugi::xml_node e : hardware.xml.document_element().child("ReadOnlyElement").children()) {
+      read_only.insert(e.name());
+    }
+    for (const std::string& name : set_by_program) EXPECT_FALSE(read_only.count(name)) << name;
+    for (const std::string& name : written_by_the_engine)
+      EXPECT_TRUE(read_only.count(name)) << name;
+    languages.push_back(std::move(read_only));
+  }
+  EXPECT_EQ(languages[0], languages[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ModelLibraryTest, testing::ValuesIn(kBuilds),
