@@ -278,6 +278,36 @@ TEST_P(ModelLibraryTest, ReadOnlyElementsAreTheOnesTheProgramDoesNotSet) {
   EXPECT_EQ(languages[0], languages[1]);
 }
 
+// What an operand is does not depend on the language of the document, nor
+// on the build: only the kinds a build lacks are left out of its masks.
+TEST(ModelDocumentsTest, OperandsAreTheSameInEveryBuildAndLanguage) {
+  std::map<std::string, std::vector<std::string>> seen;  // mnemonic: operands as text
+  for (const BuildCase& build : kBuilds) {
+    ModelLibrary library(build.path);
+    ASSERT_TRUE(library.loaded());
+    for (std::uint32_t language : {0u, 1u}) {
+      const IndexLanguage set(language);
+      Document instructions;
+      ASSERT_TRUE(load(library.document("ReadIstructionInfo"), instructions));
+      for (pugi::xml_node entry :
+           instructions.xml.document_element().child("INSTRUCTION").children()) {
+        std::vector<std::string> operands;
+        for (pugi::xml_node op : entry.children("operand")) {
+          // Every operand carries its data types and use, and kinds to take.
+          EXPECT_GT(op.child("data_type").text().as_int(), 0) << entry.name();
+          EXPECT_LE(op.child("io_type").text().as_int(), 3) << entry.name();
+          EXPECT_NE(op.child("input_type").text().as_llong(), 0) << entry.name();
+          operands.push_back(std::string(op.child_value("data_type")) + "/" +
+                             op.child_value("io_type") + "/" + op.child_value("type") + "/" +
+                             op.child_value("nValueMin") + "/" + op.child_value("nValueMax"));
+        }
+        const auto [it, first] = seen.emplace(entry.name(), operands);
+        EXPECT_EQ(it->second, operands) << entry.name() << " in " << build.library;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ModelLibraryTest, testing::ValuesIn(kBuilds),
                          [](const testing::TestParamInfo<BuildCase>& info) {
                            return std::string(info.param.library);

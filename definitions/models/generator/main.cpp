@@ -12,6 +12,7 @@
 #include <string>
 
 #include "documents.h"
+#include "instruction_operands.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    check_operands_against_opcode_table();
     std::vector<Document> documents;
     for (DocLanguage language : {DocLanguage::kEnglish, DocLanguage::kChinese}) {
       const std::string encoding(declared_encoding(language));
