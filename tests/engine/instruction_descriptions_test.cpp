@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "interpreter/opcode_table.h"
-#include "platform/dynamic_library.h"
-#include "platform/text_encoding.h"
+#include "model_document.h"
 #include "program_rig.h"
 #include "ucode_builder.h"
 
@@ -41,14 +40,8 @@ struct Description {
 const std::map<std::string, Description>& descriptions() {
   static const std::map<std::string, Description> by_mnemonic = [] {
     std::map<std::string, Description> map;
-    platform::DynamicLibrary library;
-    if (!library.open(RV_MODEL_RV30_PATH)) return map;
-    using Read = const char* (*)();
-    const auto read = reinterpret_cast<Read>(library.symbol("ReadIstructionInfo"));
-    const std::optional<std::string> text =
-        read && read() ? platform::xmlDocumentAsUtf8(read()) : std::nullopt;
     pugi::xml_document document;
-    if (!text || !document.load_string(text->c_str())) return map;
+    if (!LoadModelDocument(RV_MODEL_RV30_PATH, "ReadIstructionInfo", document)) return map;
     for (pugi::xml_node entry :
          document.child("INSTRUCTION_DESC").child("INSTRUCTION").children()) {
       Description& d = map[entry.name()];

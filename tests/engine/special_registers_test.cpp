@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
 
-#include "platform/dynamic_library.h"
-#include "platform/text_encoding.h"
+#include "model_document.h"
 #include "program_rig.h"
 #include "ucode_builder.h"
 
@@ -27,17 +25,6 @@ struct Build {
 
 const Build kBuilds[] = {{RV_MODEL_RV30_PATH, "RV30", "2416QXA"},
                          {RV_MODEL_RV50_PATH, "RV50", "2012QXA"}};
-
-// The library's hardware document, decoded from the encoding it declares.
-bool LoadHardware(const char* path, pugi::xml_document& document) {
-  platform::DynamicLibrary library;
-  if (!library.open(path)) return false;
-  using Read = const char* (*)();
-  const auto read = reinterpret_cast<Read>(library.symbol("ReadHardwareInfo"));
-  const std::optional<std::string> text =
-      read && read() ? platform::xmlDocumentAsUtf8(read()) : std::nullopt;
-  return text && document.load_string(text->c_str());
-}
 
 std::set<std::string> ReadOnly(const pugi::xml_document& hardware) {
   std::set<std::string> names;
@@ -93,7 +80,7 @@ std::set<std::string> WrittenByTheEngine(const Build& build, bool relay_mark,
 TEST(SpecialRegisters, WhatTheEngineWritesIsReadOnly) {
   for (const Build& build : kBuilds) {
     pugi::xml_document hardware;
-    ASSERT_TRUE(LoadHardware(build.library, hardware)) << build.series;
+    ASSERT_TRUE(LoadModelDocument(build.library, "ReadHardwareInfo", hardware)) << build.series;
     const std::set<std::string> read_only = ReadOnly(hardware);
     std::set<std::string> written = WrittenByTheEngine(build, true, 0x5A5A);
     written.merge(WrittenByTheEngine(build, false, 0xA5A5));
@@ -111,7 +98,7 @@ TEST(SpecialRegisters, WhatTheEngineWritesIsReadOnly) {
 TEST(SpecialRegisters, EveryRangeAdmitsTheValueTheEngineStartsWith) {
   for (const Build& build : kBuilds) {
     pugi::xml_document hardware;
-    ASSERT_TRUE(LoadHardware(build.library, hardware)) << build.series;
+    ASSERT_TRUE(LoadModelDocument(build.library, "ReadHardwareInfo", hardware)) << build.series;
     ProgramRig rig(build.series, build.module);
     ASSERT_TRUE(rig.opened());
     ASSERT_TRUE(rig.cycles(1));
