@@ -21,7 +21,6 @@ constexpr CalcTexts kEnglish{
     .grid_header = "Address|Module Type|5V/GND|24V/GND|24V/COM|Active/Passive",
     .active = "Active",
     .passive = "Passive",
-    .unknown_tip = "Capacity not known",
 };
 
 constexpr CalcTexts kChinese{
@@ -38,7 +37,6 @@ constexpr CalcTexts kChinese{
     .grid_header = "地址|模块类型|5V/GND|24V/GND|24V/COM|有源/无源",
     .active = "有源",
     .passive = "无源",
-    .unknown_tip = "容量未知",
 };
 
 }  // namespace

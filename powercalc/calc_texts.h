@@ -31,7 +31,6 @@ struct CalcTexts {
   std::string_view grid_header;    // string 2: the column titles separated by '|'
   std::string_view active;         // string 11
   std::string_view passive;        // string 12
-  std::string_view unknown_tip;    // tool tip of a result whose capacity is unknown
 };
 
 const CalcTexts& texts_for(CalcLanguage language);

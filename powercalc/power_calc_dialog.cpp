@@ -299,18 +299,18 @@ void PowerCalcDialog::onModuleEdited(int row) {
   if (!ready_) return;
   const QSignalBlocker block(grid_);
   const QString module = grid_->item(row, kModuleColumn)->text();
-  // A module that the document does not know clears the row's figures, so
-  // the grid never shows another module's numbers beside it.
-  const std::optional<power_budget::Supply> supply =
-      module.isEmpty() ? std::nullopt : supplyOf(false, module);
-  if (!supply) {
-    for (int column = kGnd5VColumn; column < kColumns; ++column) grid_->item(row, column)->setText({});
-  } else {
+  if (module.isEmpty()) {
+    for (int column = kGnd5VColumn; column < kColumns; ++column) {
+      grid_->item(row, column)->setText({});
+    }
+  } else if (const std::optional<power_budget::Supply> supply = supplyOf(false, module)) {
     grid_->item(row, kGnd5VColumn)->setText(QString::number(supply->gnd5v));
     grid_->item(row, kGnd24VColumn)->setText(QString::number(supply->gnd24v));
     grid_->item(row, kCom24VColumn)->setText(QString::number(supply->com24v));
     grid_->item(row, kActiveColumn)->setText(qs(supply->gnd5v < 0 ? texts_.active : texts_.passive));
   }
+  // A module the document does not know leaves the row's figures as they
+  // were; the budget counts it as no module.
   recompute();
 }
 
@@ -327,7 +327,9 @@ std::optional<power_budget::Supply> PowerCalcDialog::supplyOf(bool isMain,
 
 void PowerCalcDialog::recompute() {
   if (!query_ || series_->currentIndex() < 0 || main_module_->currentIndex() < 0) return;
-  const std::optional<power_budget::Supply> main = supplyOf(true, main_module_->currentText());
+  // Capacities the document does not give stay 0: no limit.
+  const power_budget::Supply main =
+      supplyOf(true, main_module_->currentText()).value_or(power_budget::Supply{});
   std::array<std::optional<power_budget::Supply>, kAddresses> rows;
   for (int row = 0; row < kAddresses; ++row) {
     const QString module = grid_->item(row, kModuleColumn)->text();
@@ -346,8 +348,6 @@ void PowerCalcDialog::showResults(bool show) {
       continue;
     }
     picture->setPixmap(result_marks::mark(verdicts_[q]));
-    picture->setToolTip(verdicts_[q] == power_budget::Verdict::kUnknown ? qs(texts_.unknown_tip)
-                                                                        : QString());
     picture->show();
   }
 }

@@ -94,13 +94,41 @@ TEST_F(PowerCalcDialogTest, RowsAreFilledFromTheDocumentAndChecked) {
             (Verdicts{Verdict::kWithin, Verdict::kExceeded, Verdict::kWithin, Verdict::kExceeded}));
 }
 
-TEST_F(PowerCalcDialogTest, AnUnknownModuleClearsItsRowsFigures) {
+TEST_F(PowerCalcDialogTest, AnUnknownModuleLeavesItsRowsFiguresAndCountsAsNone) {
   auto dialog = openEnglish();
-  chooseMain(*dialog, "1410QXA");
-  dialog->setModule(0, "02DA");
+  chooseMain(*dialog, "1410QXA");  // 500 / 300 / 400 mA, 8000 mW
+  for (int address = 0; address < 4; ++address) dialog->setModule(address, "02DA");
+  const QStringList figures = row(*dialog, 0).mid(1);
+  ASSERT_EQ(figures, (QStringList{"60", "80", "0", "Passive"}));
+  ASSERT_EQ(dialog->verdicts()[1], Verdict::kExceeded);  // 4 x 80 > 300
+
+  // Three loads remain: 180 <= 500, 240 <= 300, 5 x 180 + 24 x 240 = 6660 mW.
   dialog->setModule(0, "NO-SUCH-MODULE");
-  EXPECT_EQ(row(*dialog, 0), (QStringList{"NO-SUCH-MODULE", "", "", "", ""}));
+  EXPECT_EQ(row(*dialog, 0), QStringList{"NO-SUCH-MODULE"} + figures);
   EXPECT_EQ(dialog->verdicts(), kAllWithin);
+}
+
+// A document whose main module lacks its capacities: they count as 0, no
+// limit, and a power module behind it checks its own segment as usual.
+TEST_F(PowerCalcDialogTest, AMainModuleWithoutCapacitiesHasNoLimit) {
+  constexpr char kDocument[] = R"(<?xml version="1.0" encoding="gb2312"?>
+<Modules><RV30-Series>
+  <MainModule><PRE_NOFIGURES/></MainModule>
+  <ExtendModule>
+    <PRE_LOAD><GND_5V>5000</GND_5V><GND_24V>5000</GND_24V><COM_24V>5000</COM_24V></PRE_LOAD>
+    <PRE_PS><GND_5V>-800</GND_5V><GND_24V>-600</GND_24V><COM_24V>-500</COM_24V></PRE_PS>
+    <PRE_SMALL><GND_5V>900</GND_5V><GND_24V>100</GND_24V><COM_24V>100</COM_24V></PRE_SMALL>
+  </ExtendModule>
+</RV30-Series></Modules>)";
+  auto dialog = open(CalcLanguage::kEnglish, kDocument);
+  chooseMain(*dialog, "NOFIGURES");
+  dialog->setModule(0, "LOAD");
+  EXPECT_EQ(dialog->verdicts(), kAllWithin);
+  // Behind the power module: 900 > 800 mA at 5 V, the rest within.
+  dialog->setModule(1, "PS");
+  dialog->setModule(2, "SMALL");
+  EXPECT_EQ(dialog->verdicts(),
+            (Verdicts{Verdict::kExceeded, Verdict::kWithin, Verdict::kWithin, Verdict::kWithin}));
 }
 
 TEST_F(PowerCalcDialogTest, DeleteEmptiesTheRowOnlyInTheModuleColumn) {
