@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "high_speed_rig.h"
 
 namespace engine_test {
@@ -498,6 +499,30 @@ TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
   // The clock ran: a loose bound that only a stopped clock misses.
   EXPECT_GT(clock_ms, static_cast<std::uint32_t>(elapsed.count() / 2));
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Counters of every kind with constant, negative, lowest and D-word presets
+// behind their inputs, SPD with a window from a constant and from an
+// indexed and a plain D word, and a counter reset.
+std::vector<std::uint8_t> HighSpeedCountersSeed() {
+  UcodeBuilder b;
+  b.LD(Area::SM, 0);
+  Hcnt(b, 236, 100);
+  b.LD(Area::X, 1);
+  Hcnt(b, 244, 50);
+  b.LD(Area::X, 2);
+  Hcnt(b, 251, -100);
+  b.LD(Area::X, 3).ext(HCNT, {HighSpeedCounter(253), D(10).Wide()});
+  b.LD(Area::X, 4);
+  Hcnt(b, 248, std::numeric_limits<std::int32_t>::min());
+  b.LD(Area::SM, 1).MOV(K(7990), Z(2));
+  b.LD(Area::SM, 0).ext(SPD, {X(1), K(100), D(0)});
+  b.ext(SPD, {X(4), K(0), DZ(5, 2)}).ext(SPD, {X(5), D(20), V(60)});
+  b.LD(Area::X, 5).ext(RSTCA, {Counter(236)});
+  return b.FEND().block();
+}
+const SeedRegistration kHighSpeedCountersSeed{{"high_speed_counters", HighSpeedCountersSeed}};
 
 }  // namespace
 }  // namespace engine_test
