@@ -9,12 +9,13 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QElapsedTimer>
 #include <atomic>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,15 +30,30 @@ class InstanceServerTest : public testing::Test {
   }
   ~InstanceServerTest() override { std::filesystem::remove_all(folder_); }
 
+  using Answer = std::future<std::optional<std::uint32_t>>;
+
+  // The later start's hand-over, on a thread of its own; `begun` is set as
+  // it begins.
+  Answer startHandOver(std::optional<instance::Request> request,
+                       std::chrono::milliseconds patience = 3s,
+                       std::atomic<bool>* begun = nullptr) {
+    return std::async(std::launch::async, [this, request, patience, begun] {
+      if (begun) *begun = true;
+      return handOver(folder_, request, patience);
+    });
+  }
+
   // Serves this thread's events until the hand-over on the other thread ends.
-  std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
-                                              std::chrono::milliseconds patience = 3s) {
-    auto answer =
-        std::async(std::launch::async, [&] { return handOver(folder_, request, patience); });
+  static std::optional<std::uint32_t> served(Answer answer) {
     while (answer.wait_for(1ms) != std::future_status::ready) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return answer.get();
+  }
+
+  std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
+                                              std::chrono::milliseconds patience = 3s) {
+    return served(startHandOver(request, patience));
   }
 
   std::string folder_;
@@ -77,12 +93,22 @@ TEST_F(InstanceServerTest, SecondStartHandsItsRequestToTheFirst) {
 }
 
 TEST_F(InstanceServerTest, HandOverWaitsForAFirstSimulatorStillStarting) {
-  // The first simulator starts listening only 300 ms after the second one
-  // tried to reach it.
-  QTimer::singleShot(300,
-                     [this] { ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst); });
-  EXPECT_EQ(handOverServed(instance::Request{instance::kNewSimulation, "RV30 2416QXA"}), 0u);
+  std::atomic<bool> begun{false};
+  Answer answer =
+      startHandOver(instance::Request{instance::kNewSimulation, "RV30 2416QXA"}, 3s, &begun);
+  // The first simulator starts listening 300 ms after the second one began
+  // to reach it; the second one must still be trying then.
+  while (!begun) std::this_thread::yield();
+  QElapsedTimer starting;
+  starting.start();
+  while (starting.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(answer.wait_for(0ms), std::future_status::timeout)
+      << "the hand-over ended before the first simulator listened";
+  ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst);
+
+  EXPECT_EQ(served(std::move(answer)), 0u);
   ASSERT_EQ(handled_.size(), 1u);
+  EXPECT_EQ(handled_[0].text, "RV30 2416QXA");
 }
 
 TEST_F(InstanceServerTest, NobodyListeningEndsTheHandOverAfterItsPatience) {
