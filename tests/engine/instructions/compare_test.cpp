@@ -260,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         TripleCase{"MidnightTwentyFour", kTcmpGe, {24, 0, 0}, {23, 59, 59}, 1, 64},
         TripleCase{"MinuteSixty", kTcmpGe, {12, 0, 0}, {12, 60, 0}, 1, 64},
         TripleCase{"NegativeSecond", kTcmpGe, {12, 0, -1}, {12, 0, 0}, 1, 64},
+        TripleCase{"SecondSixty", kTcmpGe, {12, 0, 0}, {12, 0, 60}, 1, 64},
         TripleCase{"LastSecondNotBeforeMidnight", kTcmpLt, {23, 59, 59}, {0, 0, 0}, 0},
         TripleCase{"SecondsDecideLast", kTcmpGe, {8, 30, 1}, {8, 30, 0}, 1},
         TripleCase{"EqualTimes", kTcmpNe, {8, 30, 0}, {8, 30, 0}, 0}),

@@ -128,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {Arm(),
                      {{0}, On(0, 30), 3, {{246, 90, 0, 0}}},
                      {{0}, On(0, 30), 1, {{246, 120, 0}}}}},
+        CounterCase{"C248CountsUpOnlyOntoThePresetItself",
+                    Counting(248, 100),
+                    {Arm({3}),
+                     {{3}, On(3, 30), 3, {{248, 90, 0, 0}}},
+                     {{3}, On(3, 30), 1, {{248, 120, 0}}}}},
         CounterCase{"C247UpSwitchesWithinOneStep",
                     Counting(247, 100),
                     {Arm(), {{0}, On(0, 30), 3, {{247, 90, 1}}}}},
@@ -189,6 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 2}, kNoPulses, 1, {{242, 0, 0}}},
                      {{0}, On(0, 15), 1, {{242, 15, 1}}},
                      {{0, 2}, On(0, 30), 1, {{242, 0, 0}}}}},
+        // The up and down counters of slot 4 keep their value when their
+        // rung goes off: only their contact is cleared.
+        CounterCase{"C248RungOffClearsOnlyItsContact",
+                    [] {
+                      UcodeBuilder b;
+                      b.LD(Area::X, kX10);
+                      return Hcnt(b, 248, 20);
+                    },
+                    {Arm({3, kX10}),
+                     {{3, kX10}, On(3, 20), 1, {{248, 20, 1}}},
+                     {{3}, kNoPulses, 1, {{248, 20, 0}}},
+                     {{3}, On(3, 5), 1, {{248, 20, 0}}}}},
+        CounterCase{"C250RungOffClearsOnlyItsContact",
+                    [] {
+                      UcodeBuilder b;
+                      b.LD(Area::X, kX10);
+                      return Hcnt(b, 250, 20);
+                    },
+                    {Arm({3, kX10}),
+                     {{3, 7, kX10}, On(3, 30), 1, {{250, 30, 1}}},
+                     {{3, 7}, kNoPulses, 1, {{250, 30, 0}}},
+                     {{3, 7}, On(3, 5), 1, {{250, 30, 0}}}}},
         CounterCase{"HcntOffStopsTheCounting",
                     [] {
                       UcodeBuilder b;

@@ -257,6 +257,23 @@ TEST(PulseOutputs, PwmRefusesAWidthBeyondItsCycle) {
   EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
 }
 
+// A width equal to the cycle is a duty of 100 %: the output stays on, with
+// no run error.
+TEST(PulseOutputs, PwmWithItsWidthEqualToItsCycleKeepsTheOutputOn) {
+  HighSpeedRig rig;
+  ChartSamples chart(rig);
+  UcodeBuilder b;
+  b.LD(Area::SM, 0);
+  ASSERT_TRUE(rig.start(Pwm(b, 100, 100, 0).FEND()));
+  ASSERT_TRUE(rig.cycles(250));
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(Record(rig, 0).state, pto_str::kPwm);
+  EXPECT_EQ(Record(rig, 0).phase, pto_str::kRunning);
+  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_Y(0), 1);
+  EXPECT_EQ(chart.y0.value, 2u);
+}
+
 // The instruction that started a function owns the output: every other
 // pulse instruction on it does nothing, and the stop request SM80 of one
 // output leaves the other output's train running.
