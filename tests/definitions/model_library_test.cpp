@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dynamic_library.h"
@@ -410,6 +411,66 @@ TEST(ModelDocumentsTest, AgreeWithTheLayoutDocument) {
       EXPECT_EQ(build.number, 111);
     } else {
       EXPECT_EQ(module_id, build.number) << build.series;
+    }
+  }
+}
+
+// The capacities and element ranges each build states, value by value, as
+// the controller's documentation lists them. Every range starts at 0.
+TEST(ModelDocumentsTest, EveryBuildStatesItsCapacitiesAndElementRanges) {
+  struct Stated {
+    const char* path;
+    std::vector<int> capacities;  // Ucd, Sbk, Dbk, DbkWordCount, Pou, Gvt, Dbs
+    std::vector<std::pair<std::string, int>> ranges;
+  };
+  const auto ranges = [](std::vector<int> ends, bool file_registers = false) {
+    const char* names[] = {"X", "Y", "M", "LM", "SM", "S", "T", "C", "D", "DD", "Z", "V", "SD"};
+    std::vector<std::pair<std::string, int>> list;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      list.emplace_back(names[i], ends[i]);
+      if (file_registers && std::string(names[i]) == "DD") {
+        list.emplace_back("R", 32767);
+        list.emplace_back("RR", 32766);
+      }
+    }
+    return list;
+  };
+  const Stated builds[] = {
+      {RV_MODEL_RV30_PATH,
+       {16384, 5120, 9216, 4000, 4096, 4096, 0},
+       ranges({127, 127, 2047, 63, 255, 1023, 255, 255, 7999, 7998, 15, 63, 255})},
+      {RV_MODEL_RV30B_PATH,
+       {6144, 5120, 9216, 4000, 4096, 4096, 0},
+       ranges({63, 63, 1023, 63, 255, 511, 255, 255, 3999, 3998, 15, 63, 255})},
+      {RV_MODEL_RV50T_PATH,
+       {32000, 5120, 65536, 40768, 4096, 40960, 0},
+       ranges({255, 255, 10239, 63, 511, 4095, 511, 306, 7999, 7998, 15, 63, 511}, true)},
+      {RV_MODEL_RV50_PATH,
+       {12000, 7168, 11264, 5000, 8192, 12288, 24576},
+       ranges({255, 255, 1999, 63, 511, 991, 255, 255, 7999, 7998, 15, 63, 511})},
+      {RV_MODEL_RV30K_PATH,
+       {16384, 5120, 9216, 4000, 4096, 4096, 0},
+       ranges({127, 127, 2047, 63, 511, 1023, 255, 306, 7999, 7998, 15, 63, 511})},
+  };
+  for (const std::uint32_t language : {0u, 1u}) {
+    const IndexLanguage set(language);
+    for (const Stated& build : builds) {
+      ModelLibrary library(build.path);
+      ASSERT_TRUE(library.loaded()) << build.path;
+      Document hardware;
+      ASSERT_TRUE(load(library.document("ReadHardwareInfo"), hardware)) << build.path;
+      const pugi::xml_node root = hardware.xml.document_element();
+      std::vector<int> capacities;
+      for (pugi::xml_node value : root.child("GcmCapability").children()) {
+        capacities.push_back(value.text().as_int());
+      }
+      EXPECT_EQ(capacities, build.capacities) << build.path;
+      std::vector<std::pair<std::string, int>> stated;
+      for (pugi::xml_node range : root.child("SoftElement").children()) {
+        EXPECT_STREQ(range.child_value("StartAddr"), "0") << build.path << " " << range.name();
+        stated.emplace_back(range.name(), range.child("EndAddr").text().as_int());
+      }
+      EXPECT_EQ(stated, build.ranges) << build.path;
     }
   }
 }

@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Supply{500, 300, 400, 8000},
                    {module(200, 100, 150), kPowerModule, module(250, 150, 300)},
                    {W, W, W, W}},
+        // Only a negative 5 V figure marks a supply: a module that draws
+        // nothing at 5 V is a load on the main module like any other.
+        BudgetCase{"NothingAt5VIsALoadNotASupply",
+                   Supply{500, 300, 400, 8000},
+                   {module(450, 100, 100), module(0, 250, 350)},
+                   {W, X, X, X}},
         BudgetCase{"PowerModuleLoadsOnlyItsOwnSegment",
                    Supply{500, 300, 400, 8000},
                    {module(400, 200, 300), kPowerModule, module(700, 550, 450)},

@@ -103,6 +103,46 @@ TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
   EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
 }
 
+// A series whose layout allows no extension modules starts without the
+// free slot that every other series' new project gets.
+TEST_F(ProjectLifecycleTest, NewSimulationOfASeriesWithoutExtensionSlotsHasNoFreeSlot) {
+  const core_test::QueryPtr small = core_test::smallLayoutQuery();
+  ASSERT_NE(small, nullptr);
+  int slots = -1;
+  ASSERT_TRUE(small->GetMaxExtendModules("RV30", &slots));
+  ASSERT_EQ(slots, 0);
+  ProjectLifecycle lifecycle(small.get(), frame_, prompt_, profile_);
+  lifecycle.setLinkEnabled(false);
+  ASSERT_TRUE(lifecycle.newSimulation("RV30", "2416QXA"));
+  EXPECT_THAT(lifecycle.extensionNames(), IsEmpty());
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_TRUE(lifecycle.closeProject(false));
+}
+
+// Opening a project puts it first in the recent files, and so in the
+// profile, whether or not it was ever saved from here.
+TEST_F(ProjectLifecycleTest, OpeningAProjectPutsItFirstInTheRecentFiles) {
+  const std::string path = folder_.file("from_elsewhere.smp");
+  {
+    platform::Registry elsewhere_profile{folder_.file("elsewhere.ini")};
+    ProjectLifecycle elsewhere(query_.get(), frame_, prompt_, elsewhere_profile);
+    elsewhere.setLinkEnabled(false);
+    ASSERT_TRUE(elsewhere.newSimulation("RV30", "2416QXA"));
+    prompt_.answers = {path};
+    ASSERT_TRUE(elsewhere.saveProject());
+    ASSERT_TRUE(elsewhere.closeProject(false));
+  }
+  const std::string earlier = folder_.file("earlier.smp");
+  app_.recentFiles().add(earlier);
+  ASSERT_THAT(app_.recentFiles().paths(), ElementsAre(earlier));
+
+  ASSERT_TRUE(app_.openProject(path));
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path, earlier));
+  RecentFiles stored;
+  stored.load(profile_);
+  EXPECT_THAT(stored.paths(), ElementsAre(path, earlier));
+}
+
 TEST_F(ProjectLifecycleTest, NewSimulationFailuresLeaveNoProject) {
   ASSERT_TRUE(app_.newSimulation("RV50", "2012QXA"));
   EXPECT_THAT(app_.extensionNames(), ElementsAre(""));

@@ -38,6 +38,20 @@ TEST(TimeChartGeometryTest, ScrollRangesOfA495By370View) {
   EXPECT_EQ(clamp_time_position(7, time_scroll(plot_width, 3, 1)), 0);
 }
 
+// A row's low level is drawn on the pixel row at 44k + 44, so k rows need
+// 44k + 1 pixels: a plot exactly six rows high shows five.
+TEST(TimeChartGeometryTest, RowPageAtEveryEdgeOfA44PixelRow) {
+  struct Case {
+    int plot_height;
+    int page;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{44, 0}, Case{45, 1}, Case{88, 1}, Case{89, 2},
+                        Case{264, 5}, Case{265, 6}, Case{300, 6}}) {
+    EXPECT_EQ(row_page(c.plot_height), c.page) << c.plot_height;
+    EXPECT_EQ(row_scroll(c.plot_height, 10).page, c.page) << c.plot_height;
+  }
+}
+
 TEST(TimeChartGeometryTest, ThreeSamplesAtScaleOneFillThreeCellsAtTheRight) {
   // Oldest 1, then 0, newest 1; the plot 380 wide: cells end at 380.
   const RowDrawing row = draw_row(recorded({1, 0, 1}), 0, 380, 0, 1);
