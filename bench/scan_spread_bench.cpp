@@ -3,14 +3,14 @@
 // loop per processor, for 30 s (RV_SCAN_SECONDS says otherwise; half a
 // second when RV_BENCH_BRIEF is set, as CI runs every benchmark once).
 //
-// Run twice: with the clock's thread at the priority it is created with (a
-// scheduler that refuses everything, as a system without the privilege
-// does), and with the priority the engine asks the system for. Reported
-// for each: the median, 99th percentile and maximum of the scan times the
-// engine measured (SD30, in ms), the same of the host's time from one
-// cycle's end to the next (in us), the same of the lateness of a bare
-// thread's 1 ms wake-ups at the clock's priority (the floor, measured first
-// for a third of the time), what the clock was granted, and the machine's
+// Run twice: with the clock's thread, the worker and the host's loop at
+// the priority they are created with (a scheduler that refuses everything,
+// as a system without the privilege does), and with the priorities the
+// engine and a host's main thread ask the system for. Reported for each: the median, 99th percentile and maximum
+// of the scan times the engine measured (SD30, in ms), the same of the
+// host's time from one cycle's end to the next (in us), the same of the
+// lateness of a bare thread's 1 ms wake-ups (the floor, measured first for
+// a third of the time), what each thread was granted, and the machine's
 // load average when the run began.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
@@ -129,8 +129,8 @@ void reportSpread(benchmark::State& state, const std::string& what, std::vector<
   state.counters[what + "_max"] = static_cast<double>(values.back());
 }
 
-// Arg 0: the clock's thread as it is created; 1: at the priority the engine
-// asks the system for.
+// Arg 0: the threads as they are created; 1: the priorities the engine asks
+// the system for, and the host's loop as a program's main thread asks.
 void BM_EmptyScanBesideBusyLoops(benchmark::State& state) {
   const bool raised = state.range(0) == 1;
   engine_test::QueryPtr query = engine_test::LoadLayoutQuery();
@@ -145,6 +145,9 @@ void BM_EmptyScanBesideBusyLoops(benchmark::State& state) {
     BusyLoops busy(std::thread::hardware_concurrency());
     reportSpread(state, "floor_us", lateWakeUps(measuredSpan() / 3, scheduler));
 
+    // This thread serves the host's loop, as a program's main thread does.
+    const platform::ThreadPriority loop_priority =
+        platform::raiseThreadPriority(CExecUCode::kHostLoopPriority, scheduler);
     platform::PollEventLoop loop;
     HeadlessHost host(loop, *query);
     if (!host.open("RV30", "2416QXA", std::make_unique<CExecUCode>(scheduler))) {
@@ -171,13 +174,17 @@ void BM_EmptyScanBesideBusyLoops(benchmark::State& state) {
     loop.processUntil([] { return false; }, measuredSpan());
     host.setOutputObserver(nullptr);
     const platform::ThreadPriority clock = engine.ClockPriority();
+    const platform::ThreadPriority worker = engine.WorkerPriority();
     host.close();
 
     reportSpread(state, "scan_ms", scan_ms);
     reportSpread(state, "cycle_us", cycle_us);
     state.counters["scans"] = static_cast<double>(scan_ms.size());
     state.counters["busy_loops"] = busy.count();
-    state.SetLabel("clock " + clock.describe() + ", load " + load);
+    // Back to normal for the next run (a refusal left it there anyway).
+    scheduler.setNice(0);
+    state.SetLabel("clock " + clock.describe() + ", worker " + worker.describe() + ", loop " +
+                   loop_priority.describe() + ", load " + load);
   }
 }
 BENCHMARK(BM_EmptyScanBesideBusyLoops)

@@ -8,10 +8,15 @@
 
 #include "comm/message_box.h"
 #include "main_frame.h"
+#include "platform/thread_priority.h"
 #include "qt_message_service.h"
 #include "simulator_app.h"
+#include "tarvex/exec_ucode.h"
 
 int main(int argc, char** argv) {
+  // The engine's worker waits on this thread's loop every scan; where the
+  // system grants it, the loop runs at the worker's priority.
+  platform::raiseThreadPriority(CExecUCode::kHostLoopPriority, platform::systemScheduler());
   QApplication application(argc, argv);
   QApplication::setApplicationName("Simulator");
   QtMessageService messages;

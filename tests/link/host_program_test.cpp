@@ -8,6 +8,7 @@
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -18,6 +19,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +90,7 @@ class HostProgram {
   HostProgram& operator=(const HostProgram&) = delete;
 
   bool started() const { return pid_ > 0 && pid_fd_ >= 0; }
+  pid_t pid() const { return pid_; }
 
   // The next line of output without its newline; nullopt when none comes
   // in time.
@@ -294,9 +301,9 @@ TEST(HostProgramTest, SaysWhichPortIsTakenAndSimulatesOn) {
 }
 
 // A user without the privilege gets one line, right after what is
-// simulated, that says what the clock runs at instead of what it asked for
-// and where to read how to grant it; the simulation goes on as it would
-// with the priority.
+// simulated, that says what each thread runs at instead of what it asked
+// for and where to read how to grant it; the simulation goes on as it
+// would with the priorities.
 TEST(HostProgramTest, SaysOnceWhenThePriorityIsRefusedAndSimulatesTheSame) {
   ScopedRegistry registry;
   registry.setPort(0);
@@ -309,23 +316,84 @@ TEST(HostProgramTest, SaysOnceWhenThePriorityIsRefusedAndSimulatesTheSame) {
   EXPECT_EQ(program.priorityNotes(),
             std::vector<std::string>{
                 "priority refused: the 1 ms clock runs at normal priority instead of real-time "
-                "10; scan times may stretch while the machine is busy (--help says how to grant "
+                "10, the scan cycle and this loop run at normal priority instead of nice -20; "
+                "scan times may stretch while the machine is busy (--help says how to grant "
                 "it)"});
   EXPECT_TRUE(startsWith((*lines)[2], "state=RUN ")) << (*lines)[2];
   EXPECT_TRUE(startsWith(lines->back(), "state=RUN ")) << lines->back();
   EXPECT_EQ(program.stop(kPatience), 0);
 }
 
-TEST(HostProgramTest, HelpSaysHowToGrantThePriority) {
+// How the scheduler sees each thread of a process, by name ("main" for the
+// first thread; unnamed threads share the program's name): the nice value
+// and, for a real-time thread, its first-in first-out priority (0 when it
+// is not real-time).
+struct ThreadStanding {
+  int nice = 0;
+  int real_time = 0;
+};
+
+std::map<std::string, ThreadStanding> threadStandings(pid_t pid) {
+  std::map<std::string, ThreadStanding> standings;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_start = line.find('(');
+    const std::size_t name_end = line.rfind(')');
+    if (name_start == std::string::npos || name_end == std::string::npos) continue;
+    // After the name: state is field 3, nice field 19, rt_priority field 40
+    // and policy field 41 (proc(5)).
+    std::istringstream fields(line.substr(name_end + 2));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+    if (values.size() < 39) continue;
+    const int policy = std::stoi(values[38]);
+    const bool main = task.path().filename() == std::to_string(pid);
+    standings[main ? "main" : line.substr(name_start + 1, name_end - name_start - 1)] = {
+        std::stoi(values[16]), policy == SCHED_FIFO ? std::stoi(values[37]) : 0};
+  }
+  return standings;
+}
+
+// Where the system grants them, the clock runs real-time and the scan cycle
+// and the loop it waits on at the lowest nice value.
+TEST(HostProgramTest, GrantedPrioritiesReachTheThreadsOfTheScan) {
+  ScopedRegistry registry;
+  registry.setPort(0);
+  HostProgram program({"--seconds", "5"}, true);
+  ASSERT_TRUE(program.started());
+  std::optional<std::string> line;
+  do {
+    line = program.readLine(kPatience);
+    ASSERT_TRUE(line.has_value());
+  } while (!startsWith(*line, "simulating "));
+  line = program.readLine(kPatience);
+  ASSERT_TRUE(line.has_value());
+  if (startsWith(*line, "priority refused: ")) {
+    GTEST_SKIP() << "this user may not raise priorities: " << *line;
+  }
+  const std::map<std::string, ThreadStanding> standings = threadStandings(program.pid());
+  ASSERT_TRUE(standings.count("main") && standings.count("rv-worker") &&
+              standings.count("rv-clock"));
+  EXPECT_EQ(standings.at("main").nice, -20);
+  EXPECT_EQ(standings.at("main").real_time, 0);
+  EXPECT_EQ(standings.at("rv-worker").nice, -20);
+  EXPECT_EQ(standings.at("rv-worker").real_time, 0);
+  EXPECT_EQ(standings.at("rv-clock").real_time, 10);
+  EXPECT_EQ(program.stop(kPatience), 0);
+}
+
+TEST(HostProgramTest, HelpSaysHowToGrantThePriorities) {
   HostProgram program({"--help"});
   ASSERT_TRUE(program.started());
   const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
   ASSERT_TRUE(lines.has_value());
   std::string help;
   for (const std::string& line : *lines) help += line + "\n";
-  EXPECT_NE(help.find("CAP_SYS_NICE"), std::string::npos) << help;
-  EXPECT_NE(help.find("/etc/security/limits.conf"), std::string::npos) << help;
-  EXPECT_NE(help.find("\n  USER  -  rtprio  10\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("as root or with CAP_SYS_NICE"), std::string::npos) << help;
+  EXPECT_NE(help.find("  USER  -  rtprio  10\n  USER  -  nice    -20\n"), std::string::npos)
+      << help;
 }
 
 // An address from the settings file is shown quoted and cut, so that it

@@ -22,6 +22,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
 #include "platform/registry.h"
+#include "platform/thread_priority.h"
 #include "stop_signals.h"
 
 namespace {
@@ -63,15 +64,17 @@ void printHelp() {
       "  --seconds N      end after N seconds; 0 ends as soon as the simulation has\n"
       "                   started (default: run until Ctrl-C or SIGTERM)\n"
       "  --help           print this and end\n"
-      "The 1 ms clock asks for real-time priority %d (SCHED_FIFO), so that the\n"
-      "controller's time keeps up while the machine is busy. Where the system\n"
-      "refuses, it runs at the lowest nice value granted or at normal priority,\n"
-      "and a line says so at start. To grant it, run as root or with\n"
-      "CAP_SYS_NICE, or give the user this line in\n"
+      "The 1 ms clock asks for real-time priority %d (SCHED_FIFO), the scan cycle\n"
+      "and the loop that serves it for nice %d, so that scan times hold while the\n"
+      "machine is busy. Where the system refuses, they run at normal priority and\n"
+      "a line says so at start. To grant them, run as root or with CAP_SYS_NICE,\n"
+      "or give the user these lines in\n"
       "/etc/security/limits.conf (in force from the next login):\n"
-      "  USER  -  rtprio  %d\n",
+      "  USER  -  rtprio  %d\n"
+      "  USER  -  nice    %d\n",
       kUsageLine, kDefaultSeries, kDefaultModule, CExecUCode::kClockPriority.real_time,
-      CExecUCode::kClockPriority.real_time);
+      CExecUCode::kWorkerPriority.nice, CExecUCode::kClockPriority.real_time,
+      CExecUCode::kWorkerPriority.nice);
 }
 
 // Parses the command line; an error message and nullopt for anything else.
@@ -173,16 +176,28 @@ const char* stateName(EngineState state) {
   return "?";
 }
 
-// A line that says so when the clock got less than it asked for; empty
-// when it got all of it.
-std::string priorityNote(const CExecUCode& engine) {
-  const platform::PriorityRequest& asked = CExecUCode::kClockPriority;
-  const platform::ThreadPriority got = engine.ClockPriority();
-  if (asked.metBy(got)) {
-    return {};
+// The threads that got less than they asked for, in one line; empty when
+// all of them got all of it.
+std::string priorityNote(const CExecUCode& engine, const platform::ThreadPriority& loop) {
+  std::string refused;
+  const auto note = [&](const char* threads, const platform::PriorityRequest& asked,
+                        const platform::ThreadPriority& got) {
+    if (!asked.metBy(got)) {
+      refused += (refused.empty() ? "" : ", ") + std::string(threads) + " at " +
+                 got.describe() + " instead of " + asked.describe();
+    }
+  };
+  note("the 1 ms clock runs", CExecUCode::kClockPriority, engine.ClockPriority());
+  if (engine.WorkerPriority() == loop) {
+    note("the scan cycle and this loop run", CExecUCode::kWorkerPriority, loop);
+  } else {
+    note("the scan cycle runs", CExecUCode::kWorkerPriority, engine.WorkerPriority());
+    note("this loop runs", CExecUCode::kHostLoopPriority, loop);
   }
-  return "priority refused: the 1 ms clock runs at " + got.describe() + " instead of " +
-         asked.describe() +
+  if (refused.empty()) {
+    return refused;
+  }
+  return "priority refused: " + refused +
          "; scan times may stretch while the machine is busy (--help says how to grant it)";
 }
 
@@ -205,6 +220,10 @@ int main(int argc, char** argv) {
   // Before any thread starts; until the loop serves, a signal ends the host
   // at once, whatever the load or the start is waiting for.
   StopSignals stop_signals;
+  // The engine's worker waits on this thread's loop every scan; its
+  // threads start from this priority and ask for their own.
+  const platform::ThreadPriority loop_priority =
+      platform::raiseThreadPriority(CExecUCode::kHostLoopPriority, platform::systemScheduler());
 
   const std::string layout_library = platform::programDirectory() + "/libSkelda.so";
   std::unique_ptr<IModuleDefSondrik, QueryDeleter> query(
@@ -266,7 +285,7 @@ int main(int argc, char** argv) {
   }
   std::printf("simulating %s %s%s\n", options->series.c_str(), options->module.c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
-  if (const std::string note = priorityNote(*host.engine()); !note.empty()) {
+  if (const std::string note = priorityNote(*host.engine(), loop_priority); !note.empty()) {
     std::printf("%s\n", note.c_str());
   }
   std::fflush(stdout);

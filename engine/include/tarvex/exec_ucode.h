@@ -74,34 +74,39 @@ class CExecUCode : public CMMTimerSink {
   static constexpr int kTimerId = 1;
   static constexpr std::uint32_t kWatchdogMs = 1000;
 
-  // The priority the clock's thread asks for. Its few microseconds of work
-  // per tick may run real-time, ahead of every normal thread, so that the
-  // controller's time and the worker's 1 ms pauses keep up on a busy
-  // machine; where the system refuses, the lowest nice value it grants,
-  // else the thread runs as it was created and the engine goes on the same.
-  //
-  // The worker asks for nothing. It runs the user's program, which may loop
-  // for ever (a WDT in the loop keeps the watchdog quiet), so it must not
-  // run real-time; and every scan waits twice for the host's loop thread,
-  // so a worker nicer than that thread only takes the processor share the
-  // host needs: beside busy loops, scans stretched further with the worker
-  // at nice -20 than with it left as created.
+  // The clock's thread and the worker ask for these priorities; where the
+  // system refuses, they run as they were created and the engine goes on
+  // the same. The clock does a few microseconds of work per tick, so it may
+  // run real-time, ahead of every normal thread: the controller's time then
+  // keeps up on a busy machine, and so does the watchdog that ends a scan
+  // that runs too long. The worker runs the user's program, which may loop
+  // for ever (a WDT in a loop keeps the watchdog quiet) and then takes a
+  // whole processor: it never runs real-time, so it cannot starve the
+  // machine, but at the lowest nice value the system grants.
   static constexpr platform::PriorityRequest kClockPriority{10, -20};
+  static constexpr platform::PriorityRequest kWorkerPriority{0, -20};
+  // What the host's loop thread should ask for before it starts an engine.
+  // Every scan waits twice for that thread (the input and output messages),
+  // so a worker raised above it only takes the processor share the host
+  // needs: beside busy loops, scans stretched further with the worker alone
+  // at nice -20 than with neither raised, and held with both.
+  static constexpr platform::PriorityRequest kHostLoopPriority = kWorkerPriority;
 
-  // With the real 1 ms timer, whose next tick Sleep(1) waits for; its
-  // thread asks the system's scheduler for its priority.
+  // With the real 1 ms timer, whose next tick Sleep(1) waits for; the two
+  // threads ask the system's scheduler for their priorities.
   CExecUCode();
   // The same, asking `scheduler` (borrowed; it must outlive the engine).
   explicit CExecUCode(platform::ThreadScheduler& scheduler);
   // With a given tick source and sleeper (borrowed; it must outlive the
-  // engine), as the tests and benchmarks use.
+  // engine), as the tests and benchmarks use; the worker runs at the
+  // priority of the thread that starts it.
   CExecUCode(std::unique_ptr<platform::TickSource> ticks, platform::Sleeper& sleeper);
   // Waits for the worker to end while serving the host loop (the worker may
   // be blocked in a SendMessage to it). Call Stop first.
   ~CExecUCode() override;
 
  private:
-  explicit CExecUCode(platform::MultimediaTimer* timer);
+  CExecUCode(platform::MultimediaTimer* timer, platform::ThreadScheduler& scheduler);
 
  public:
   CExecUCode(const CExecUCode&) = delete;
@@ -120,8 +125,10 @@ class CExecUCode : public CMMTimerSink {
   // True while the 1 ms timer runs; false when it could not be started, in
   // which case the controller has no millisecond clock.
   bool TimerStarted() const { return timer_started_; }
-  // What the clock's thread got from the scheduler.
-  platform::ThreadPriority ClockPriority() const { return timer().threadPriority(); }
+  // What the clock's thread got from the scheduler, and the worker's once
+  // Start has returned.
+  platform::ThreadPriority ClockPriority() const;
+  platform::ThreadPriority WorkerPriority() const;
 
   void OnMMTimer(int id) override;
 
@@ -172,7 +179,7 @@ class CExecUCode : public CMMTimerSink {
   unsigned char ui_queue_man(UIQEUE* q);
 
  private:
-  void construct();
+  void construct(platform::ThreadScheduler* scheduler);
 
   // Start-up and the cycle.
   void globalvar_initial();

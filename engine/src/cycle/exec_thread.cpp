@@ -7,3 +7,8 @@ void CExecThread::join() {
     thread_.join();
   }
 }
+
+platform::ThreadPriority CExecThread::raise_priority() {
+  return scheduler_ != nullptr ? platform::raiseThreadPriority(request_, *scheduler_)
+                               : platform::ThreadPriority{};
+}

@@ -52,23 +52,23 @@ bool stops_controller(unsigned char code) { return code >= 60 && code <= 63; }
 CExecUCode::CExecUCode() : CExecUCode(platform::systemScheduler()) {}
 
 CExecUCode::CExecUCode(platform::ThreadScheduler& scheduler)
-    : CExecUCode(new platform::MultimediaTimer(kClockPriority, scheduler)) {}
+    : CExecUCode(new platform::MultimediaTimer(kClockPriority, scheduler), scheduler) {}
 
 // The worker's Sleep(1) waits for the clock's next tick: one timed wake-up
 // per millisecond for both threads instead of one each.
-CExecUCode::CExecUCode(platform::MultimediaTimer* timer)
+CExecUCode::CExecUCode(platform::MultimediaTimer* timer, platform::ThreadScheduler& scheduler)
     : CMMTimerSink(std::unique_ptr<platform::TickSource>(timer)) {
   own_sleeper_ = std::make_unique<platform::TickSleeper>(*timer);
   sleeper_ = own_sleeper_.get();
-  construct();
+  construct(&scheduler);
 }
 
 CExecUCode::CExecUCode(std::unique_ptr<platform::TickSource> ticks, platform::Sleeper& sleeper)
     : CMMTimerSink(std::move(ticks)), sleeper_(&sleeper) {
-  construct();
+  construct(nullptr);
 }
 
-void CExecUCode::construct() {
+void CExecUCode::construct(platform::ThreadScheduler* scheduler) {
   elems_ = std::make_unique<CPLCElems>();
   env_ = std::make_unique<CExecEnv>();
   task_ = std::make_unique<CTaskHelper>(*elems_, *env_, *this);
@@ -76,7 +76,7 @@ void CExecUCode::construct() {
   forcer_ = std::make_unique<CElemForcer>();
   prog_cmd_ = std::make_unique<CProgCmd>();
   sys_param_ = std::make_unique<CSysParam>();
-  thread_ = std::make_unique<CExecThread>(*this);
+  thread_ = std::make_unique<CExecThread>(*this, scheduler, kWorkerPriority);
   data_block_init_ = std::make_unique<CDataBlockInit>(*this);
   input_intr_ = std::make_unique<CInputIntr>(*elems_, *env_);
   // The tick runs from now on but does work only while entering or in RUN.
@@ -121,6 +121,10 @@ void CExecUCode::Start() {
 }
 
 void CExecUCode::Stop() { thread_->request_stop(); }
+
+platform::ThreadPriority CExecUCode::ClockPriority() const { return timer().threadPriority(); }
+
+platform::ThreadPriority CExecUCode::WorkerPriority() const { return thread_->priority(); }
 
 void CExecUCode::Input_Intr(unsigned short input, int level) {
   if (input <= 7) {

@@ -1,6 +1,6 @@
-// The priority of the engine's 1 ms clock: its thread asks once, as it
-// starts, the worker asks for nothing, and a refusal leaves the controller
-// running as it would with the priority granted.
+// The priorities of the engine's two threads: each thread asks for its own
+// once, as it starts, and a refusal leaves the controller running as it
+// would with the priority granted.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,14 +21,16 @@ struct PriorityCase {
   FakeScheduler::Answer answer;
   Requests requests;
   platform::ThreadPriority clock;
+  platform::ThreadPriority worker;
 };
 
 class EnginePriority : public ::testing::TestWithParam<PriorityCase> {};
 
 // The clock's thread asks for real time and, refused, for the lowest nice
-// value. Either way the real clock ticks, the controller enters RUN and
-// scans, and no error is recorded.
-TEST_P(EnginePriority, TheClockAsksOnceAndTheControllerRunsEitherWay) {
+// value; the worker only ever for the lowest nice value. Either way the
+// real clock ticks, the controller enters RUN and scans, and no error is
+// recorded.
+TEST_P(EnginePriority, EachThreadAsksOnceAndTheControllerRunsEitherWay) {
   const PriorityCase& c = GetParam();
   FakeScheduler scheduler(c.answer);
   QueryPtr query = LoadLayoutQuery();
@@ -40,6 +42,7 @@ TEST_P(EnginePriority, TheClockAsksOnceAndTheControllerRunsEitherWay) {
 
   EXPECT_EQ(scheduler.requests(), c.requests);
   EXPECT_EQ(engine.ClockPriority(), c.clock) << engine.ClockPriority().describe();
+  EXPECT_EQ(engine.WorkerPriority(), c.worker) << engine.WorkerPriority().describe();
 
   EXPECT_TRUE(engine.TimerStarted());
   host.requestRun();
@@ -53,20 +56,23 @@ TEST_P(EnginePriority, TheClockAsksOnceAndTheControllerRunsEitherWay) {
   EXPECT_EQ(host.output().err, 0);
   EXPECT_EQ(engine.elems().Get_SD(20), 0);
   host.close();
-  // Asked once, not again per scan, and never by the worker.
+  // Asked once each, not again per scan.
   EXPECT_EQ(scheduler.requests(), c.requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EnginePriority,
                          ::testing::Values(PriorityCase{"Granted",
                                                         FakeScheduler::Answer::Grant,
-                                                        {"rv-clock real-time 10"},
-                                                        {Kind::RealTime, 10}},
-                                           PriorityCase{
-                                               "Refused",
-                                               FakeScheduler::Answer::Refuse,
-                                               {"rv-clock real-time 10", "rv-clock nice -20"},
-                                               {Kind::Normal, 0}}),
+                                                        {"rv-clock real-time 10",
+                                                         "rv-worker nice -20"},
+                                                        {Kind::RealTime, 10},
+                                                        {Kind::Nice, -20}},
+                                           PriorityCase{"Refused",
+                                                        FakeScheduler::Answer::Refuse,
+                                                        {"rv-clock real-time 10",
+                                                         "rv-clock nice -20", "rv-worker nice -20"},
+                                                        {Kind::Normal, 0},
+                                                        {Kind::Normal, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
