@@ -241,8 +241,9 @@ bool ProjectLifecycle::closeNow(bool save) {
   if (save && isProjectOpen() && path.empty() && !prompt_.promptProjectPath(false, path)) {
     return false;
   }
-  const std::uint8_t run_state = isProjectOpen() ? frame_.outputData().indicator : 0;
   stopEngine();
+  // Read once the worker has ended: until then it writes the record.
+  const std::uint8_t run_state = isProjectOpen() ? frame_.outputData().indicator : 0;
   // The engine has ended and written the retained elements.
   if (save && isProjectOpen() && !saveBeforeClose(path)) {
     // The project stays: its engine starts again on the image as it is.

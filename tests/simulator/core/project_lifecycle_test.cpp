@@ -60,7 +60,7 @@ class ProjectLifecycleTest : public testing::Test {
   }
   // Serves the loop until the engine reports `run_state`.
   bool runsIn(std::uint8_t run_state) {
-    return frame_.loop().processUntil([&] { return frame_.outputData().indicator == run_state; },
+    return frame_.loop().processUntil([&] { return frame_.shown_output.indicator == run_state; },
                                       std::chrono::seconds(10));
   }
   std::int16_t d3000() {
@@ -89,7 +89,7 @@ TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
   ASSERT_NE(app_.engine(), nullptr);
   frame_.control.run();
   ASSERT_TRUE(frame_.runCycles(5));
-  EXPECT_EQ(frame_.outputData().indicator, 1);
+  EXPECT_EQ(frame_.shown_output.indicator, 1);
 
   frame_.calls.clear();
   bool save = true;
@@ -207,7 +207,7 @@ TEST_F(ProjectLifecycleTest, FailedSaveAtCloseSaysWhyAndOffersEveryWayOut) {
   ASSERT_TRUE(app_.isProjectOpen());
   EXPECT_EQ(app_.projectPath(), path);
   ASSERT_TRUE(frame_.runCycles(10));
-  EXPECT_EQ(frame_.outputData().indicator, RunControl::kRun);
+  EXPECT_EQ(frame_.shown_output.indicator, RunControl::kRun);
   EXPECT_EQ(d3000(), 77);
 
   // Save elsewhere, the dialog cancelled: the question again; then a place
@@ -287,7 +287,7 @@ TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
   ASSERT_TRUE(frame_.control.continueWith("3"));
   ASSERT_TRUE(frame_.loop().processUntil(
       [&] {
-        const stOutputData& out = frame_.outputData();
+        const stOutputData& out = frame_.shown_output;
         return out.scan_count == 3 && out.indicator == RunControl::kDebugHold;
       },
       std::chrono::seconds(10)));
@@ -298,8 +298,8 @@ TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
   messages_.answers = {MessageAnswer::kCancel};
   ASSERT_FALSE(app_.closeProject(true));
   ASSERT_TRUE(frame_.runCycles(20));
-  EXPECT_EQ(frame_.outputData().indicator, RunControl::kDebugHold);
-  EXPECT_EQ(frame_.outputData().scan_count, 0u);
+  EXPECT_EQ(frame_.shown_output.indicator, RunControl::kDebugHold);
+  EXPECT_EQ(frame_.shown_output.scan_count, 0u);
 }
 
 TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) {
@@ -310,7 +310,7 @@ TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) 
   frame_.control.run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
   ASSERT_TRUE(frame_.runCycles(2));
-  EXPECT_GE(frame_.outputData().scan_ms, 3u);  // the scans are long
+  EXPECT_GE(frame_.shown_output.scan_ms, 3u);  // the scans are long
 
   // What arrives while the engine's worker ends its scan is served inside
   // the close's wait: a second close, a new simulation, an open, a save, a
@@ -363,7 +363,7 @@ TEST_F(ProjectLifecycleTest, APathSpelledAnotherWayNamesTheOpenProject) {
     EXPECT_EQ(app_.projectPath(), path);
   }
   ASSERT_TRUE(frame_.runCycles(2));
-  EXPECT_EQ(frame_.outputData().indicator, RunControl::kRun);
+  EXPECT_EQ(frame_.shown_output.indicator, RunControl::kRun);
   EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path));
 
   // A path to a project not yet open is kept in its plain spelling too.
@@ -489,7 +489,7 @@ TEST_F(ProjectLifecycleTest, RequestsDieWithTheProjectTheyWereMadeFor) {
   ASSERT_TRUE(app_.closeProject(false));
   ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
   ASSERT_TRUE(frame_.runCycles(10));
-  EXPECT_EQ(frame_.outputData().indicator, 0);
+  EXPECT_EQ(frame_.shown_output.indicator, 0);
   EXPECT_EQ(app_.engine()->env().state(), EngineState::Stop);
 }
 

@@ -33,7 +33,10 @@ class TestFrame : public ProjectFrame {
         break;
       case WM_SIM_OUTPUT:
         ++cycles;
-        if (has_io_) control.takeOutput(output_);
+        if (has_io_) {
+          control.takeOutput(output_);
+          shown_output = output_;
+        }
         break;
       case WM_SIM_IOSIZE:
         *reinterpret_cast<std::uint32_t*>(wparam) = 0;
@@ -98,6 +101,9 @@ class TestFrame : public ProjectFrame {
   }
 
   std::vector<std::string> calls;
+  // The output record as the last scan left it, copied while the engine
+  // waited for its message: the record itself is the worker's to write.
+  stOutputData shown_output;
   std::vector<std::string> posted;
   std::vector<std::uint32_t>& codes() { return codes_; }
   RunControl control;
