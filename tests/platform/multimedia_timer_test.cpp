@@ -154,7 +154,9 @@ TEST(SleeperTest, RealSleeperSleepsAtLeastTheTimeAskedFor) {
 }
 
 // Each slept millisecond ends after a wake of the timer's thread, whose
-// ticks have then been delivered.
+// ticks have then been delivered. Only a clock that stays silent for the
+// sleeper's limit (a busy machine may start or wake its thread that late)
+// lets the sleep end on a sleep of its own instead.
 TEST(SleeperTest, TickSleeperWakesAfterTheTimersTicks) {
   MultimediaTimer timer;
   std::atomic<std::int64_t> ticks{0};
@@ -162,8 +164,11 @@ TEST(SleeperTest, TickSleeperWakesAfterTheTimersTicks) {
   TickSleeper sleeper(timer);
   for (int round = 0; round < 20; ++round) {
     const std::int64_t before = ticks.load();
+    const auto start = Clock::now();
     sleeper.sleepMs(3);
-    EXPECT_GE(ticks.load(), before + 3) << "round " << round;
+    if (elapsedMs(start) < TickSleeper::kSilentLimitMs) {
+      EXPECT_GE(ticks.load(), before + 3) << "round " << round;
+    }
   }
   timer.stop();
 }
