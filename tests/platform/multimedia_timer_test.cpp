@@ -23,22 +23,33 @@ std::int64_t elapsedMs(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
 
+// One tick per elapsed millisecond: never one before its deadline, and
+// every deadline that has passed gets a tick (or is counted as dropped) as
+// soon as the timer's thread wakes, however late a busy machine lets it.
 TEST(MultimediaTimerTest, TicksFollowElapsedTimeAndStopEndsThem) {
   MultimediaTimer timer;
   std::atomic<std::int64_t> ticks{0};
+  std::atomic<std::int64_t> early{0};
+  std::atomic<Clock::rep> first_tick{0};
   const auto start = Clock::now();
-  ASSERT_TRUE(timer.start(1, [&] { ticks.fetch_add(1, std::memory_order_relaxed); }));
+  ASSERT_TRUE(timer.start(1, [&] {
+    const std::int64_t n = ticks.fetch_add(1) + 1;
+    if (n == 1) first_tick.store(Clock::now().time_since_epoch().count());
+    // The first deadline is a period after start(), the n-th n periods.
+    if (n + static_cast<std::int64_t>(timer.droppedTicks()) > elapsedMs(start)) ++early;
+  }));
   std::this_thread::sleep_for(300ms);
-  const std::int64_t before_stop = elapsedMs(start);
-  timer.stop();
-  const std::int64_t after_stop = elapsedMs(start);
-
-  // One tick per elapsed millisecond; a busy machine delays ticks but the
-  // timer catches up, so only the last few before stop() may be missing.
+  // The second wake of the timer's thread after `asked` looked at the clock
+  // after it, so every deadline up to `asked` has had its tick.
+  const auto asked = Clock::now();
+  ASSERT_TRUE(timer.waitForNextTick(10'000));
+  ASSERT_TRUE(timer.waitForNextTick(10'000));
   const std::int64_t counted = ticks.load() + static_cast<std::int64_t>(timer.droppedTicks());
-  EXPECT_LE(counted, after_stop);
-  EXPECT_GE(counted, before_stop * 7 / 10);
+  const Clock::time_point first{Clock::duration(first_tick.load())};
+  EXPECT_GE(counted, std::chrono::duration_cast<std::chrono::milliseconds>(asked - first).count());
+  EXPECT_EQ(early.load(), 0);
 
+  timer.stop();
   const std::int64_t at_stop = ticks.load();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ticks.load(), at_stop);
@@ -143,7 +154,9 @@ TEST(SleeperTest, RealSleeperSleepsAtLeastTheTimeAskedFor) {
 }
 
 // Each slept millisecond ends after a wake of the timer's thread, whose
-// ticks have then been delivered.
+// ticks have then been delivered. Only a clock that stays silent for the
+// sleeper's limit (a busy machine may start or wake its thread that late)
+// lets the sleep end on a sleep of its own instead.
 TEST(SleeperTest, TickSleeperWakesAfterTheTimersTicks) {
   MultimediaTimer timer;
   std::atomic<std::int64_t> ticks{0};
@@ -151,8 +164,11 @@ TEST(SleeperTest, TickSleeperWakesAfterTheTimersTicks) {
   TickSleeper sleeper(timer);
   for (int round = 0; round < 20; ++round) {
     const std::int64_t before = ticks.load();
+    const auto start = Clock::now();
     sleeper.sleepMs(3);
-    EXPECT_GE(ticks.load(), before + 3) << "round " << round;
+    if (elapsedMs(start) < TickSleeper::kSilentLimitMs) {
+      EXPECT_GE(ticks.load(), before + 3) << "round " << round;
+    }
   }
   timer.stop();
 }

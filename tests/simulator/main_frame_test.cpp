@@ -34,13 +34,12 @@
 #include "core/message_service.h"
 #include "core/project_file.h"
 #include "extend_module.h"
+#include "frame_test_support.h"
 #include "instance_server.h"
 #include "main_module.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "tarvex/engine_messages.h"
-
-#include "frame_test_support.h"
 
 namespace {
 
@@ -86,6 +85,18 @@ std::string paneText(CMainFrame& frame, unsigned index) {
 
 bool waitForState(CMainFrame& frame, const char* text) {
   return waitUntil([&] { return paneText(frame, 1) == text; });
+}
+
+// Serves the Qt loop until the frame has handled the output of a scan later
+// than the last one it had handled when called. (The scan-count pane will
+// not do: it shows the figures at the screen's pace, so its next change may
+// still be a scan handled before the call.)
+bool waitForNextScan(CMainFrame& frame) {
+  const auto taken = [&] {
+    return std::string(frame.runControl().paneText(RunControl::kScanCountPane));
+  };
+  const std::string before = taken();
+  return waitUntil([&] { return taken() != before; });
 }
 
 TEST_F(MainFrameTest, CommandLineForms) {
@@ -281,7 +292,8 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   ASSERT_TRUE(first->InitInstance({}));
   const CommandLine line = CommandLine::parse({"?rv30", "2416qxa"});
   auto answer = std::async(std::launch::async, [&] {
-    return handOver(scratch_.path(), instance::Request{instance::kNewSimulation, line.new_simulation},
+    return handOver(scratch_.path(),
+                    instance::Request{instance::kNewSimulation, line.new_simulation},
                     std::chrono::seconds(5));
   });
   ASSERT_TRUE(waitUntil(
@@ -418,8 +430,7 @@ TEST_F(MainFrameTest, EngineKeepsScanningUnderAModalDialogAndAMinimisedViewStops
   // (A real timer: the check runs in the dialog's own loop.)
   QTimer::singleShot(50, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
-    const std::string before = paneText(frame, 3);
-    served = dialog != nullptr && waitUntil([&] { return paneText(frame, 3) != before; });
+    served = dialog != nullptr && waitForNextScan(frame);
     if (auto* modal = qobject_cast<QDialog*>(dialog)) modal->reject();
   });
   frame.action(cmd::kNew)->trigger();
@@ -429,12 +440,10 @@ TEST_F(MainFrameTest, EngineKeepsScanningUnderAModalDialogAndAMinimisedViewStops
   ASSERT_NE(frame.interfaceChild(), nullptr);
   EXPECT_TRUE(frame.outputData().copy_y);
   frame.interfaceChild()->showMinimized();
-  const std::string before = paneText(frame, 3);
-  ASSERT_TRUE(waitUntil([&] { return paneText(frame, 3) != before; }));
+  ASSERT_TRUE(waitForNextScan(frame));
   EXPECT_FALSE(frame.outputData().copy_y);
   frame.action(cmd::kViewInterface)->trigger();  // restores it
-  const std::string later = paneText(frame, 3);
-  ASSERT_TRUE(waitUntil([&] { return paneText(frame, 3) != later; }));
+  ASSERT_TRUE(waitForNextScan(frame));
   EXPECT_TRUE(frame.outputData().copy_y);
 }
 

@@ -122,8 +122,9 @@ class NonSleepingSleeper final : public Sleeper {
 // of its own: a thread that pauses once per millisecond then wakes with the
 // clock's thread, and the machine serves one timed wake-up per millisecond
 // rather than two. Falls back to a real sleep when the timer does not run
-// or stays silent for kSilentLimitMs (a stopped or stuck clock; a merely
-// late one catches up long before).
+// or stays silent for kSilentLimitMs (a stopped or stuck clock, or one that
+// a busy machine lets start or wake that late: the sleep then lasts longer
+// than asked and may end before the clock's next tick).
 class TickSleeper final : public Sleeper {
  public:
   static constexpr unsigned kSilentLimitMs = 20;

@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -272,30 +275,44 @@ TEST_F(HostProjectTest, HeadlessHostRefusesSpecialFilesAtOnce) {
   }
 }
 
+// Whether the main thread of process `pid` waits in a write to its standard
+// output.
+bool blockedWritingOutput(pid_t pid) {
+  std::ifstream state("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd;
+  state >> number >> fd;
+  return number == SYS_write && fd == "0x1";
+}
+
 TEST_F(HostProjectTest, StopSignalEndsAHostWhoseStartBlocks) {
-  // Settings read from a FIFO that a writer holds open without writing:
-  // the host's start blocks in that read.
-  const std::string settings = folder_.file("settings.fifo");
-  ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
-  const std::string out = folder_.file("host.out");
+  // Standard output into a full pipe that nobody reads (a reader that hangs,
+  // a terminal whose output is held): the host's start blocks when it tells
+  // that it simulates, before its loop serves and before RUN.
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string page(4096, 'x');
+  while (::write(output[1], page.data(), page.size()) > 0 || ::write(output[1], "x", 1) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  ASSERT_EQ(::fcntl(output[1], F_SETFL, 0), 0);  // the host's writes wait
+  const std::string settings = folder_.file("registry.ini");
   const pid_t host = ::fork();
   ASSERT_GE(host, 0);
   if (host == 0) {
     ::setenv("RV_REGISTRY", settings.c_str(), 1);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
     ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--seconds", "600", nullptr);
     ::_exit(127);
   }
-  // Until the host waits on the settings (its open lets a writer in), or,
-  // where settings are not read from a FIFO, until it simulates.
-  int writer = -1;
+  ::close(output[1]);
+  bool blocked = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0 || textOf(out).find("simulating") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!(blocked = blockedWritingOutput(host)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  EXPECT_TRUE(blocked) << "the host's start did not block on its output";
+
   ASSERT_EQ(::kill(host, SIGTERM), 0);
   int status = 0;
   pid_t ended = 0;
@@ -308,11 +325,9 @@ TEST_F(HostProjectTest, StopSignalEndsAHostWhoseStartBlocks) {
     ::kill(host, SIGKILL);
     ::waitpid(host, &status, 0);
   }
-  if (writer >= 0) ::close(writer);
+  ::close(output[0]);
   EXPECT_EQ(ended, host) << "SIGTERM did not end the host";
-  // Ended by the signal while it started, or as at its end once simulating.
-  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
-              (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace
