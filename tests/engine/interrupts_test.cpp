@@ -307,6 +307,29 @@ TEST_F(QueueTest, DisabledInterruptsTakeNoRequests) {
   EXPECT_EQ(LogOf(rig_.elems()), (std::vector<std::uint16_t>{100, 101}));
 }
 
+// A waiting request is served after the next instruction, whatever it is:
+// also after the instructions the dispatcher runs itself, with no clock
+// tick to call for the service.
+TEST(InterruptQueue, ServedAfterEveryKindOfInstruction) {
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  On(b).MOV(D(kTally), D(11)).MOV(D(kTally), D(12)).MOV(D(kTally), D(13));
+  b.ext(opcode::EI).FEND();
+  CountingInterrupt(b, 2);
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(1));
+  rig.freezeClock();
+  ASSERT_TRUE(rig.cycles(1));
+  ASSERT_TRUE(rig.beforeNextCycle([&] {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.engine().env().add_intr(2), 0);
+  }));
+  // One normal request after each instruction: LD, then each MOV.
+  EXPECT_EQ(rig.elems().Get_D(11), 1);
+  EXPECT_EQ(rig.elems().Get_D(12), 2);
+  EXPECT_EQ(rig.elems().Get_D(13), 3);
+}
+
 // An interrupt program runs one level above the program unit it
 // interrupts: here the second request is served after SBR, inside the
 // subroutine at level 1.

@@ -33,6 +33,13 @@ bool watchdog_quiet(const CExecEnv& env) {
   return env.ms_counter.load(std::memory_order_relaxed) - env.wdt_stamp < CExecUCode::kWatchdogMs;
 }
 
+// Whether a basic code may write SM20-SM22: OUT, SET and RST on SM0-SM255.
+// The instruction's own write to them is cleared by the duties after it.
+constexpr bool writes_system_relays(unsigned code) {
+  const unsigned instruction = code >> 4;
+  return (code & 0x0F) == 0x5 && instruction >= basic::kOUT && instruction <= basic::kRST;
+}
+
 // The offsets below which an instruction of `length` bytes lies wholly in a
 // buffer of `size` bytes; 0 when none does.
 std::uintptr_t fitting_below(std::uint32_t size, std::uint32_t length) {
@@ -44,6 +51,10 @@ std::uintptr_t fitting_below(std::uint32_t size, std::uint32_t length) {
 std::uint8_t CExecUCode::run_main_program() {
   bind_program();
   env_->level = 0;
+  // Between scans SM20-SM22 may have been written (forces, the programming
+  // tool) and the end of the last scan may have counted an overtime: the
+  // duties after the first instruction look at the relays and the watchdog.
+  env_->attend(CExecEnv::kRunErrorRelays | CExecEnv::kClockTicked);
   return pou_excuter(program_start());
 }
 
@@ -122,6 +133,7 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 #define RV_BASIC_STEP(code)                                   \
   basic_##code : status = basic::step<code>(areas, pc, flow); \
   if (status == kNotBasic) goto extended;                     \
+  if (writes_system_relays(code)) goto tail;                  \
   goto quick_tail;
       RV_FOR_EACH_BYTE(RV_BASIC_STEP)
 #undef RV_BASIC_STEP
@@ -160,18 +172,18 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   quick_tail:
     if (status > kDoneOther) goto tail;
   completed:
-    // A basic instruction, MOV, ADD or RADD that completes cannot ask for a
-    // stop, so with no interrupt waiting and the watchdog far from its limit
-    // the duties below come down to these. The next instruction is then
-    // dispatched from here, which spares the jump to the loop head and
-    // gives each instruction its own prediction of the next one. (The
-    // duties below treat every status of a completed instruction alike.)
-    if (env.intr_pending() || !watchdog_quiet(env)) {
+    // An instruction the loop ran itself that completes here cannot ask
+    // for a stop nor write SM20-SM22 (the coils on SM go to the duties
+    // below), so while nothing calls for attention (CExecEnv::attention: no
+    // interrupt waiting, no clock tick since the watchdog was last tested,
+    // SM20-SM22 clear, no overtime) those duties have nothing to do. The
+    // next instruction is then dispatched from here, which spares the jump
+    // to the loop head and gives each instruction its own prediction of
+    // the next one.
+    if (env.attention.load(std::memory_order_relaxed) != 0) {
       status = kDone;
       goto tail;
     }
-    relays[0] = relays[1] = relays[2] = 0;
-    overtime_count = 0;
     if (pc < inline_end) {
       RV_ON_INSTRUCTION();
       goto dispatch;
@@ -191,13 +203,19 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     } else {
       ErrDisps(status);
     }
-
+    // Each reason for attention that the duties here look at is cleared
+    // before they look, and given again where it still holds (ErrDisps
+    // gives the relays' reason).
+    env.attention.fetch_and(~(CExecEnv::kClockTicked | CExecEnv::kOvertime |
+                              (status <= kDoneOther ? CExecEnv::kRunErrorRelays : 0)),
+                            std::memory_order_acquire);
     task_->serve_priority_intr_queue();
     task_->serve_normal_intr_queue();
     if (watchdog_quiet(env)) {
       overtime_count = 0;
     } else {
       jdg_run_ovt();
+      env.attend(CExecEnv::kOvertime);
     }
     if (env.stop_req) {
       env.ei.store(0, std::memory_order_relaxed);
