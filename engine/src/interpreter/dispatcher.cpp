@@ -7,6 +7,7 @@
 #include "cycle/task_helper.h"
 #include "instructions/arithmetic.h"
 #include "instructions/basic_instructions.h"
+#include "instructions/compare_contacts.h"
 #include "instructions/moves.h"
 #include "instructions/real_arithmetic.h"
 #include "interpreter/instruction_probe.h"
@@ -23,8 +24,22 @@ constexpr std::uint32_t kRaddLength = 20;
 constexpr std::uint32_t kLongestInline = kRaddLength;
 static_assert(ucode::kOpMOV >> 8 == ucode::kFirstExtendedByte &&
                   ucode::kOpADD >> 8 == ucode::kFirstExtendedByte &&
-                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte,
-              "the loop finds MOV, ADD and RADD by their second byte");
+                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte &&
+                  compare::Words::kLoadOpcode >> 8 == ucode::kFirstExtendedByte &&
+                  (compare::Family<compare::Reals, compare::Contact::kOr>::kFirstOpcode + 5) >> 8 ==
+                      ucode::kFirstExtendedByte,
+              "the loop finds MOV, ADD, RADD and the compare contacts by their second byte");
+static_assert(compare::Dwords::kLength <= kLongestInline);
+
+// The compare-contact families the loop runs itself, one label each.
+// X(arg, width, contact) for each.
+#define RV_COMPARE_FAMILIES(X, arg)                                             \
+  X(arg, Words, Load)                                                           \
+  X(arg, Words, And)                                                            \
+  X(arg, Words, Or) X(arg, Dwords, Load) X(arg, Dwords, And) X(arg, Dwords, Or) \
+      X(arg, Reals, Load) X(arg, Reals, And) X(arg, Reals, Or)
+#define RV_COMPARE_FAMILY(width, contact) \
+  compare::Family<compare::width, compare::Contact::k##contact>
 // dispatch_other's answer for an instruction that cannot run.
 constexpr int kRefused = -1;
 
@@ -80,11 +95,12 @@ std::uint8_t CExecUCode::refuse_instruction() {
 // The loop keeps pc and the power flow in locals, so that the basic
 // instructions, which are most of a ladder program, work on registers; the
 // context that extended handlers receive is filled from them for each call.
-// The instructions the loop runs itself (basic ones, MOV, ADD, RADD) reach
-// their operands and the arithmetic flags through objects made once for the
-// program unit: the call level they carry does not change while it runs
-// (a subroutine or interrupt program it starts restores it on return), and
-// the element areas keep their place for the whole scan.
+// The instructions the loop runs itself (basic ones, MOV, ADD, RADD and the
+// compare contacts) reach their operands and the arithmetic flags through
+// objects made once for the program unit: the call level they carry does
+// not change while it runs (a subroutine or interrupt program it starts
+// restores it on return), and the element areas keep their place for the
+// whole scan.
 std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   using namespace handler_status;
   CExecEnv& env = *env_;
@@ -111,19 +127,23 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   EXC_ENV exc{0, 0, pc};
   // Basic instructions go from their code byte straight to the code of
   // their step through this table of label addresses (an extension of GCC
-  // and Clang), one per byte value; byte F0, the first byte of MOV, ADD and
-  // RADD, leads straight to them, and the bytes above to the opcode table.
+  // and Clang), one per byte value; byte F0, the first byte of MOV, ADD,
+  // RADD and the compare contacts, leads straight to them, and the bytes
+  // above to the opcode table.
 #define RV_BASIC_LABEL(code) (code == ucode::kFirstExtendedByte ? &&first_page : &&basic_##code),
   static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
 #undef RV_BASIC_LABEL
   // The same by the second byte of an opcode F0xx.
+#define RV_COMPARE_LABEL(code, width, contact) \
+  RV_COMPARE_FAMILY(width, contact)::has(0xF000 | code) ? &&compare_##width##_##contact:
 #define RV_FIRST_PAGE_LABEL(code)                 \
   (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov  \
    : code == (ucode::kOpADD & 0xFF)  ? &&run_add  \
    : code == (ucode::kOpRADD & 0xFF) ? &&run_radd \
-                                     : &&extended),
+                                     : RV_COMPARE_FAMILIES(RV_COMPARE_LABEL, code) && extended),
   static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
 #undef RV_FIRST_PAGE_LABEL
+#undef RV_COMPARE_LABEL
   for (;;) {
     RV_ON_INSTRUCTION();
     std::uint8_t status;
@@ -140,12 +160,14 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 
     first_page:
       // The most frequent extended instructions run here without a call:
-      // MOV, and ADD and RADD for programs that calculate. ADD and RADD on
-      // other operands than data registers go to their handlers in the
-      // opcode table.
+      // MOV to a data register, ADD and RADD of data registers for programs
+      // that calculate, and the compare contacts on data registers and
+      // constants. On other operands they go to their handlers in the
+      // opcode table, with nothing read or written.
       goto* kFirstPage[pc[1]];
     run_mov:
-      status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
+      status = kDone;
+      if ((flow & 1) != 0 && !move_to_register(registers, operands, pc, status)) goto extended;
       pc += kMovLength;
       goto quick_tail;
     run_add:
@@ -156,6 +178,14 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
       if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
       pc += kRaddLength;
       goto completed;
+#define RV_COMPARE_STEP(unused, width, contact)                                    \
+  compare_##width##_##contact                                                      \
+      : if (!compare::quick_contact<compare::width, compare::Contact::k##contact>( \
+                registers, pc, flow)) goto extended;                               \
+  pc += compare::width::kLength;                                                   \
+  goto completed;
+      RV_COMPARE_FAMILIES(RV_COMPARE_STEP, _)
+#undef RV_COMPARE_STEP
     }
   extended:
     exc.flow = flow;
