@@ -15,8 +15,8 @@
 // Each reports nanoseconds per instruction; at the end one line per pair
 // gives the ratio of the interpreted pass to the plain C++ one, from the
 // median times when the runs are repeated. The dispatcher's work between
-// two instructions (run-error relays, interrupt queues, watchdog, stop
-// request) is part of every interpreted figure.
+// two instructions (its test of the attention word for interrupts, the
+// watchdog and the run-error relays) is part of every interpreted figure.
 //
 // Host instructions per PLC instruction, repeatable on a busy machine: run
 //   valgrind --tool=callgrind --toggle-collect='CExecUCode::run_main_program()'
@@ -26,8 +26,10 @@
 // (callgrind_annotate --tree=caller shows them). The same with the filter
 // BM_Moves, BM_Adds$, BM_RealAdds$ or BM_Compares gives the host
 // instructions per MOV, ADD, RADD or instruction of a compare pair. For the
-// plain C++ figures collect '*NativeAdds*' (and so on) with the filter
-// BM_NativeAdds$, and divide by 10,000 x the calls of that function.
+// plain C++ figures collect '(anonymous namespace)::NativeAdds(*' (and so
+// on) with the filter BM_NativeAdds$, and divide by 10,000 x the calls of
+// that function: the count of its first line, one host instruction, in
+// callgrind_annotate --auto=yes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -31,15 +31,17 @@ static_assert(ucode::kOpMOV >> 8 == ucode::kFirstExtendedByte &&
               "the loop finds MOV, ADD, RADD and the compare contacts by their second byte");
 static_assert(compare::Dwords::kLength <= kLongestInline);
 
-// The compare-contact families the loop runs itself, one label each.
+// The compare-contact families the loop runs itself, one label each:
 // X(arg, width, contact) for each.
-#define RV_COMPARE_FAMILIES(X, arg)                                             \
-  X(arg, Words, Load)                                                           \
-  X(arg, Words, And)                                                            \
-  X(arg, Words, Or) X(arg, Dwords, Load) X(arg, Dwords, And) X(arg, Dwords, Or) \
-      X(arg, Reals, Load) X(arg, Reals, And) X(arg, Reals, Or)
+// clang-format off
+#define RV_COMPARE_FAMILIES(X, arg)                                       \
+  X(arg, Words, Load)  X(arg, Words, And)  X(arg, Words, Or)              \
+  X(arg, Dwords, Load) X(arg, Dwords, And) X(arg, Dwords, Or)             \
+  X(arg, Reals, Load)  X(arg, Reals, And)  X(arg, Reals, Or)
+// clang-format on
 #define RV_COMPARE_FAMILY(width, contact) \
   compare::Family<compare::width, compare::Contact::k##contact>
+
 // dispatch_other's answer for an instruction that cannot run.
 constexpr int kRefused = -1;
 
@@ -134,13 +136,15 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
 #undef RV_BASIC_LABEL
   // The same by the second byte of an opcode F0xx.
+  // clang-format off
 #define RV_COMPARE_LABEL(code, width, contact) \
-  RV_COMPARE_FAMILY(width, contact)::has(0xF000 | code) ? &&compare_##width##_##contact:
-#define RV_FIRST_PAGE_LABEL(code)                 \
-  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov  \
-   : code == (ucode::kOpADD & 0xFF)  ? &&run_add  \
-   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd \
-                                     : RV_COMPARE_FAMILIES(RV_COMPARE_LABEL, code) && extended),
+  RV_COMPARE_FAMILY(width, contact)::has(0xF000 | code) ? &&compare_##width##_##contact :
+#define RV_FIRST_PAGE_LABEL(code)                            \
+  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov             \
+   : code == (ucode::kOpADD & 0xFF)  ? &&run_add             \
+   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd            \
+   : RV_COMPARE_FAMILIES(RV_COMPARE_LABEL, code) &&extended),
+  // clang-format on
   static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
 #undef RV_FIRST_PAGE_LABEL
 #undef RV_COMPARE_LABEL
@@ -178,12 +182,16 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
       if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
       pc += kRaddLength;
       goto completed;
-#define RV_COMPARE_STEP(unused, width, contact)                                    \
-  compare_##width##_##contact                                                      \
-      : if (!compare::quick_contact<compare::width, compare::Contact::k##contact>( \
-                registers, pc, flow)) goto extended;                               \
-  pc += compare::width::kLength;                                                   \
-  goto completed;
+      // clang-format off
+#define RV_COMPARE_STEP(unused, width, contact)                                \
+  compare_##width##_##contact:                                                 \
+    if (!compare::quick_contact<compare::width, compare::Contact::k##contact>( \
+            registers, pc, flow)) {                                            \
+      goto extended;                                                           \
+    }                                                                          \
+    pc += compare::width::kLength;                                             \
+    goto completed;
+      // clang-format on
       RV_COMPARE_FAMILIES(RV_COMPARE_STEP, _)
 #undef RV_COMPARE_STEP
     }
