@@ -8,12 +8,12 @@
 // Both engines run on a manual clock, so nothing sleeps; each iteration
 // waits for 100 scans, so that the loop is entered once per 100 scans as a
 // running program's event loop would be. At the end the ratio of the Qt
-// frame's scan rate to the headless rate is printed.
+// frame's scan rate to the headless rate is printed, from the medians under
+// --benchmark_repetitions.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
-#include <cstdio>
 
 #include "core/message_service.h"
 #include "core/project_lifecycle.h"
@@ -21,6 +21,7 @@
 #include "engine_harness.h"
 #include "host_round_trip.h"
 #include "main_frame.h"
+#include "median_figures.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
 #include "qt_event_loop.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr int kScansPerIteration = 100;
-double g_headless_rate = 0;
-double g_frame_rate = 0;
 
 void BM_IdleScanHeadless(benchmark::State& state) {
   engine_test::ManualClockRig rig;
@@ -107,21 +106,6 @@ BENCHMARK(BM_RoundTripPoll)->UseRealTime();
 void BM_RoundTripQt(benchmark::State& state) { HostRoundTrip<QtEventLoop>(state); }
 BENCHMARK(BM_RoundTripQt)->UseRealTime();
 
-// Remembers the scan rates to print their ratio at the end.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto it = run.counters.find("scans_per_s");
-      if (it == run.counters.end()) continue;
-      const std::string name = run.benchmark_name();
-      if (name.find("Headless") != std::string::npos) g_headless_rate = it->second;
-      if (name.find("QtFrame") != std::string::npos) g_frame_rate = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,11 +114,11 @@ int main(int argc, char** argv) {
   ::setenv("RV_REGISTRY", "/tmp/rv-desktop-frame-bench-registry.ini", 0);
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_headless_rate > 0 && g_frame_rate > 0) {
-    std::printf("Qt frame / headless scan rate: %.2f\n", g_frame_rate / g_headless_rate);
-  }
+  MedianFigures figures;
+  benchmark::RunSpecifiedBenchmarks(&figures);
+  MedianFigures::printRatio("Idle RUN scans per second, Qt frame / headless host (medians)",
+                            figures.counter("BM_IdleScanQtFrame", "scans_per_s"),
+                            figures.counter("BM_IdleScanHeadless", "scans_per_s"));
   benchmark::Shutdown();
   return 0;
 }

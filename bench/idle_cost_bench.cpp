@@ -1,6 +1,7 @@
 // What an idle simulation costs the machine: the headless host with an RV30
 // in RUN, an empty program and the link listening, on the real 1 ms clock,
-// for a stretch of wall time (10 s unless RV_IDLE_SECONDS says otherwise).
+// for a stretch of wall time (10 s unless RV_IDLE_SECONDS says otherwise, 1 s
+// in a brief run with RV_BENCH_BRIEF=1).
 //
 // Before the simulation the same stretch is spent in a bare loop of 1 ms
 // clock_nanosleep calls: the floor that any 1 ms cycle pays on this machine
@@ -33,10 +34,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A brief run (RV_BENCH_BRIEF=1, as CI runs every benchmark) measures one
+// second each: enough to run the benchmark through, not to trust its
+// figures.
 std::chrono::seconds measuredSpan() {
   const char* text = std::getenv("RV_IDLE_SECONDS");
   const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-  return std::chrono::seconds(seconds > 0 ? seconds : 10);
+  if (seconds > 0) return std::chrono::seconds(seconds);
+  const char* brief = std::getenv("RV_BENCH_BRIEF");
+  return std::chrono::seconds(brief != nullptr && std::string(brief) == "1" ? 1 : 10);
 }
 
 // Run time in seconds of every thread of this process, by thread name. The

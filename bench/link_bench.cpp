@@ -1,12 +1,13 @@
 // The programming tool's link against a running engine over loopback: the
 // round trip of a single-frame request to its acknowledgement and the
-// controller's acceptance, next to a plain TCP echo round trip on the same
-// machine (the link's run reports the ratio as x_echo), and a 24676-byte
-// transfer in frames of 240 data bytes, each acknowledged before the next is
-// sent (a download that is never closed, so nothing is stored). The engine looks at the link
-// once a cycle and sleeps 1 ms in every cycle, so a request waits for the
-// next cycle: the link's round trip is bounded below by the cycle, not by
-// TCP.
+// controller's acceptance, next to a plain TCP echo round trip of the same
+// request on the same machine, and a 24676-byte transfer in frames of 240
+// data bytes, each acknowledged before the next is sent (a download that is
+// never closed, so nothing is stored). The engine looks at the link once a
+// cycle and sleeps 1 ms in every cycle, so a request waits for the next
+// cycle: the link's round trip is bounded below by the cycle, not by TCP.
+// At the end the link's round trip is printed in echo round trips, from the
+// medians under --benchmark_repetitions.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -21,19 +22,16 @@
 
 #include "link_frames.h"
 #include "link_host.h"
+#include "median_figures.h"
 #include "test_peer.h"
 
 namespace {
 
 using link_test::Bytes;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kPatience{5000};
 constexpr std::size_t kTransferBytes = 24676;
 constexpr std::size_t kTransferFrameData = 240;
-
-// Seconds per echo round trip in the last echo run, for the link's ratio.
-double echo_round_trip_seconds = 0;
 
 // The request both round trips carry: a single frame, as the programming
 // tool sends it.
@@ -93,21 +91,17 @@ class EchoServer {
   std::thread thread_;
 };
 
-// Sends `request` and waits for `answer` once per iteration; the seconds per
-// round trip, or 0 after reporting an error.
-double measureRoundTrips(benchmark::State& state, TestPeer& peer, const Bytes& request,
-                         const Bytes& answer) {
-  const auto start = Clock::now();
+// Sends `request` and waits for `answer` once per iteration.
+void measureRoundTrips(benchmark::State& state, TestPeer& peer, const Bytes& request,
+                       const Bytes& answer) {
   for (auto _ : state) {
     peer.send(request);
     if (peer.receive(answer.size(), kPatience) != answer) {
       state.SkipWithError("wrong or missing answer");
-      return 0;
+      return;
     }
   }
-  const std::chrono::duration<double> elapsed = Clock::now() - start;
   state.SetItemsProcessed(state.iterations());
-  return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0;
 }
 
 void BM_TcpEchoRoundTrip(benchmark::State& state) {
@@ -117,7 +111,7 @@ void BM_TcpEchoRoundTrip(benchmark::State& state) {
     state.SkipWithError("cannot set up the echo server");
     return;
   }
-  echo_round_trip_seconds = measureRoundTrips(state, peer, kRequest, kRequest);
+  measureRoundTrips(state, peer, kRequest, kRequest);
 }
 BENCHMARK(BM_TcpEchoRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -131,10 +125,7 @@ void BM_LinkRoundTrip(benchmark::State& state) {
   Bytes answer = link_test::wire(link_test::kAck, link_test::kRestartSeq);
   const Bytes accepted = link_test::wire(0x33, link_test::kRestartSeq);
   answer.insert(answer.end(), accepted.begin(), accepted.end());
-  const double seconds = measureRoundTrips(state, peer, kRequest, answer);
-  if (seconds > 0 && echo_round_trip_seconds > 0) {
-    state.counters["x_echo"] = seconds / echo_round_trip_seconds;
-  }
+  measureRoundTrips(state, peer, kRequest, answer);
 }
 BENCHMARK(BM_LinkRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -179,4 +170,13 @@ BENCHMARK(BM_LinkTransfer24676Bytes)->UseRealTime()->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  MedianFigures figures;
+  benchmark::RunSpecifiedBenchmarks(&figures);
+  MedianFigures::printRatio("Round trip of one request, link / plain TCP echo (medians)",
+                            figures.secondsPerIteration("BM_LinkRoundTrip"),
+                            figures.secondsPerIteration("BM_TcpEchoRoundTrip"));
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "comm/communication.h"
+#include "reference_crc.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ constexpr unsigned char kEchoRequest = 0x41;
 // to send are offered as well.
 constexpr unsigned char kLongReplyRequest = 0x88;
 
-unsigned short crcOf(unsigned char* bytes, std::size_t length) {
-  static CCommunication crc_source;
-  return crc_source.crc_ccitt(bytes, static_cast<unsigned int>(length));
+// Worked out bit by bit, independently of the layer's own table-driven
+// routine, so that a wrong table cannot agree with itself.
+unsigned short crcOf(const unsigned char* bytes, std::size_t length) {
+  return test_support::ReferenceCrc16Xmodem(bytes, length);
 }
 
 [[noreturn]] void fail() { __builtin_trap(); }

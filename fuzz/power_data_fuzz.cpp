@@ -49,7 +49,7 @@ void ask_about_series(IDuvessaSondrik& query, const std::string& series) {
     rows.push_back(supply(query, false, series, extension));
   }
   for (const std::string& main : mains) {
-    power_budget::compute(supply(query, true, series, main), rows);
+    power_budget::compute(supply(query, true, series, main).value_or(power_budget::Supply{}), rows);
   }
 }
 

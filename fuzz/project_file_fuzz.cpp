@@ -2,7 +2,8 @@
 // file stream, as a damaged or hostile .smp file would reach it. Both ways
 // must agree; a file that reads must be written back to one that reads to the
 // same project; after normalising, the project keeps the shape the simulator
-// relies on.
+// relies on, and is the same whether the reader kept every extension name
+// or only those a series can show.
 //
 // Two series are known: "RV30" with its real flash sizes, and "T" with a few
 // bytes per block, so that short inputs reach every field.
@@ -74,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProjectData shaped = from_memory;
     project_file::normalise(shaped, max_slots);
     checkShape(shaped, max_slots);
+    // Reading only the names a series can show comes to the same project.
+    ProjectData limited;
+    const auto slot_limit = [max_slots](const std::string&) { return max_slots; };
+    if (project_file::read(data, size, flashSizes, limited, slot_limit) != ReadResult::kOk) fail();
+    project_file::normalise(limited, max_slots);
+    if (!(limited == shaped)) fail();
   }
   return 0;
 }

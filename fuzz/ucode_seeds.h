@@ -8,7 +8,7 @@
 // mutates them into programs that reach deep into calls, loops and
 // interrupts, which short random inputs seldom do.
 //
-// The engine tests (fuzz_seeds_test.cpp) check that each runs cleanly and
+// The engine tests (corpus_seeds_test.cpp) check that each runs cleanly and
 // that fuzz/corpus/ucode holds it as built; run with RV_UCODE_SEEDS set to
 // a folder, they write the seeds there instead, as the instruction-family
 // tests write theirs.

@@ -21,7 +21,6 @@ constexpr CalcTexts kEnglish{
     .grid_header = "Address|Module Type|5V/GND|24V/GND|24V/COM|Active/Passive",
     .active = "Active",
     .passive = "Passive",
-    .unknown_tip = "Capacity not known",
 };
 
 constexpr CalcTexts kChinese{
@@ -38,14 +37,15 @@ constexpr CalcTexts kChinese{
     .grid_header = "地址|模块类型|5V/GND|24V/GND|24V/COM|有源/无源",
     .active = "有源",
     .passive = "无源",
-    .unknown_tip = "容量未知",
 };
 
 }  // namespace
 
 CalcLanguage choose_language(std::optional<std::uint32_t> registry_value, unsigned system_default) {
   const std::uint32_t value = registry_value.value_or(0);
-  const std::uint32_t language = value == 0 ? system_default : value;
+  // A non-zero value is a locale id: the language in its low 16 bits, a sort
+  // order above them (0x10804 is Chinese with its stroke-count order).
+  const std::uint32_t language = value == 0 ? system_default : value & 0xFFFF;
   return language == platform::kLanguageChinese ? CalcLanguage::kChinese : CalcLanguage::kEnglish;
 }
 

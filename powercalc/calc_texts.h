@@ -8,8 +8,9 @@
 enum class CalcLanguage { kEnglish, kChinese };
 
 // The language the registry value "Language" asks for: 2052 Chinese, 1033
-// English, 0 or absent the system's default, anything else English. The
-// value is only ever mapped to one of the two languages.
+// English, 0 or absent the system's default, anything else English. Only
+// the value's low 16 bits name the language; the value is only ever mapped
+// to one of the two languages.
 CalcLanguage choose_language(std::optional<std::uint32_t> registry_value, unsigned system_default);
 
 // Reads "Language" under "Software\wenrik\Kor Vane\Settings" of the user's
@@ -30,7 +31,6 @@ struct CalcTexts {
   std::string_view grid_header;    // string 2: the column titles separated by '|'
   std::string_view active;         // string 11
   std::string_view passive;        // string 12
-  std::string_view unknown_tip;    // tool tip of a result whose capacity is unknown
 };
 
 const CalcTexts& texts_for(CalcLanguage language);

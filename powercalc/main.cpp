@@ -6,10 +6,13 @@
 #include "power_calc_dialog.h"
 #include "power_documents.h"
 #include "qt_message_service.h"
+#include "qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const CalcLanguage language = language_from_settings();
+  // Qt's own buttons and texts in the dialog's language.
+  const QtTranslations translations(static_cast<std::uint16_t>(document_language(language)));
   QtMessageService messages;
   messages.setTitle(QString::fromUtf8(texts_for(language).title.data(),
                                       static_cast<qsizetype>(texts_for(language).title.size())));

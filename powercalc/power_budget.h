@@ -25,16 +25,16 @@ inline constexpr std::size_t kQuantities = 4;
 enum class Verdict {
   kWithin,    // every segment's load is within its capacity
   kExceeded,  // some segment's load exceeds its capacity
-  kUnknown,   // a capacity is not known, and no segment is known to exceed
 };
 
 using Verdicts = std::array<Verdict, kQuantities>;
 
-// `main` is the main module's capacities, or nothing when they are not
-// known; a capacity of 0 means no limit. `rows` are the grid's 32 rows in
-// address order, empty for a row without a (known) module. Once a quantity
-// is exceeded it stays exceeded, also after a power module.
-Verdicts compute(const std::optional<Supply>& main, std::span<const std::optional<Supply>> rows);
+// `main` is the main module's capacities; a capacity of 0 means no limit,
+// and so does one the document does not give (the caller leaves it 0).
+// `rows` are the grid's 32 rows in address order, empty for a row without a
+// (known) module. Once a quantity is exceeded it stays exceeded, also after
+// a power module.
+Verdicts compute(const Supply& main, std::span<const std::optional<Supply>> rows);
 
 // The power a module draws: 5 V and 24 V/GND currents times their voltages.
 constexpr std::int64_t power_of(std::int64_t gnd5v, std::int64_t gnd24v) {

@@ -47,6 +47,8 @@ constexpr int kDialogHeight = 255;
 // Column widths of the grid: twips of the original control, 15 to a pixel.
 constexpr int kColumnWidths[] = {800, 1200, 800, 800, 800};
 constexpr int kTwipsPerPixel = 15;
+// The room a header keeps on each side of its title.
+constexpr int kHeaderPadding = 6;
 // The result pictures in the order of the quantities, with their ids and
 // rows (dialog units).
 struct ResultPicture {
@@ -55,6 +57,11 @@ struct ResultPicture {
 };
 constexpr ResultPicture kResultPictures[power_budget::kQuantities] = {
     {"1010", 184}, {"1011", 193}, {"1012", 202}, {"1015", 211}};
+
+bool isEnter(const QEvent* event) {
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -103,7 +110,13 @@ PowerCalcDialog::PowerCalcDialog(CalcLanguage language, const char* document, QW
   setObjectName("102");
   setWindowTitle(qs(texts_.title));
   setWindowIcon(QIcon(result_marks::icon()));
-  QFont font(language == CalcLanguage::kChinese ? "SimSun" : "Tahoma");
+  // The dialog template's faces (Tahoma, 宋体) are not on the system: Latin
+  // text in DejaVu Sans, Chinese text in a CJK face, so that the dialog
+  // looks the same on every display.
+  QFont font;
+  font.setFamilies(language == CalcLanguage::kChinese
+                       ? QStringList{"DejaVu Sans", "WenQuanYi Micro Hei"}
+                       : QStringList{"DejaVu Sans"});
   font.setPixelSize(kFontPixels);
   setFont(font);
   const DialogUnits dlu(font);
@@ -178,6 +191,9 @@ void PowerCalcDialog::buildWidgets(const DialogUnits& dlu) {
   auto* close = new QPushButton(qs(texts_.close), this);
   close->setObjectName("2");
   close->setGeometry(dlu(214, 7, 50, 14));
+  // Enter belongs to the grid (it starts and ends an edit there); only a
+  // click, Escape or the close box end the program.
+  close->setAutoDefault(false);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
   // Each picture stands beside its line of the quantity names.
@@ -202,13 +218,23 @@ void PowerCalcDialog::setupGrid() {
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   // The widths were chosen for a narrower font than the one standing in for
-  // it here: a column never gets narrower than its header text needs.
+  // it here: a column never gets narrower than its header text with room on
+  // both sides, so that neighbouring titles stand apart. The last column
+  // takes what is left beside the scroll bar, which is always shown (32
+  // rows never fit); with these fonts its title fits there whole.
   QHeaderView* header = grid_->horizontalHeader();
-  for (int column = 0; column < static_cast<int>(std::size(kColumnWidths)); ++column) {
-    grid_->setColumnWidth(
-        column, std::max(kColumnWidths[column] / kTwipsPerPixel, header->sectionSizeHint(column)));
+  const QFontMetrics metrics(header->font());
+  for (int column = 0; column < kColumns; ++column) {
+    const QString title = grid_->horizontalHeaderItem(column)->text();
+    const int fixed = column < kActiveColumn ? kColumnWidths[column] / kTwipsPerPixel : 0;
+    grid_->setColumnWidth(column,
+                          std::max(fixed, metrics.horizontalAdvance(title) + 2 * kHeaderPadding));
   }
-  grid_->horizontalHeader()->setStretchLastSection(true);
+  // The last column stretches from there (never below that width).
+  header->setStretchLastSection(true);
+  // Titles stay in the dialog's font: the current column's title is not
+  // set in bold, which would no longer fit.
+  header->setHighlightSections(false);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   module_list_ = new ModuleListDelegate(grid_);
   grid_->setItemDelegateForColumn(kModuleColumn, module_list_);
@@ -273,18 +299,18 @@ void PowerCalcDialog::onModuleEdited(int row) {
   if (!ready_) return;
   const QSignalBlocker block(grid_);
   const QString module = grid_->item(row, kModuleColumn)->text();
-  // A module that the document does not know clears the row's figures, so
-  // the grid never shows another module's numbers beside it.
-  const std::optional<power_budget::Supply> supply =
-      module.isEmpty() ? std::nullopt : supplyOf(false, module);
-  if (!supply) {
-    for (int column = kGnd5VColumn; column < kColumns; ++column) grid_->item(row, column)->setText({});
-  } else {
+  if (module.isEmpty()) {
+    for (int column = kGnd5VColumn; column < kColumns; ++column) {
+      grid_->item(row, column)->setText({});
+    }
+  } else if (const std::optional<power_budget::Supply> supply = supplyOf(false, module)) {
     grid_->item(row, kGnd5VColumn)->setText(QString::number(supply->gnd5v));
     grid_->item(row, kGnd24VColumn)->setText(QString::number(supply->gnd24v));
     grid_->item(row, kCom24VColumn)->setText(QString::number(supply->com24v));
     grid_->item(row, kActiveColumn)->setText(qs(supply->gnd5v < 0 ? texts_.active : texts_.passive));
   }
+  // A module the document does not know leaves the row's figures as they
+  // were; the budget counts it as no module.
   recompute();
 }
 
@@ -301,7 +327,9 @@ std::optional<power_budget::Supply> PowerCalcDialog::supplyOf(bool isMain,
 
 void PowerCalcDialog::recompute() {
   if (!query_ || series_->currentIndex() < 0 || main_module_->currentIndex() < 0) return;
-  const std::optional<power_budget::Supply> main = supplyOf(true, main_module_->currentText());
+  // Capacities the document does not give stay 0: no limit.
+  const power_budget::Supply main =
+      supplyOf(true, main_module_->currentText()).value_or(power_budget::Supply{});
   std::array<std::optional<power_budget::Supply>, kAddresses> rows;
   for (int row = 0; row < kAddresses; ++row) {
     const QString module = grid_->item(row, kModuleColumn)->text();
@@ -320,13 +348,19 @@ void PowerCalcDialog::showResults(bool show) {
       continue;
     }
     picture->setPixmap(result_marks::mark(verdicts_[q]));
-    picture->setToolTip(verdicts_[q] == power_budget::Verdict::kUnknown ? qs(texts_.unknown_tip)
-                                                                        : QString());
     picture->show();
   }
 }
 
 bool PowerCalcDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::KeyPress && isEnter(event)) {
+    // Enter on a cell edits it, as in any grid; the editor's own Enter ends
+    // the edit before the grid sees the key.
+    const QModelIndex cell = grid_->currentIndex();
+    const bool editing = cell.isValid() && grid_->indexWidget(cell) != nullptr;
+    if (cell.isValid() && (cell.flags() & Qt::ItemIsEditable) && !editing) grid_->edit(cell);
+    return true;
+  }
   if (watched == grid_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     if (grid_->currentColumn() == kModuleColumn && grid_->currentRow() >= 0) {

@@ -2,6 +2,7 @@
 
 #include "calc_texts.h"
 
-// The power-data document of a language (UTF-8 text carried inside the
-// program), or null when the program carries none for it.
+// The power-data document of a language, as the program carries it (in the
+// encoding its declaration names, gb2312), or null when the program carries
+// none for it.
 const char* power_document(CalcLanguage language);

@@ -8,7 +8,6 @@ namespace {
 
 const QColor kWithinBlue(30, 100, 210);
 const QColor kExceededRed(210, 40, 40);
-const QColor kUnknownGrey(140, 140, 140);
 const QColor kSymbolWhite(255, 255, 255);
 
 QPixmap disc(const QColor& fill) {
@@ -32,42 +31,20 @@ QPen symbol_pen() {
 }  // namespace
 
 QPixmap mark(power_budget::Verdict verdict) {
-  using power_budget::Verdict;
-  switch (verdict) {
-    case Verdict::kWithin: {
-      QPixmap pixmap = disc(kWithinBlue);
-      QPainter painter(&pixmap);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(symbol_pen());
-      QPainterPath tick;
-      tick.moveTo(3.5, 6.8);
-      tick.lineTo(5.6, 9.0);
-      tick.lineTo(9.6, 4.0);
-      painter.drawPath(tick);
-      return pixmap;
-    }
-    case Verdict::kExceeded: {
-      QPixmap pixmap = disc(kExceededRed);
-      QPainter painter(&pixmap);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(symbol_pen());
-      painter.drawLine(QPointF(4.2, 4.2), QPointF(8.8, 8.8));
-      painter.drawLine(QPointF(8.8, 4.2), QPointF(4.2, 8.8));
-      return pixmap;
-    }
-    case Verdict::kUnknown:
-      break;
-  }
-  QPixmap pixmap = disc(kUnknownGrey);
+  QPixmap pixmap = disc(verdict == power_budget::Verdict::kWithin ? kWithinBlue : kExceededRed);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(symbol_pen());
-  QPainterPath hook;
-  hook.moveTo(4.6, 4.8);
-  hook.cubicTo(4.6, 2.6, 8.6, 2.6, 8.6, 4.8);
-  hook.cubicTo(8.6, 6.2, 6.5, 6.2, 6.5, 7.8);
-  painter.drawPath(hook);
-  painter.drawPoint(QPointF(6.5, 10.0));
+  if (verdict == power_budget::Verdict::kWithin) {
+    QPainterPath tick;
+    tick.moveTo(3.5, 6.8);
+    tick.lineTo(5.6, 9.0);
+    tick.lineTo(9.6, 4.0);
+    painter.drawPath(tick);
+  } else {
+    painter.drawLine(QPointF(4.2, 4.2), QPointF(8.8, 8.8));
+    painter.drawLine(QPointF(8.8, 4.2), QPointF(4.2, 8.8));
+  }
   return pixmap;
 }
 

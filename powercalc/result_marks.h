@@ -5,9 +5,8 @@
 #include "power_budget.h"
 
 // The result pictures of the calculator, drawn by our own code: a blue disc
-// with a white tick (within capacity), a red disc with a white cross
-// (capacity exceeded) and a grey disc with a question mark (capacity not
-// known).
+// with a white tick (within capacity) and a red disc with a white cross
+// (capacity exceeded).
 namespace result_marks {
 
 inline constexpr int kSize = 13;  // pixels, square

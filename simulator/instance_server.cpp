@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -21,9 +22,10 @@ struct InstanceServer::Pending {
   instance::Request request;
 };
 
-InstanceServer::InstanceServer(Handler handler, Activate activate)
+InstanceServer::InstanceServer(Handler handler, Activate activate, Busy busy)
     : handler_(std::move(handler)),
       activate_(std::move(activate)),
+      busy_(std::move(busy)),
       context_(std::make_unique<QObject>()) {}
 
 InstanceServer::~InstanceServer() = default;
@@ -34,7 +36,10 @@ InstanceServer::Start InstanceServer::start(const std::string& folder) {
   QLocalServer::removeServer(path);
   server_ = new QLocalServer(context_.get());
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(path)) return Start::kFailed;
+  if (!server_->listen(path)) {
+    lock_.release();
+    return Start::kFailed;
+  }
   QObject::connect(server_, &QLocalServer::newConnection, context_.get(),
                    [this] { onConnection(); });
   return Start::kFirst;
@@ -60,12 +65,13 @@ void InstanceServer::onConnection() {
   }
 }
 
-bool InstanceServer::waitForDialogs() {
+bool InstanceServer::mustWait() {
   // A request may close the project, and with it the views that an open
   // dialog, message box or context menu belongs to; Qt would delete it under
-  // its own event loop. So requests wait until the user has closed it.
+  // its own event loop. So requests wait until the user has closed it, and
+  // until a project operation that serves the loop meanwhile has ended.
   if (QApplication::activeModalWidget() == nullptr &&
-      QApplication::activePopupWidget() == nullptr) {
+      QApplication::activePopupWidget() == nullptr && !(busy_ && busy_())) {
     return false;
   }
   if (!retry_armed_) {
@@ -81,9 +87,12 @@ bool InstanceServer::waitForDialogs() {
 void InstanceServer::serveQueue() {
   if (serving_) return;
   serving_ = true;
-  while (!queue_.empty() && !waitForDialogs()) {
+  while (!queue_.empty() && !mustWait()) {
     std::unique_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
+    // A later start that gave up waiting has told its user so: its request
+    // is not carried out behind their back.
+    if (!pending->socket || pending->socket->state() != QLocalSocket::ConnectedState) continue;
     const std::uint32_t answer = handler_ ? handler_(pending->request) : 0;
     if (pending->socket && pending->socket->state() == QLocalSocket::ConnectedState) {
       const std::vector<std::uint8_t> bytes = instance::encodeAnswer(answer);
@@ -95,9 +104,9 @@ void InstanceServer::serveQueue() {
   serving_ = false;
 }
 
-std::optional<std::uint32_t> handOver(const std::string& folder,
-                                      const std::optional<instance::Request>& request,
-                                      std::chrono::milliseconds patience) {
+HandOverResult handOver(const std::string& folder, const std::optional<instance::Request>& request,
+                        std::chrono::milliseconds patience) {
+  using Outcome = HandOverResult::Outcome;
   const QString path = QString::fromStdString(instance::socketPath(folder));
   QLocalSocket socket;
   QElapsedTimer waited;
@@ -107,21 +116,34 @@ std::optional<std::uint32_t> handOver(const std::string& folder,
     socket.connectToServer(path);
     if (socket.waitForConnected(kConnectWaitMs)) break;
     socket.abort();
-    if (waited.elapsed() >= patience.count()) return std::nullopt;
+    if (waited.elapsed() >= patience.count()) return {Outcome::kUnreachable};
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (!request) {
     socket.disconnectFromServer();
-    return 0;
+    return {Outcome::kAnswered};
   }
   const std::vector<std::uint8_t> bytes = instance::encodeRequest(*request);
   socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-  if (!socket.waitForBytesWritten(-1)) return std::nullopt;
+  // The answer comes when the request has been handled; a running simulator
+  // that keeps it waiting longer is busy with something its user must do.
+  QElapsedTimer answering;
+  answering.start();
+  const auto left = [&] {
+    return static_cast<int>(std::max<qint64>(0, patience.count() - answering.elapsed()));
+  };
+  if (!socket.waitForBytesWritten(left())) {
+    return {socket.state() == QLocalSocket::ConnectedState ? Outcome::kBusy
+                                                           : Outcome::kUnreachable};
+  }
   std::vector<std::uint8_t> answer;
   while (answer.size() < 4) {
-    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(-1)) return std::nullopt;
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) {
+      return {socket.state() == QLocalSocket::ConnectedState ? Outcome::kBusy
+                                                             : Outcome::kUnreachable};
+    }
     const QByteArray chunk = socket.readAll();
     answer.insert(answer.end(), chunk.begin(), chunk.end());
   }
-  return instance::decodeAnswer(answer);
+  return {Outcome::kAnswered, instance::decodeAnswer(answer).value_or(0)};
 }

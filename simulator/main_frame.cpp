@@ -15,12 +15,14 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/command_line.h"
 #include "core/frame_commands.h"
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_module.h"
 #include "module_picture.h"
@@ -43,6 +45,8 @@ constexpr unsigned kCloseView = 57602;
 constexpr unsigned kRecentCount = 4;
 
 constexpr int kPaneWidths[3] = {70, 50, 100};
+// The longest a project's start waits for the window's paint.
+constexpr int kHeldStartPatienceMs = 1000;
 // The status panes change at most this often; scans come every millisecond.
 constexpr int kPaneRefreshMs = 40;
 
@@ -135,6 +139,10 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
     updateTitle();
     updateChartMenus();
   });
+  held_start_patience_ = new QTimer(this);
+  held_start_patience_->setSingleShot(true);
+  held_start_patience_->setInterval(kHeldStartPatienceMs);
+  connect(held_start_patience_, &QTimer::timeout, this, [this] { releaseHeldStarts(); });
   restoreLayout();
   updateTitle();
   updateActions();
@@ -183,7 +191,10 @@ void CMainFrame::createMenus() {
   for (unsigned id : {cmd::kNew, cmd::kOpen, cmd::kClose, cmd::kSave})
     file->addAction(makeAction(id));
   file->addSeparator();
-  recent_menu_ = file->addMenu(QString::fromUtf8("最近文件"));
+  // The recent files stand in the File menu itself, numbered; while there
+  // are none, their placeholder stands there, disabled.
+  recent_placeholder_ = file->addAction(QString::fromUtf8("最近文件"));
+  recent_placeholder_->setEnabled(false);
   for (unsigned i = 0; i < kRecentCount; ++i) {
     const unsigned id = cmd::kRecentFirst + i;
     auto* recent = new QAction(this);
@@ -195,7 +206,7 @@ void CMainFrame::createMenus() {
       updateRecentFiles();
     });
     actions_[id] = recent;
-    recent_menu_->addAction(recent);
+    file->addAction(recent);
   }
   file->addSeparator();
   file->addAction(makeAction(cmd::kExit));
@@ -311,6 +322,9 @@ void CMainFrame::createStatusBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !held_starts_.empty()) {
+    QTimer::singleShot(0, this, [this] { update(); });
+  }
   if (watched == cycle_box_ && event->type() == QEvent::KeyPress) {
     // Only digits can be typed; editing and moving keys still work.
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -337,6 +351,42 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::whenShown(std::function<void()> start) {
+  const bool paints = isVisible() ? !isMinimized() : show_expected_;
+  if (!paints) {
+    start();
+    return;
+  }
+  held_starts_.push_back(std::move(start));
+  update();  // a paint is due whatever the window shows
+  held_start_patience_->start();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  show_expected_ = false;
+  // The first paint of a shown window comes with its exposure, not with an
+  // update request; the request asked for here follows it.
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool CMainFrame::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // Painted and on the screen: what was held starts, from the event loop.
+  if (event->type() == QEvent::UpdateRequest && !held_starts_.empty() &&
+      windowHandle() != nullptr && windowHandle()->isExposed()) {
+    QTimer::singleShot(0, this, [this] { releaseHeldStarts(); });
+  }
+  return handled;
+}
+
+void CMainFrame::releaseHeldStarts() {
+  held_start_patience_->stop();
+  std::vector<std::function<void()>> starts;
+  starts.swap(held_starts_);
+  for (const std::function<void()>& start : starts) start();
 }
 
 void CMainFrame::onCommand(unsigned id) {
@@ -388,7 +438,7 @@ void CMainFrame::onCommand(unsigned id) {
       break;
     }
     case kCascade:
-      mdi_->cascadeSubWindows();
+      cascadeViews();
       break;
     case kTile:
       mdi_->tileSubWindows();
@@ -407,9 +457,27 @@ void CMainFrame::onCommand(unsigned id) {
   }
 }
 
+void CMainFrame::cascadeViews() {
+  mdi_->cascadeSubWindows();
+  // Qt sizes each child from its view's size hint, which for the picture
+  // and the chart is hardly more than a title bar. Each child gets the room
+  // the cascade leaves: the one placed furthest in reaches the area's far
+  // corner, and none is smaller than a view can be used at.
+  const QList<QMdiSubWindow*> children = mdi_->subWindowList();
+  QPoint furthest(0, 0);
+  for (const QMdiSubWindow* child : children) {
+    furthest.setX(std::max(furthest.x(), child->x()));
+    furthest.setY(std::max(furthest.y(), child->y()));
+  }
+  const QSize room = mdi_->viewport()->size() - QSize(furthest.x(), furthest.y());
+  for (QMdiSubWindow* child : children) child->resize(room.expandedTo(kCascadedChildMinimum));
+}
+
 void CMainFrame::onSimNew() {
+  // No dialog while another project command still runs: it would be refused.
+  if (!lifecycle_ || lifecycle_->busy()) return;
   CNewSimDlg dialog(query(), this);
-  if (dialog.exec() != QDialog::Accepted || !lifecycle_) return;
+  if (runDialog(dialog) != QDialog::Accepted) return;
   lifecycle_->newSimulation(dialog.series(), dialog.module());
 }
 
@@ -676,6 +744,11 @@ void CMainFrame::projectChanged() {
   updateActions();
 }
 
+void CMainFrame::resumeRunState(std::uint8_t run_state) {
+  control_.resume(run_state);
+  showRunStateChange();
+}
+
 void CMainFrame::updateRecentFiles() {
   if (!lifecycle_) return;
   const std::vector<std::string>& paths = lifecycle_->recentFiles().paths();
@@ -686,7 +759,7 @@ void CMainFrame::updateRecentFiles() {
       recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
     }
   }
-  recent_menu_->menuAction()->setEnabled(!paths.empty());
+  recent_placeholder_->setVisible(paths.empty());
 }
 
 void CMainFrame::updateActions() {
@@ -701,7 +774,6 @@ void CMainFrame::updateActions() {
   QMdiSubWindow* current = mdi_->currentSubWindow();
   settings_menu_->menuAction()->setVisible(current != nullptr);
   window_menu_->menuAction()->setVisible(current != nullptr);
-  recent_menu_->menuAction()->setEnabled(lifecycle_ && !lifecycle_->recentFiles().paths().empty());
 }
 
 void CMainFrame::updateTitle() {
@@ -769,18 +841,28 @@ void CMainFrame::restoreLayout() {
   action(cmd::kControlBar)->setChecked(!control_bar_->isHidden());
 }
 
+std::unique_ptr<QFileDialog> FileDialogPrompt::dialog(bool open) const {
+  auto dialog = std::make_unique<QFileDialog>(parent_);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
+  dialog->setDefaultSuffix("smp");
+  dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  return dialog;
+}
+
 bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
-  QFileDialog dialog(parent_);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
-  dialog.setDefaultSuffix("smp");
-  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const std::unique_ptr<QFileDialog> chooser = dialog(open);
   for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    const QFileInfo chosen(dialog.selectedFiles().front());
+    if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
+    const QFileInfo chosen(chooser->selectedFiles().front());
     // A read-only project is not saved over; the user chooses again.
-    if (!open && chosen.exists() && !chosen.isWritable()) continue;
+    if (!open && chosen.exists() && !chosen.isWritable()) {
+      const std::string chosen_path = chosen.absoluteFilePath().toStdString();
+      MessageService::instance().show(strings::kReadOnlyFileChosen, MessageButtons::kOk,
+                                      strings::filled(strings::kReadOnlyFileChosen, chosen_path));
+      continue;
+    }
     path = chosen.absoluteFilePath().toStdString();
     return true;
   }

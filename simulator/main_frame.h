@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ class CExtendModule;
 class CMainModule;
 class CTimeChartView;
 class QAction;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -40,6 +42,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
  public:
   static constexpr char kTitle[] = "PLC仿真";
   static constexpr char kLayoutKey[] = "Software\\wenrik\\Simulator\\BCGSettings";
+  // The smallest child window the Window menu's cascade leaves.
+  static constexpr QSize kCascadedChildMinimum{320, 240};
 
   CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* parent = nullptr);
   ~CMainFrame() override;
@@ -84,6 +88,13 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   bool openView(int kind) override;
   void closeAllViews() override;
   void projectChanged() override;
+  void resumeRunState(std::uint8_t run_state) override;
+  // Held until the window has painted, while it is shown or about to be;
+  // at once while it stays hidden or is minimised.
+  void whenShown(std::function<void()> start) override;
+  // Start-up: the window is shown once the command line's project is
+  // built, so that project's start waits for the first paint.
+  void expectShow() { show_expected_ = true; }
 
   // InterfaceViewFrame.
   std::uint8_t runStateShown() const override { return control_.runStateShown(); }
@@ -99,12 +110,16 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createMenus();
   void createToolBars();
   void createStatusBar();
   QAction* makeAction(unsigned id);
+  // The Window menu's cascade, with every child at a usable size.
+  void cascadeViews();
   void onSimNew();
   void onSimClose();
   void onSimContinue();
@@ -124,6 +139,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void updateChartMenus();
   void saveLayout();
   void restoreLayout();
+  // Runs the held starts (from the event loop).
+  void releaseHeldStarts();
 
   QtEventLoop& loop_;
   platform::Registry& profile_;
@@ -134,7 +151,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   QMenu* chart_menu_ = nullptr;
   QPointer<QAction> chart_scale_action_;  // the time chart's, while in the settings menu
   QMenu* window_menu_ = nullptr;
-  QMenu* recent_menu_ = nullptr;
+  QAction* recent_placeholder_ = nullptr;  // "最近文件", while the list is empty
   QToolBar* standard_bar_ = nullptr;
   QToolBar* control_bar_ = nullptr;
   QLineEdit* cycle_box_ = nullptr;
@@ -144,6 +161,11 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   // Set while the program closes views itself, so that only a user's click
   // on a close box ends the project.
   bool closing_views_ = false;
+  // Project starts waiting for the window's paint (see whenShown), and how
+  // long they wait at most when no paint comes.
+  std::vector<std::function<void()>> held_starts_;
+  QTimer* held_start_patience_ = nullptr;
+  bool show_expected_ = false;
 
   RunControl control_;
   unsigned changed_panes_ = 0;  // RunControl::Pane bits not yet shown
@@ -165,6 +187,8 @@ class FileDialogPrompt : public ProjectPathPrompt {
  public:
   explicit FileDialogPrompt(QWidget* parent) : parent_(parent) {}
   bool promptProjectPath(bool open, std::string& path) override;
+  // The open or save dialog that `promptProjectPath` runs, not yet shown.
+  std::unique_ptr<QFileDialog> dialog(bool open) const;
 
  private:
   QWidget* parent_;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "module_artwork.h"
+#include "paint_pacer.h"
 #include "plc_module.h"
 
 void paintOnInterfaceGrey(QWidget* control) {
@@ -15,19 +16,25 @@ void paintOnInterfaceGrey(QWidget* control) {
 }
 
 CModulePicture::CModulePicture(CPlcModule* owner, QWidget* parent)
-    : QWidget(parent), owner_(owner) {
+    : QWidget(parent), owner_(owner), pacer_(new PaintPacer(this, [this] { update(); })) {
   setObjectName(QString::number(0xFFFF));
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+void CModulePicture::requestRepaint() { pacer_->request(); }
+
+bool CModulePicture::repaintDue() const { return pacer_->pending(); }
 
 void CModulePicture::paintEvent(QPaintEvent*) {
   ++paint_count_;
   QPainter painter(this);
   painter.fillRect(rect(), kInterfaceGrey);
-  if (owner_ == nullptr) return;
-  owner_->DrawBackground(painter);
-  owner_->DrawIo(painter);
-  owner_->DrawStatus(painter);
+  if (owner_ != nullptr) {
+    owner_->DrawBackground(painter);
+    owner_->DrawIo(painter);
+    owner_->DrawStatus(painter);
+  }
+  pacer_->painted();
 }
 
 void CModulePicture::mouseDoubleClickEvent(QMouseEvent* event) {

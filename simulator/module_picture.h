@@ -5,6 +5,7 @@
 #include <string>
 
 class CPlcModule;
+class PaintPacer;
 
 // The grey of the interface view, the module pictures and the controls
 // around them.
@@ -15,8 +16,8 @@ void paintOnInterfaceGrey(QWidget* control);
 
 // The picture window of one module. It paints from the module's state on
 // every paint: a grey background, then the module's background, lamps and
-// status. Updates between paints are requests (update()), which Qt merges,
-// so a 1 ms scan never queues more than one repaint.
+// status. What the scans change is repainted through a PaintPacer, so a
+// 1 ms scan never has it painted more often than a screen shows.
 class CModulePicture : public QWidget {
   Q_OBJECT
  public:
@@ -24,6 +25,10 @@ class CModulePicture : public QWidget {
   // The module no longer owns the picture: nothing is drawn or forwarded.
   void detach() { owner_ = nullptr; }
   CPlcModule* owner() const { return owner_; }
+  // A repaint for what a scan changed, spaced from the last paint.
+  void requestRepaint();
+  // A requested repaint waits for its interval to end.
+  bool repaintDue() const;
   // Paints counted since creation (tests check that scans merge repaints).
   int paintCount() const { return paint_count_; }
 
@@ -33,6 +38,7 @@ class CModulePicture : public QWidget {
 
  private:
   CPlcModule* owner_;
+  PaintPacer* pacer_;
   int paint_count_ = 0;
 };
 

@@ -70,7 +70,7 @@ void CPlcModule::createPicture(const ModuleRect& rect) {
 }
 
 void CPlcModule::requestRepaint() {
-  if (picture_ != nullptr) picture_->update();
+  if (picture_ != nullptr) picture_->requestRepaint();
 }
 
 void CPlcModule::retire(QWidget* widget) {

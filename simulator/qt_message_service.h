@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "core/message_service.h"
 
+class QMessageBox;
 class QWidget;
 
 // Shows the messages in Qt message boxes over `parent` (the main window).
@@ -14,6 +16,9 @@ class QtMessageService : public MessageService {
   // The boxes' title ("Simulator" until set).
   void setTitle(const QString& title) { title_ = title; }
   MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) override;
+  // The box `show` runs, not yet shown.
+  std::unique_ptr<QMessageBox> box(unsigned id, MessageButtons buttons,
+                                   const std::string& text = {}) const;
 
  private:
   QWidget* parent_;

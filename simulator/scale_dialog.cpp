@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,14 @@
 #include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "digit_keys.h"
+
+namespace {
+
+// The narrowest the arrows get: room for an arrow head and the button's
+// frame.
+constexpr int kSpinMinWidth = 16;
+
+}  // namespace
 
 CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), scale_(scale) {
   setObjectName("192");
@@ -38,10 +47,22 @@ CScaleDlg::CScaleDlg(std::uint16_t scale, QWidget* parent) : QDialog(parent), sc
   connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
   connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
 
+  // The arrows are the edit box's buddy, aligned to its right: they stand
+  // against its right edge, as tall as the box, one above the other.
+  const int height = edit_->sizeHint().height();
+  // As wide as a scroll bar, like the up-down controls of other programs.
+  const int width = std::max(kSpinMinWidth, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  up_->setFixedSize(width, height / 2);
+  down_->setFixedSize(width, height - height / 2);
+  spin->setFixedSize(width, height);
+  auto* field = new QHBoxLayout;
+  field->setSpacing(0);
+  field->addWidget(edit_);
+  field->addWidget(spin);
+
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QString::fromUtf8("显示比例："), this));
-  row->addWidget(edit_);
-  row->addWidget(spin);
+  row->addLayout(field);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row);

@@ -14,6 +14,7 @@
 #include "main_frame.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
+#include "qt_translations.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
     showMessage(strings::kLanguageRefused);
     return false;
   }
+  // The interface is simplified Chinese, Qt's buttons and file dialogs too.
+  translations_ = std::make_unique<QtTranslations>(language::kSimplifiedChinese);
   if (ActivateRunningInstance(arguments)) return false;
   previous_services_ = SimulatorServices::install(this);
   services_installed_ = true;
@@ -53,6 +56,9 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
   lifecycle_->setLinkEnabled(link_enabled_);
   frame_->setLifecycle(lifecycle_.get());
 
+  // The window is shown once the project is built; the project's engine
+  // and link start after its first paint.
+  if (show_window_) frame_->expectShow();
   const CommandLine line = CommandLine::parse(toStrings(arguments));
   if (line.kind == CommandLine::Kind::kNewSimulation) {
     const std::optional<NewSimulationNames> names = splitNewSimulation(line.new_simulation);
@@ -89,12 +95,15 @@ bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {
         if (frame_->isMinimized()) frame_->showNormal();
         frame_->raise();
         frame_->activateWindow();
-      });
+      },
+      [this] { return lifecycle_ && lifecycle_->busy(); });
   switch (instance_server_->start(*folder)) {
     case InstanceServer::Start::kFirst:
       return false;
     case InstanceServer::Start::kFailed:
+      // The lock went with it: a later start runs on its own.
       std::fprintf(stderr, "Simulator: cannot listen for later starts in %s\n", folder->c_str());
+      instance_server_.reset();
       return false;
     case InstanceServer::Start::kOtherRunning:
       break;
@@ -107,7 +116,16 @@ bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {
   } else if (line.kind == CommandLine::Kind::kOpenFile) {
     request = instance::Request{instance::kOpenProject, line.path};
   }
-  handOver(*folder, request, kHandOverPatience);
+  switch (handOver(*folder, request, patience_).outcome) {
+    case HandOverResult::Outcome::kAnswered:
+      break;
+    case HandOverResult::Outcome::kBusy:
+      showMessage(strings::kRunningSimulatorBusy);
+      break;
+    case HandOverResult::Outcome::kUnreachable:
+      showMessage(strings::kRunningSimulatorUnreachable);
+      break;
+  }
   return true;
 }
 
@@ -129,6 +147,7 @@ void CSimulatorApp::ExitInstance() {
   frame_.reset();
   instance_server_.reset();
   ReleaseSondrik();
+  translations_.reset();
   if (services_installed_) {
     SimulatorServices::install(previous_services_);
     services_installed_ = false;

@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QLine>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "add_element_dialog.h"
@@ -15,6 +19,7 @@
 #include "core/string_table.h"
 #include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
+#include "paint_pacer.h"
 #include "scale_dialog.h"
 
 namespace tc = time_chart;
@@ -38,44 +43,77 @@ QFont chartFont() {
 
 }  // namespace
 
+QFont CTimeChartView::axisFont() {
+  QFont font(tc::kAxisFontFamily);
+  font.setPixelSize(tc::kAxisFontPixels);
+  return font;
+}
+
+tc::AxisGlyphs CTimeChartView::axisGlyphs(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  qreal digit = 0;
+  for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, metrics.horizontalAdvance(QChar(c)));
+  return {static_cast<int>(std::ceil(digit)),
+          static_cast<int>(std::ceil(metrics.horizontalAdvance(QChar('-'))))};
+}
+
 // The plot: the grid and the rows of the labels shown, drawn from the
 // chart's geometry.
 class TimeChartPlot : public QWidget {
  public:
   explicit TimeChartPlot(CTimeChartView& view) : QWidget(&view), view_(view) {
     setObjectName("1056");
+    // Every paint covers the whole plot.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
+  // A sampling chart is painted up to once per pacing interval: the grid
+  // comes from a picture kept for the plot's size, and the rows' lines go
+  // to the painter in one call.
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(QPen(kGridColour, 0, Qt::DotLine));
-    for (const tc::Line& line : tc::grid_lines(width(), height())) {
-      painter.drawLine(line.x1, line.y1, line.x2, line.y2);
-    }
+    painter.drawPixmap(0, 0, grid());
     painter.setPen(QPen(kWaveColour, 1));
     const TimeChartModel& model = view_.model_;
     const int top = view_.topRow();
     const int page = tc::row_page(height());
     const int offset = view_.timeOffset();
+    lines_.clear();
     for (int k = 0; k < page; ++k) {
       const int row = top + k;
       if (row < 0 || row >= static_cast<int>(model.size())) break;
       const SampleBuffer* buffer = model.buffer(model.codes()[static_cast<std::size_t>(row)]);
       if (buffer == nullptr) continue;
       const tc::RowDrawing drawing = tc::draw_row(*buffer, k, width(), offset, model.scale());
-      for (const tc::Line& line : drawing.lines) {
-        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
-      }
+      for (const tc::Line& line : drawing.lines)
+        lines_.emplace_back(line.x1, line.y1, line.x2, line.y2);
       for (const tc::HalfEllipse& arc : drawing.arcs) {
         painter.drawArc(arc.x, arc.y, arc.width, arc.height, arc.upper ? 0 : 180 * 16, 180 * 16);
       }
     }
+    painter.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    view_.pacer_->painted();
   }
 
  private:
+  // The white plot with its dotted grid, at the plot's size.
+  const QPixmap& grid() {
+    if (grid_.size() != size()) {
+      grid_ = QPixmap(size());
+      grid_.fill(Qt::white);
+      QPainter painter(&grid_);
+      painter.setPen(QPen(kGridColour, 0, Qt::DotLine));
+      for (const tc::Line& line : tc::grid_lines(width(), height())) {
+        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+      }
+    }
+    return grid_;
+  }
+
   CTimeChartView& view_;
+  QPixmap grid_;
+  std::vector<QLine> lines_;
 };
 
 CElemLabelEdit::CElemLabelEdit(std::uint32_t code, QWidget* parent)
@@ -123,7 +161,10 @@ CTimeChartView::CTimeChartView(TimeChartModel& model, QWidget* parent)
       model_(model),
       plot_(new TimeChartPlot(*this)),
       rows_(new QScrollBar(Qt::Vertical, this)),
-      time_(new QScrollBar(Qt::Horizontal, this)) {
+      time_(new QScrollBar(Qt::Horizontal, this)),
+      pacer_(new PaintPacer(this, [this] { repaintSamples(); })),
+      axis_font_(axisFont()),
+      axis_glyphs_(axisGlyphs(axis_font_)) {
   setObjectName("TimeChartView");
   setFont(chartFont());
   rows_->setObjectName("1054");
@@ -169,7 +210,13 @@ QAction* CTimeChartView::makeAction(unsigned id, const char* text, const QKeySeq
   auto* action = new QAction(QString::fromUtf8(text).section('\t', 0, 0), this);
   action->setObjectName(QString::number(id));
   action->setShortcut(key);
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // The chart's keys belong to its whole window: adding, sampling and
+  // deleting all work whether a label has the focus or not, also while the
+  // chart is the active child of the main frame, whose menu bar then holds
+  // these commands. Insert and Delete act on the focused label, so their
+  // keys stay with the labels and leave Del to other editors.
+  const bool needs_label = id == kInsertElement || id == kDeleteElement;
+  action->setShortcutContext(needs_label ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
   addAction(action);
   actions_.push_back(action);
   switch (id) {
@@ -216,13 +263,26 @@ int CTimeChartView::timeOffset() const {
 void CTimeChartView::TakeSamples(const std::vector<SampleRecord*>& samples) {
   if (model_.takeSamples(samples)) {
     ++redraws_;
-    redraw();
+    pacer_->request();
   }
 }
 
+QRect CTimeChartView::axisRect() const { return {tc::kPlotLeft - 20, 5, plot_->width() + 40, 30}; }
+
 void CTimeChartView::redraw() {
   plot_->update();
-  update(tc::kPlotLeft - 20, 5, plot_->width() + 40, 30);
+  update(axisRect());
+}
+
+void CTimeChartView::repaintSamples() {
+  plot_->update();
+  // While sampling the axis stands still (0 at the newest cell) until the
+  // scale or the plot's width changes.
+  if (axisShown() != painted_axis_) update(axisRect());
+}
+
+CTimeChartView::AxisShown CTimeChartView::axisShown() const {
+  return {plot_->width(), timeOffset(), model_.scale()};
 }
 
 CElemLabelEdit* CTimeChartView::createLabel(std::uint32_t code) {
@@ -266,13 +326,15 @@ void CTimeChartView::showEvent(QShowEvent* event) {
   if (!labels_.empty()) focusLabel(labels_.front());
 }
 
-void CTimeChartView::paintEvent(QPaintEvent*) {
+void CTimeChartView::paintEvent(QPaintEvent* event) {
   // The time axis above the plot: 0 at the newest cell, then -scale, ...
+  if (event->rect().contains(axisRect())) painted_axis_ = axisShown();
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Window));
-  painter.setFont(chartFont());
+  painter.setFont(axis_font_);
   painter.setPen(Qt::black);
-  for (const tc::AxisLabel& label : tc::axis_labels(plot_->width(), timeOffset(), model_.scale())) {
+  for (const tc::AxisLabel& label :
+       tc::axis_labels(plot_->width(), timeOffset(), model_.scale(), axis_glyphs_)) {
     const int x = plot_->x() + label.x;
     painter.drawText(QRect(x - 30, 5, 60, 30), Qt::AlignHCenter | Qt::AlignBottom,
                      QString::number(label.value));

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/time_chart_geometry.h"
 #include "core/time_chart_model.h"
 
+class PaintPacer;
 class QAction;
 class QScrollBar;
 class TimeChartPlot;
@@ -46,8 +48,14 @@ class CTimeChartView : public QWidget {
 
   explicit CTimeChartView(TimeChartModel& model, QWidget* parent = nullptr);
 
-  // One scan's samples, inside the engine's output message. Repaints the
-  // plot at most once per `scale` samples.
+  // The time axis' font, and the room its glyphs take (what the axis'
+  // geometry keeps labels apart by).
+  static QFont axisFont();
+  static time_chart::AxisGlyphs axisGlyphs(const QFont& font);
+
+  // One scan's samples, inside the engine's output message. The chart is due
+  // for a repaint once per `scale` samples; it is painted at most once per
+  // PaintPacer interval, so a sampling chart never holds up the engine.
   void TakeSamples(const std::vector<SampleRecord*>& samples);
 
   void OnSampling();
@@ -66,6 +74,7 @@ class CTimeChartView : public QWidget {
   // Cells back from the newest sample at the plot's right edge.
   int timeOffset() const;
   int topRow() const;
+  // Repaints the samples were due for (one per `scale` samples).
   unsigned redraws() const { return redraws_; }
 
  protected:
@@ -89,7 +98,17 @@ class CTimeChartView : public QWidget {
   void focusLabel(CElemLabelEdit* label);
   void focusTopLabel();
   void focusLastVisibleLabel();
+  // The plot and the time axis.
   void redraw();
+  // What new samples change: the plot, and the axis when its labels moved.
+  void repaintSamples();
+  QRect axisRect() const;
+  // What the axis shows: the plot's width, the time offset and the scale.
+  struct AxisShown {
+    int width = -1, offset = 0, scale = 0;
+    bool operator==(const AxisShown&) const = default;
+  };
+  AxisShown axisShown() const;
 
   TimeChartModel& model_;
   TimeChartPlot* plot_;
@@ -97,6 +116,10 @@ class CTimeChartView : public QWidget {
   QScrollBar* time_;
   std::vector<CElemLabelEdit*> labels_;
   std::vector<QAction*> actions_;
+  PaintPacer* pacer_;
+  AxisShown painted_axis_;
+  const QFont axis_font_;
+  const time_chart::AxisGlyphs axis_glyphs_;
   unsigned redraws_ = 0;
   int shown_top_ = 0;  // the first row of the labels shown
   // The label that last had the focus; null once it is deleted.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the libFuzzer targets with clang and runs
-# each for a while (default 60 s) from its seed corpus. New inputs go to a
+# each target the build defines for a while (default 60 s) from its seed
+# corpus, fuzz/corpus/NAME for NAME_fuzz; a target without a corpus, or a
+# corpus without a target, fails the run. New inputs go to a
 # scratch folder, so the seeds in the repository stay as they are. A crash
 # or sanitizer report ends the run with a non-zero status. Inputs may grow
 # to 8 KiB: the compiled-program seeds are whole programs of a few KiB, and
@@ -15,13 +17,34 @@ tools/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRV_BUILD_FUZZ=ON -DRV_BUILD_GUI=OFF -DRV_BUILD_BENCH=OFF >/dev/null
 
+cmake --build build-fuzz --target fuzz_targets
+
+# Every target the build defines runs from its own seed corpus,
+# fuzz/corpus/NAME for NAME_fuzz: a target without one would never run, and
+# a corpus without a target would be seeds nobody uses. Either ends the run
+# before fuzzing.
+targets=()
+while read -r target; do
+  [ -n "$target" ] && targets+=("$target")
+done < build-fuzz/fuzz_targets.txt
+problems=()
+[ ${#targets[@]} -gt 0 ] || problems+=("the build defines no fuzz target")
+for target in "${targets[@]}"; do
+  [ -d "fuzz/corpus/${target%_fuzz}" ] || problems+=("$target has no seed corpus fuzz/corpus/${target%_fuzz}")
+done
 for corpus in fuzz/corpus/*/; do
   name="$(basename "$corpus")"
-  target="${name}_fuzz"
-  cmake --build build-fuzz --target "$target"
+  [[ " ${targets[*]} " == *" ${name}_fuzz "* ]] || problems+=("fuzz/corpus/$name belongs to no target")
+done
+if [ ${#problems[@]} -ne 0 ]; then
+  printf 'tools/fuzz.sh: %s\n' "${problems[@]}" >&2
+  exit 1
+fi
+
+for target in "${targets[@]}"; do
   scratch="$(mktemp -d)"
   echo "Fuzzing $target for ${seconds}s"
   "build-fuzz/bin/$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
-    "$scratch" "$corpus"
+    "$scratch" "fuzz/corpus/${target%_fuzz}"
   rm -rf "$scratch"
 done

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev fonts-wqy-microhei fonts-dejavu-extra
+  qt6-base-dev qt6-translations-l10n libgl-dev fonts-wqy-microhei fonts-dejavu-extra
   libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -35,7 +35,9 @@ void CSocketSvr::StartListen() {
   std::string address = kLoopback;
   platform::Registry registry;
   if (registry.openKey(kKey) || registry.createKey(kKey)) {
-    if (!registry.queryDword(kKey, kPortValue, &port)) {
+    // Only an absent port is written; one of another form is the user's to
+    // mend (the registry reports it) and stays as it is.
+    if (!registry.queryDword(kKey, kPortValue, &port) && !registry.hasValue(kKey, kPortValue)) {
       registry.setDword(kKey, kPortValue, kDefaultPort);
     }
     registry.queryString(kKey, kAddressValue, &address);

@@ -128,7 +128,11 @@ bool MultimediaTimer::waitForNextTick(unsigned limit_ms) {
     if (left <= Nanoseconds::zero()) {
       break;
     }
-    const timespec wait{0, static_cast<long>(left.count())};
+    // A relative timeout of a second or more must carry whole seconds: the
+    // kernel refuses nanoseconds beyond 999,999,999, and the loop would spin.
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{static_cast<time_t>(whole.count()),
+                        static_cast<long>((left - whole).count())};
     ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes_), FUTEX_WAIT_PRIVATE, seen, &wait,
               nullptr, 0);
   }

@@ -5,407 +5,195 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+
+#include "platform/quoted_text.h"
+#include "settings_text.h"
 
 namespace platform {
 namespace {
 
-// The file reads like this; one section per key, one line per value:
-//   [Software\wenrik\Korvane\Settings]
-//   "SocketPort"=dword:0000f550
-//   "Name"=string:"text with \" \\ \n and \x01 escaped"
-//   "Layout"=binary:0a1bff
-// A line that does not read this way is ignored, so a damaged file loses
-// only its damaged lines.
-constexpr std::string_view kHeader = "; Settings of the wenrik programs, one section per key.\n";
-constexpr std::string_view kDwordTag = "dword:";
-constexpr std::string_view kStringTag = "string:";
-constexpr std::string_view kBinaryTag = "binary:";
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr int kDwordDigits = 8;
+using Form = SettingsValue::Form;
+
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
-constexpr char kKeySeparator = '\\';
+// As many symbolic links as the system follows in one path.
+constexpr int kMaxLinks = 40;
+constexpr std::size_t kShownPathBytes = 1024;
+constexpr std::size_t kShownNameBytes = 64;
 
-struct Value {
-  std::string name;
-  Registry::Type type = Registry::Type::Dword;
-  std::uint32_t dword = 0;
-  std::string bytes;  // the text of a string, the bytes of a binary value
+// What was at the path when it was read: a change of any of these means
+// the file must be read again.
+struct FileIdentity {
+  int error = 0;  // errno of the look-up, 0 when something is there
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
 };
 
-struct Key {
-  std::string path;
-  std::vector<Value> values;
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.error == b.error && a.device == b.device && a.inode == b.inode && a.mode == b.mode &&
+         a.size == b.size && sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{
+      0, info.st_dev, info.st_ino, info.st_mode, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+FileIdentity lookUp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    FileIdentity missing;
+    missing.error = errno;
+    return missing;
+  }
+  return identityOf(info);
+}
+
+// One settings file as the process last read it.
+struct LoadedFile {
+  bool loaded = false;
+  FileIdentity identity;
+  // False for what is never written: not a regular file, too large, or
+  // unreadable. Its settings are then empty.
+  bool writable = false;
+  SettingsText settings;
+  // Values of the wrong form already reported for this reading.
+  std::unordered_set<std::string> reported;
 };
 
-using Contents = std::vector<Key>;  // in file order
+// Every Registry object of the process reads, changes and rewrites the
+// files through here; one lock keeps two updates from losing each other's
+// change and guards the files read and the notice sink.
+struct Files {
+  std::mutex mutex;
+  std::unordered_map<std::string, LoadedFile> by_path;
+  Registry::NoticeSink sink;
+};
 
-// Every Registry object of the process reads, changes and rewrites the same
-// file; one lock keeps two such updates from losing each other's change.
-std::mutex& fileMutex() {
-  static std::mutex mutex;
-  return mutex;
+Files& files() {
+  static Files instance;
+  return instance;
 }
 
-// Key and value names compare without regard to ASCII case, as the
-// system's registry does.
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// A key path is one or more non-empty names joined by backslashes.
-bool validKeyPath(std::string_view path) {
-  if (path.empty() || path.front() == kKeySeparator || path.back() == kKeySeparator ||
-      path.find("\\\\") != std::string_view::npos) {
-    return false;
-  }
-  for (const char c : path) {
-    if (isControl(static_cast<unsigned char>(c))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// A key exists when it has a section or is the parent of one.
-bool keyExists(const Contents& contents, std::string_view path) {
-  for (const Key& key : contents) {
-    const std::string_view other = key.path;
-    if (sameName(other, path) ||
-        (other.size() > path.size() && other[path.size()] == kKeySeparator &&
-         sameName(other.substr(0, path.size()), path))) {
-      return true;
-    }
-  }
-  return false;
-}
-
-Key* findKey(Contents& contents, std::string_view path) {
-  for (Key& key : contents) {
-    if (sameName(key.path, path)) {
-      return &key;
-    }
-  }
-  return nullptr;
-}
-
-Value* findValue(Key& key, std::string_view name) {
-  for (Value& value : key.values) {
-    if (sameName(value.name, name)) {
-      return &value;
-    }
-  }
-  return nullptr;
-}
-
-void putValue(Key& key, Value value) {
-  if (Value* old = findValue(key, value.name)) {
-    value.name = std::move(old->name);  // the first spelling of a name stays
-    *old = std::move(value);
+void notice(const std::string& line) {
+  if (files().sink) {
+    files().sink(line);
   } else {
-    key.values.push_back(std::move(value));
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 
-// --- Writing the text ---
-
-void appendHexByte(std::string& out, unsigned char byte) {
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0x0f];
+std::string shownPath(const std::string& path) {
+  return "settings file " + quotedForLine(path, kShownPathBytes);
 }
 
-void appendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (isControl(static_cast<unsigned char>(c))) {
-          out += "\\x";
-          appendHexByte(out, static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+std::string errorText(int error) {
+  char buffer[256];
+  // The GNU strerror_r: the text may be in the buffer or a static string.
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
-void appendValue(std::string& out, const Value& value) {
-  appendQuoted(out, value.name);
-  out += '=';
-  switch (value.type) {
-    case Registry::Type::Dword:
-      out += kDwordTag;
-      for (int shift = (kDwordDigits - 1) * 4; shift >= 0; shift -= 4) {
-        out += kHexDigits[(value.dword >> shift) & 0x0f];
-      }
-      break;
-    case Registry::Type::String:
-      out += kStringTag;
-      appendQuoted(out, value.bytes);
-      break;
-    case Registry::Type::Binary:
-      out += kBinaryTag;
-      for (const char byte : value.bytes) {
-        appendHexByte(out, static_cast<unsigned char>(byte));
-      }
-      break;
-  }
-  out += '\n';
-}
+// --- Reading ---
 
-std::string format(const Contents& contents) {
-  std::string out(kHeader);
-  for (const Key& key : contents) {
-    out += "\n[" + key.path + "]\n";
-    for (const Value& value : key.values) {
-      appendValue(out, value);
-    }
-  }
-  return out;
-}
-
-// --- Reading the text ---
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-bool readHexByte(std::string_view digits, char* byte) {
-  const int high = digits.size() >= 2 ? hexDigit(digits[0]) : -1;
-  const int low = digits.size() >= 2 ? hexDigit(digits[1]) : -1;
-  if (high < 0 || low < 0) {
-    return false;
-  }
-  *byte = static_cast<char>(high << 4 | low);
-  return true;
-}
-
-bool readEscape(std::string_view& in, std::string* out) {
-  if (in.empty()) {
-    return false;
-  }
-  const char c = in.front();
-  in.remove_prefix(1);
-  switch (c) {
-    case '"':
-    case '\\':
-      *out += c;
-      return true;
-    case 'n':
-      *out += '\n';
-      return true;
-    case 'r':
-      *out += '\r';
-      return true;
-    case 't':
-      *out += '\t';
-      return true;
-    case 'x': {
-      char byte = 0;
-      if (!readHexByte(in, &byte)) {
-        return false;
-      }
-      in.remove_prefix(2);
-      *out += byte;
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-// Consumes a quoted, escaped text from the front of `in`.
-bool readQuoted(std::string_view& in, std::string* out) {
-  if (in.empty() || in.front() != '"') {
-    return false;
-  }
-  in.remove_prefix(1);
-  while (!in.empty()) {
-    const char c = in.front();
-    in.remove_prefix(1);
-    if (c == '"') {
-      return true;
-    }
-    if (c != '\\') {
-      *out += c;
-    } else if (!readEscape(in, out)) {
-      return false;
-    }
-  }
-  return false;
-}
-
-bool readDword(std::string_view digits, std::uint32_t* dword) {
-  if (digits.empty() || digits.size() > kDwordDigits) {
-    return false;
-  }
-  std::uint32_t result = 0;
-  for (const char c : digits) {
-    const int digit = hexDigit(c);
-    if (digit < 0) {
-      return false;
-    }
-    result = result << 4 | static_cast<std::uint32_t>(digit);
-  }
-  *dword = result;
-  return true;
-}
-
-bool readBinary(std::string_view digits, std::string* bytes) {
-  if (digits.size() % 2 != 0) {
-    return false;
-  }
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    char byte = 0;
-    if (!readHexByte(digits.substr(i, 2), &byte)) {
-      return false;
-    }
-    *bytes += byte;
-  }
-  return true;
-}
-
-bool consumeTag(std::string_view& in, std::string_view tag) {
-  if (in.substr(0, tag.size()) != tag) {
-    return false;
-  }
-  in.remove_prefix(tag.size());
-  return true;
-}
-
-std::optional<Value> readValueLine(std::string_view line) {
-  Value value;
-  if (!readQuoted(line, &value.name) || !consumeTag(line, "=")) {
-    return std::nullopt;
-  }
-  bool ok = false;
-  if (consumeTag(line, kDwordTag)) {
-    value.type = Registry::Type::Dword;
-    ok = readDword(line, &value.dword);
-  } else if (consumeTag(line, kStringTag)) {
-    value.type = Registry::Type::String;
-    ok = readQuoted(line, &value.bytes) && line.empty();
-  } else if (consumeTag(line, kBinaryTag)) {
-    value.type = Registry::Type::Binary;
-    ok = readBinary(line, &value.bytes);
-  }
-  return ok ? std::optional<Value>(std::move(value)) : std::nullopt;
-}
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-Contents parse(std::string_view text) {
-  Contents contents;
-  // Null while the lines belong to no key (before the first section, or
-  // after a damaged section line, whose values must not land in another key).
-  Key* current = nullptr;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    const std::string_view line = trim(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line.front() == ';') {
-      continue;
-    }
-    if (line.front() == '[') {
-      const std::string_view path = line.back() == ']' ? line.substr(1, line.size() - 2) : "";
-      current = nullptr;
-      if (validKeyPath(path)) {
-        current = findKey(contents, path);
-        if (current == nullptr) {
-          current = &contents.emplace_back(Key{std::string(path), {}});
-        }
-      }
-    } else if (current != nullptr) {
-      if (auto value = readValueLine(line)) {
-        putValue(*current, std::move(*value));
-      }
-    }
-  }
-  return contents;
-}
-
-// --- The file ---
-
-bool readAll(int fd, std::string* text) {
-  char buffer[4096];
-  for (;;) {
+// Reads at most kMaxFileSize + 1 bytes: enough to tell a file that is too
+// large, never more. An errno value on failure.
+int readBounded(int fd, off_t size, std::string* text) {
+  text->reserve(std::min(static_cast<std::size_t>(size), Registry::kMaxFileSize) + 1);
+  char buffer[65536];
+  while (text->size() <= Registry::kMaxFileSize) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) {
-      return true;
+      return 0;
     }
     if (got < 0 && errno != EINTR) {
-      return false;
+      return errno;
     }
     if (got > 0) {
       text->append(buffer, static_cast<std::size_t>(got));
     }
   }
+  return 0;
 }
 
-// A missing file is an empty registry; a file that exists but cannot be
-// read fails, so that no write replaces what could not be read.
-bool load(const std::string& path, Contents* contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return errno == ENOENT || errno == ENOTDIR;
+void refuse(LoadedFile& file, const std::string& path, const std::string& why) {
+  file.writable = false;
+  file.settings = SettingsText();
+  notice(shownPath(path) + " " + why + ": running on defaults; nothing is written to it");
+}
+
+// A missing file is empty settings that a write creates. Anything else
+// that is not a regular file is never opened (a device may act on an open,
+// a FIFO would block the read), nor is a file that is too large; one that
+// grows while it is read is read no further than the limit.
+LoadedFile readFile(const std::string& path, FileIdentity identity) {
+  LoadedFile file;
+  file.loaded = true;
+  file.identity = identity;
+  if (identity.error == ENOENT || identity.error == ENOTDIR) {
+    file.writable = true;
+    return file;
+  }
+  if (identity.error != 0) {
+    refuse(file, path, "cannot be reached (" + errorText(identity.error) + ")");
+    return file;
+  }
+  const bool small_file =
+      S_ISREG(identity.mode) && static_cast<std::uint64_t>(identity.size) <= Registry::kMaxFileSize;
+  const int fd =
+      small_file ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0) {
+    file.identity = identityOf(info);  // what was opened, should it have changed meanwhile
   }
   std::string text;
-  const bool ok = readAll(fd, &text);
-  ::close(fd);
-  if (ok) {
-    *contents = parse(text);
+  const int error = fd < 0 ? errno : readBounded(fd, file.identity.size, &text);
+  if (fd >= 0) {
+    ::close(fd);
   }
-  return ok;
+  if (!S_ISREG(file.identity.mode)) {
+    refuse(file, path, "is not a regular file");
+  } else if (!small_file || text.size() > Registry::kMaxFileSize) {
+    refuse(file, path, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
+  } else if (error != 0) {
+    refuse(file, path, "cannot be read (" + errorText(error) + ")");
+  } else {
+    file.writable = true;
+    file.settings = SettingsText(std::move(text));
+  }
+  return file;
 }
+
+// The file as it is now: read again only when it has changed. Called with
+// the lock held.
+LoadedFile& current(const std::string& path) {
+  LoadedFile& file = files().by_path[path];
+  const FileIdentity now = lookUp(path);
+  if (!file.loaded || !sameFile(now, file.identity)) {
+    file = readFile(path, now);
+  }
+  return file;
+}
+
+// --- Writing ---
 
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -440,53 +228,111 @@ bool makeFolders(const std::string& folder) {
   }
 }
 
-// Written to a temporary file beside the registry and renamed over it, so
-// that a reader or a crash sees either the old file or the new one.
-bool store(const std::string& path, const Contents& contents) {
-  if (!makeFolders(folderOf(path))) {
+// The path at the end of `path`'s symbolic links (itself when it is none),
+// which may not exist yet; none for a loop of links.
+std::optional<std::string> endOfLinks(std::string path) {
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+      return std::nullopt;  // changed while it was read
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
+  }
+  return std::nullopt;
+}
+
+// Written to a temporary file beside the settings file and renamed over it,
+// so that a reader or a crash sees either the old file or the new one. A
+// link is followed, so that the link stays; only a regular file is
+// replaced.
+bool store(const std::string& path, std::string_view text) {
+  const std::optional<std::string> target = endOfLinks(path);
+  struct stat info {};
+  if (!target || (::lstat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) ||
+      !makeFolders(folderOf(*target))) {
     return false;
   }
-  std::string temp = path + ".XXXXXX";
+  std::string temp = *target + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
-  bool ok = ::fchmod(fd, kFileMode) == 0 && writeAll(fd, format(contents)) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, kFileMode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+  if (ok && ::rename(temp.c_str(), target->c_str()) == 0) {
     return true;
   }
   ::unlink(temp.c_str());
   return false;
 }
 
-std::optional<Value> readValue(const std::string& path, std::string_view key_path,
-                               std::string_view name, Registry::Type type) {
-  std::lock_guard lock(fileMutex());
-  Contents contents;
-  if (!load(path, &contents)) {
-    return std::nullopt;
-  }
-  Key* key = findKey(contents, key_path);
-  Value* value = key != nullptr ? findValue(*key, name) : nullptr;
-  if (value == nullptr || value->type != type) {
-    return std::nullopt;
-  }
-  return std::move(*value);
-}
-
-bool writeValue(const std::string& path, const std::string& key_path, Value value) {
-  std::lock_guard lock(fileMutex());
-  Contents contents;
-  if (!load(path, &contents) || !keyExists(contents, key_path)) {
+// Applies `edit` to the settings as they are now and writes the result; a
+// file that may not be written is left alone. `edit` answers false when it
+// changes nothing and the call fails.
+template <typename Edit>
+bool change(const std::string& path, Edit edit) {
+  std::lock_guard lock(files().mutex);
+  LoadedFile& file = current(path);
+  if (!file.writable) {
     return false;
   }
-  Key* key = findKey(contents, key_path);
-  if (key == nullptr) {  // a parent key that has no section of its own yet
-    key = &contents.emplace_back(Key{key_path, {}});
+  SettingsText changed = file.settings;
+  if (!edit(changed)) {
+    return false;
   }
-  putValue(*key, std::move(value));
-  return store(path, contents);
+  if (changed.text() == file.settings.text()) {
+    return true;
+  }
+  if (changed.text().size() > Registry::kMaxFileSize) {
+    notice(shownPath(path) + " is not written: it would grow beyond " +
+           std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
+    return false;
+  }
+  if (!store(path, changed.text())) {
+    return false;
+  }
+  file.settings = std::move(changed);
+  file.identity = lookUp(path);  // our own write is not read again
+  return true;
+}
+
+const char* formName(Form form) {
+  switch (form) {
+    case Form::kDword:
+      return "dword";
+    case Form::kString:
+      return "string";
+    case Form::kBinary:
+      return "binary";
+    case Form::kUnreadable:
+      break;
+  }
+  return "unreadable";
+}
+
+// The key and name come from the program, never from the file.
+std::optional<SettingsValue> readValue(const std::string& path, const std::string& key,
+                                       const std::string& name, Form form) {
+  std::lock_guard lock(files().mutex);
+  LoadedFile& file = current(path);
+  std::optional<SettingsValue> value = file.settings.find(key, name);
+  if (!value) {
+    return std::nullopt;
+  }
+  if (value->form != form) {
+    if (file.reported.insert(key + '\n' + name).second) {
+      notice(shownPath(path) + ": " + quotedForLine(name, kShownNameBytes) + " under " + key +
+             " is not a " + formName(form) + " value; it is left in the file and not used");
+    }
+    return std::nullopt;
+  }
+  return value;
 }
 
 const char* nonEmptyEnv(const char* name) {
@@ -511,6 +357,11 @@ std::string homeFolder() {
 
 }  // namespace
 
+void Registry::setNoticeSink(NoticeSink sink) {
+  std::lock_guard lock(files().mutex);
+  files().sink = std::move(sink);
+}
+
 std::string Registry::defaultPath() {
   if (const char* file = nonEmptyEnv("RV_REGISTRY")) {
     return file;
@@ -523,30 +374,17 @@ std::string Registry::defaultPath() {
 Registry::Registry(std::string path) : path_(std::move(path)) {}
 
 bool Registry::openKey(const std::string& key) const {
-  std::lock_guard lock(fileMutex());
-  Contents contents;
-  return load(path_, &contents) && keyExists(contents, key);
+  std::lock_guard lock(files().mutex);
+  return current(path_).settings.keyExists(key);
 }
 
 bool Registry::createKey(const std::string& key) {
-  if (!validKeyPath(key)) {
-    return false;
-  }
-  std::lock_guard lock(fileMutex());
-  Contents contents;
-  if (!load(path_, &contents)) {
-    return false;
-  }
-  if (keyExists(contents, key)) {
-    return true;
-  }
-  contents.push_back(Key{key, {}});
-  return store(path_, contents);
+  return change(path_, [&key](SettingsText& settings) { return settings.addKey(key); });
 }
 
 bool Registry::queryDword(const std::string& key, const std::string& name,
                           std::uint32_t* value) const {
-  const auto found = readValue(path_, key, name, Type::Dword);
+  const auto found = readValue(path_, key, name, Form::kDword);
   if (found && value != nullptr) {
     *value = found->dword;
   }
@@ -555,7 +393,7 @@ bool Registry::queryDword(const std::string& key, const std::string& name,
 
 bool Registry::queryString(const std::string& key, const std::string& name,
                            std::string* value) const {
-  auto found = readValue(path_, key, name, Type::String);
+  auto found = readValue(path_, key, name, Form::kString);
   if (found && value != nullptr) {
     *value = std::move(found->bytes);
   }
@@ -564,37 +402,41 @@ bool Registry::queryString(const std::string& key, const std::string& name,
 
 bool Registry::queryBinary(const std::string& key, const std::string& name,
                            std::vector<std::uint8_t>* value) const {
-  const auto found = readValue(path_, key, name, Type::Binary);
+  const auto found = readValue(path_, key, name, Form::kBinary);
   if (found && value != nullptr) {
     value->assign(found->bytes.begin(), found->bytes.end());
   }
   return found.has_value();
 }
 
+bool Registry::hasValue(const std::string& key, const std::string& name) const {
+  std::lock_guard lock(files().mutex);
+  return current(path_).settings.find(key, name).has_value();
+}
+
 bool Registry::setDword(const std::string& key, const std::string& name, std::uint32_t value) {
-  return writeValue(path_, key, Value{name, Type::Dword, value, {}});
+  return change(path_, [&](SettingsText& settings) {
+    return settings.setValue(key, name, SettingsValue{Form::kDword, value, {}});
+  });
 }
 
 bool Registry::setString(const std::string& key, const std::string& name,
                          const std::string& value) {
-  return writeValue(path_, key, Value{name, Type::String, 0, value});
+  return change(path_, [&](SettingsText& settings) {
+    return settings.setValue(key, name, SettingsValue{Form::kString, 0, value});
+  });
 }
 
 bool Registry::setBinary(const std::string& key, const std::string& name,
                          const std::vector<std::uint8_t>& value) {
-  return writeValue(path_, key,
-                    Value{name, Type::Binary, 0, std::string(value.begin(), value.end())});
+  return change(path_, [&](SettingsText& settings) {
+    return settings.setValue(key, name,
+                             SettingsValue{Form::kBinary, 0, {value.begin(), value.end()}});
+  });
 }
 
 bool Registry::deleteValue(const std::string& key, const std::string& name) {
-  std::lock_guard lock(fileMutex());
-  Contents contents;
-  Key* found = load(path_, &contents) ? findKey(contents, key) : nullptr;
-  if (found == nullptr || findValue(*found, name) == nullptr) {
-    return false;
-  }
-  std::erase_if(found->values, [&name](const Value& value) { return sameName(value.name, name); });
-  return store(path_, contents);
+  return change(path_, [&](SettingsText& settings) { return settings.eraseValue(key, name); });
 }
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 #include "power_data.h"
 
 #include <charconv>
-#include <cstring>
+#include <optional>
+#include <pugixml.hpp>
 #include <string_view>
 
-#include <pugixml.hpp>
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -126,8 +127,14 @@ class PowerData final : public IDuvessaSondrik {
 
 IDuvessaSondrik* ISondrikCreater::CreateDuvessaSondrik(const char* text) {
   if (!text) return nullptr;
+  // The document is stored in the encoding its declaration names (gb2312);
+  // names are handed out in UTF-8.
+  const std::optional<std::string> utf8 = platform::xmlDocumentAsUtf8(text);
+  if (!utf8) return nullptr;
   pugi::xml_document document;
-  if (!document.load_buffer(text, std::strlen(text))) return nullptr;
+  if (!document.load_buffer(utf8->data(), utf8->size(), pugi::parse_default, pugi::encoding_utf8)) {
+    return nullptr;
+  }
   if (std::string_view(document.document_element().name()) != "Modules") return nullptr;
   return new PowerData(std::move(document));
 }

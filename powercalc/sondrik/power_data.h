@@ -35,8 +35,9 @@ class ISondrikCreater {
  public:
   ISondrikCreater() = default;
   virtual ~ISondrikCreater() = default;
-  // A query object over the document `text` (UTF-8 XML whose root is
-  // `Modules`), or null when the text is missing, does not parse or has
-  // another root.
+  // A query object over the document `text` (XML in the encoding its
+  // declaration names, whose root is `Modules`), or null when the text is
+  // missing, is not valid in its encoding, does not parse or has another
+  // root.
   IDuvessaSondrik* CreateDuvessaSondrik(const char* text);
 };

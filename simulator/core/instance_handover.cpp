@@ -98,8 +98,11 @@ std::optional<Request> RequestDecoder::next() {
   return request;
 }
 
-Lock::~Lock() {
+Lock::~Lock() { release(); }
+
+void Lock::release() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 bool Lock::tryAcquire(const std::string& folder) {

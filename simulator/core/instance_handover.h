@@ -71,6 +71,8 @@ class Lock {
   // True when this process now holds the lock; false when another does (or
   // the lock file cannot be made).
   bool tryAcquire(const std::string& folder);
+  // Lets the lock go (nothing when it is not held).
+  void release();
   bool held() const { return fd_ >= 0; }
 
  private:

@@ -15,6 +15,8 @@ class StderrMessageService : public MessageService {
       case MessageButtons::kYesNo:
       case MessageButtons::kYesNoCancel:
         return MessageAnswer::kYes;
+      case MessageButtons::kSaveElsewhereDiscardCancel:
+        return MessageAnswer::kCancel;
       case MessageButtons::kOk:
       case MessageButtons::kOkCancel:
         break;

@@ -6,7 +6,9 @@
 // Every message box of the desktop program goes through one MessageService:
 // the program installs one that shows boxes, tests install the recorder,
 // which answers from a script and never opens a window.
-enum class MessageButtons { kOk, kYesNo, kYesNoCancel, kOkCancel };
+// kSaveElsewhereDiscardCancel asks after a failed save at close: "另存为"
+// answers kYes, "不保存" kNo, "取消" kCancel.
+enum class MessageButtons { kOk, kYesNo, kYesNoCancel, kOkCancel, kSaveElsewhereDiscardCancel };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
 class MessageService {
@@ -18,7 +20,8 @@ class MessageService {
   virtual MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) = 0;
 
   // The service in use; never null (until one is installed, messages go to
-  // standard error and are answered with the first button).
+  // standard error and are answered with the first button, except that a
+  // failed save at close is answered Cancel: nothing is dropped unasked).
   static MessageService& instance();
   // Installs `service` (borrowed) and returns the one it replaces; null
   // restores the default.

@@ -1,17 +1,13 @@
 #include "project_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <unordered_set>
 
+#include "file_access.h"
 #include "message_service.h"
 #include "mondrel/module_def_sondrik.h"
 #include "string_table.h"
@@ -44,22 +40,64 @@ class ByteSource {
     return true;
   }
 
+  // Passes over `count` bytes, which must be there.
+  bool skip(std::uint64_t count) {
+    if (count > left_) return false;
+    if (count == 0) return true;
+    if (!pass(count)) return false;
+    left_ -= count;
+    return true;
+  }
+
  protected:
   virtual bool fetch(void* out, std::size_t count) = 0;
+  virtual bool pass(std::uint64_t count) = 0;
 
  private:
   std::uint64_t left_;
 };
 
+// Reads the file a block at a time: a file of millions of one-byte names
+// costs a copy per field, not a library call.
 class FileSource final : public ByteSource {
  public:
   FileSource(std::FILE* file, std::uint64_t size) : ByteSource(size), file_(file) {}
 
  private:
   bool fetch(void* out, std::size_t count) override {
-    return std::fread(out, 1, count, file_) == count;
+    auto* into = static_cast<std::uint8_t*>(out);
+    while (count > 0) {
+      if (next_ == end_ && !refill()) return false;
+      const std::size_t part = std::min(count, static_cast<std::size_t>(end_ - next_));
+      std::memcpy(into, next_, part);
+      next_ += part;
+      into += part;
+      count -= part;
+    }
+    return true;
   }
+  // Read, not sought: a file shorter than its size said fails here too.
+  bool pass(std::uint64_t count) override {
+    while (count > 0) {
+      if (next_ == end_ && !refill()) return false;
+      const std::size_t part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - next_));
+      next_ += part;
+      count -= part;
+    }
+    return true;
+  }
+  bool refill() {
+    const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
+    next_ = buffer_;
+    end_ = buffer_ + got;
+    return got > 0;
+  }
+
   std::FILE* file_;
+  std::uint8_t buffer_[65536];
+  const std::uint8_t* next_ = buffer_;
+  const std::uint8_t* end_ = buffer_;
 };
 
 class MemorySource final : public ByteSource {
@@ -69,6 +107,10 @@ class MemorySource final : public ByteSource {
  private:
   bool fetch(void* out, std::size_t count) override {
     std::memcpy(out, next_, count);
+    next_ += count;
+    return true;
+  }
+  bool pass(std::uint64_t count) override {
     next_ += count;
     return true;
   }
@@ -104,17 +146,14 @@ class ArchiveReader {
   }
 
   std::string string() {
-    std::uint32_t length = byte();
-    if (length == kLongLength) {
-      length = word();
-      if (length == kWideMarker) throw ReadFailure{ReadResult::kFormatError};
-      if (length == kHugeLength) length = dword();
-    }
-    need(length <= left());
+    const std::uint32_t length = stringLength();
     std::string text(length, '\0');
     need(source_.take(text.data(), length));
     return text;
   }
+
+  // Reads past a string without keeping it.
+  void skipString() { need(source_.skip(stringLength())); }
 
   void bytes(std::vector<std::uint8_t>& out, std::uint32_t length) {
     need(length <= left());
@@ -123,6 +162,18 @@ class ArchiveReader {
   }
 
  private:
+  // A string's length from its prefix, checked against the bytes left.
+  std::uint32_t stringLength() {
+    std::uint32_t length = byte();
+    if (length == kLongLength) {
+      length = word();
+      if (length == kWideMarker) throw ReadFailure{ReadResult::kFormatError};
+      if (length == kHugeLength) length = dword();
+    }
+    need(length <= left());
+    return length;
+  }
+
   // The file ended inside a field (or a length promises more than is left).
   static void need(bool ok) {
     if (!ok) throw ReadFailure{ReadResult::kTruncated};
@@ -130,7 +181,25 @@ class ArchiveReader {
   ByteSource& source_;
 };
 
-ReadResult readFields(ByteSource& source, const FlashSizeQuery& flash_sizes, ProjectData& out) {
+// Appends the extension names: every one without a slot limit, else only
+// the first `limit` that are not free slots (those that normalise() keeps).
+void readSlotNames(ArchiveReader& in, std::int32_t slots, const SlotLimitQuery& slot_limit,
+                   ProjectData& out) {
+  const bool limited = static_cast<bool>(slot_limit);
+  const std::size_t keep = limited ? static_cast<std::size_t>(std::max(0, slot_limit(out.series)))
+                                   : std::numeric_limits<std::size_t>::max();
+  for (std::int32_t i = 0; i < slots; ++i) {
+    if (out.extensions.size() >= keep) {
+      in.skipString();
+      continue;
+    }
+    std::string name = in.string();
+    if (!limited || !name.empty()) out.extensions.push_back(std::move(name));
+  }
+}
+
+ReadResult readFields(ByteSource& source, const FlashSizeQuery& flash_sizes,
+                      const SlotLimitQuery& slot_limit, ProjectData& out) {
   if (source.left() == 0) return ReadResult::kFormatError;
   ArchiveReader in(source);
   try {
@@ -144,7 +213,7 @@ ReadResult readFields(ByteSource& source, const FlashSizeQuery& flash_sizes, Pro
     const auto slots = static_cast<std::int32_t>(in.dword());
     // Each name takes at least its one-byte prefix.
     if (slots > 0 && static_cast<std::uint64_t>(slots) > in.left()) return ReadResult::kTruncated;
-    for (std::int32_t i = 0; i < slots; ++i) out.extensions.push_back(in.string());
+    readSlotNames(in, slots, slot_limit, out);
 
     BlockSizes sizes{};
     if (!flash_sizes || !flash_sizes(out.series, sizes)) return ReadResult::kFormatError;
@@ -202,66 +271,61 @@ class ArchiveWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-std::string withPath(unsigned id, const std::string& path) {
-  std::string text(strings::text(id));
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path);
-  return text;
-}
-
 void showMessage(unsigned id, const std::string& text = {}) {
   MessageService::instance().show(id, MessageButtons::kOk, text);
 }
 
-// Writes every byte, retrying short writes and interruptions.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, data, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Why a read or write failed, as the user reads it; empty when `error`
+// tells nothing.
+std::string failureReason(int error) {
+  switch (error) {
+    case 0:
+      return {};
+    case file_access::kNotARegularFile:
+      return std::string(strings::text(strings::kReasonNotAFile));
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(strings::text(strings::kReasonNoFolder));
+    case EACCES:
+    case EPERM:
+      return std::string(strings::text(strings::kReasonNoPermission));
+    case EROFS:
+      return std::string(strings::text(strings::kReasonReadOnlyDisk));
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return std::string(strings::text(strings::kReasonDiskFull));
+    case ENAMETOOLONG:
+      return std::string(strings::text(strings::kReasonNameTooLong));
+    case ETIMEDOUT:
+      return std::string(strings::text(strings::kReasonTimedOut));
+    default: {
+      char buffer[256];
+      // The GNU strerror_r: the text may be in the buffer or a static string.
+      return strings::filled(strings::kReasonSystem, strerror_r(error, buffer, sizeof buffer));
     }
-    data += written;
-    count -= static_cast<std::size_t>(written);
   }
-  return true;
 }
 
-// A name for the temporary file beside `path` that no other save uses.
-std::string temporaryPathFor(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+// Reads the project as load() keeps it. An allocation that fails on the
+// way fails the load, not the program.
+ReadResult readNormalised(std::FILE* file, std::uint64_t size, IModuleDefSondrik* query,
+                          ProjectData& out) {
+  try {
+    const SlotLimitQuery slot_limit = slotLimitOf(query);
+    const ReadResult result = read(file, size, flashSizesOf(query), out, slot_limit);
+    if (result == ReadResult::kOk) normalise(out, slot_limit(out.series));
+    return result;
+  } catch (const std::bad_alloc&) {
+    return ReadResult::kNoMemory;
+  }
 }
 
-// Writes `bytes` to a temporary file beside `target` and renames it over
-// `target`; removes the temporary file on any failure.
-bool replaceFile(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-    return false;
-  }
-  const std::string temporary = temporaryPathFor(target);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  // A replaced project keeps its permissions.
-  bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
-  ok = ok && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
-}
-
-// The file that a save replaces: a link is followed, so that the link stays.
-std::string resolveTarget(const std::string& path) {
-  char resolved[PATH_MAX];
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-      ::realpath(path.c_str(), resolved) != nullptr) {
-    return resolved;
-  }
-  return path;
+// `text` with why on a line of its own, when there is a why.
+std::string withReason(std::string text, int error) {
+  const std::string reason = failureReason(error);
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
 }
 
 }  // namespace
@@ -282,16 +346,24 @@ FlashSizeQuery flashSizesOf(IModuleDefSondrik* query) {
   };
 }
 
+SlotLimitQuery slotLimitOf(IModuleDefSondrik* query) {
+  return [query](const std::string& series) {
+    int max_slots = 0;
+    if (query == nullptr || !query->GetMaxExtendModules(series, &max_slots)) return 0;
+    return max_slots;
+  };
+}
+
 ReadResult read(std::FILE* file, std::uint64_t size, const FlashSizeQuery& flash_sizes,
-                ProjectData& out) {
+                ProjectData& out, const SlotLimitQuery& slot_limit) {
   FileSource source(file, size);
-  return readFields(source, flash_sizes, out);
+  return readFields(source, flash_sizes, slot_limit, out);
 }
 
 ReadResult read(const std::uint8_t* bytes, std::size_t size, const FlashSizeQuery& flash_sizes,
-                ProjectData& out) {
+                ProjectData& out, const SlotLimitQuery& slot_limit) {
   MemorySource source(bytes, size);
-  return readFields(source, flash_sizes, out);
+  return readFields(source, flash_sizes, slot_limit, out);
 }
 
 std::vector<std::uint8_t> serialize(const ProjectData& project) {
@@ -330,24 +402,22 @@ void normalise(ProjectData& project, int max_slots) {
 }
 
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
-  const std::string open_failed = withPath(strings::kOpenFileFailed, path);
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  struct stat info {};
-  if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (file != nullptr) std::fclose(file);
-    showMessage(strings::kOpenFileFailed, open_failed);
+  const std::string open_failed = strings::filled(strings::kOpenFileFailed, path);
+  std::uint64_t size = 0;
+  int error = 0;
+  std::FILE* file = file_access::openForReading(path, size, error);
+  if (file == nullptr) {
+    // Only a special file gets its why: the message alone tells the rest.
+    showMessage(strings::kOpenFileFailed, error == file_access::kNotARegularFile
+                                              ? withReason(open_failed, error)
+                                              : open_failed);
     return false;
   }
-  const ReadResult result =
-      read(file, static_cast<std::uint64_t>(info.st_size), flashSizesOf(query), out);
+  const ReadResult result = readNormalised(file, size, query, out);
   std::fclose(file);
   switch (result) {
-    case ReadResult::kOk: {
-      int max_slots = 0;
-      if (query == nullptr || !query->GetMaxExtendModules(out.series, &max_slots)) max_slots = 0;
-      normalise(out, max_slots);
+    case ReadResult::kOk:
       return true;
-    }
     case ReadResult::kFormatError:
       showMessage(strings::kFileFormatError);
       break;
@@ -355,22 +425,30 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
       showMessage(strings::kFileVersionTooHigh);
       break;
     case ReadResult::kTruncated:
+    case ReadResult::kNoMemory:
       break;
   }
   showMessage(strings::kOpenFileFailed, open_failed);
   return false;
 }
 
-bool save(const std::string& path, const ProjectData& project) {
-  if (path.empty() || !replaceFile(resolveTarget(path), serialize(project))) {
-    showSaveFailed(path);
-    return false;
-  }
-  return true;
+int write(const std::string& path, const ProjectData& project) {
+  if (path.empty()) return ENOENT;
+  return file_access::writeWhole(path, serialize(project));
 }
 
-void showSaveFailed(const std::string& path) {
-  showMessage(strings::kSaveFileFailed, withPath(strings::kSaveFileFailed, path));
+bool save(const std::string& path, const ProjectData& project) {
+  const int error = write(path, project);
+  if (error != 0) showSaveFailed(path, error);
+  return error == 0;
+}
+
+std::string saveFailedText(const std::string& path, int error) {
+  return withReason(strings::filled(strings::kSaveFileFailed, path), error);
+}
+
+void showSaveFailed(const std::string& path, int error) {
+  showMessage(strings::kSaveFileFailed, saveFailedText(path, error));
 }
 
 }  // namespace project_file

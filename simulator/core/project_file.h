@@ -44,22 +44,31 @@ struct ProjectData {
 using FlashSizeQuery = std::function<bool(const std::string& series, BlockSizes& sizes)>;
 FlashSizeQuery flashSizesOf(IModuleDefSondrik* query);
 
+// The most extension slots a series shows (0 when the series is unknown).
+using SlotLimitQuery = std::function<int(const std::string& series)>;
+SlotLimitQuery slotLimitOf(IModuleDefSondrik* query);
+
 // Why a read failed, in the order the reader checks.
 enum class ReadResult {
   kOk,
   kFormatError,     // empty file, wrong magic, unknown series, a bad block length
   kVersionTooHigh,  // version above 10
   kTruncated,       // the file ends inside a field
+  kNoMemory,        // what the file holds does not fit in memory (load only)
 };
 
 // Reads fields 1 to 15 from `file`, of which `size` bytes are left. Every
 // length is checked against the bytes left before anything is allocated.
-// Bytes after the last field are not read. No messages.
+// Bytes after the last field are ignored. No messages. With a slot limit
+// only the extension names that normalise() keeps are kept: the free slots
+// and the names after the first `limit` others are read past, their lengths
+// checked, so that a file of millions of names takes no more memory than a
+// file of a few.
 ReadResult read(std::FILE* file, std::uint64_t size, const FlashSizeQuery& flash_sizes,
-                ProjectData& out);
+                ProjectData& out, const SlotLimitQuery& slot_limit = {});
 // The same over bytes in memory.
 ReadResult read(const std::uint8_t* bytes, std::size_t size, const FlashSizeQuery& flash_sizes,
-                ProjectData& out);
+                ProjectData& out, const SlotLimitQuery& slot_limit = {});
 
 // The file's bytes for `project`, exactly as written.
 std::vector<std::uint8_t> serialize(const ProjectData& project);
@@ -72,17 +81,24 @@ void normalise(ProjectData& project, int max_slots);
 
 // Loads the file at `path`, showing the system's messages on failure (a
 // format error first 61455 or 61456, then 61454 with the path; a file that
-// cannot be opened or ends early only 61454). On success the project is
-// normalised with the series' maximum number of extension slots.
+// cannot be opened, ends early or does not fit in memory only 61454, with
+// why on a second line when it is not a plain file). Anything but a regular
+// file is refused before it is opened, so a FIFO or a device never blocks.
+// On success the project is normalised with the series' maximum number of
+// extension slots.
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out);
 
-// Writes `project` to `path`, showing 61453 with the path on failure. The
-// bytes go to a temporary file in the same folder, which is flushed and then
-// renamed over `path`: a full disk or a crash never leaves a cut project
-// behind, and a failed save removes only its temporary file. An existing file
-// that its owner made read-only is not replaced.
+// Writes `project` to `path` (file_access::writeWhole: atomic where it can
+// be, in place where only the file can be written). 0, or why it failed (a
+// file_access error); no messages.
+int write(const std::string& path, const ProjectData& project);
+// Writes `project` to `path`, showing 61453 with the path and the reason
+// on failure.
 bool save(const std::string& path, const ProjectData& project);
-// Shows 61453 with the path, as a failed save does.
-void showSaveFailed(const std::string& path);
+// The text of 61453 for `path`, with why the save failed on a second line
+// (`error` as write() answers it; 0 adds nothing).
+std::string saveFailedText(const std::string& path, int error);
+// Shows 61453 as a failed save does.
+void showSaveFailed(const std::string& path, int error = 0);
 
 }  // namespace project_file

@@ -1,8 +1,11 @@
 #include "project_lifecycle.h"
 
+#include <cerrno>
+
 #include "comm/socket_clt.h"
 #include "comm/socket_svr.h"
 #include "core/message_service.h"
+#include "core/project_path.h"
 #include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/registry.h"
@@ -14,6 +17,18 @@ namespace {
 constexpr unsigned kFirstRecentFile = 57616;
 
 void showMessage(unsigned id) { MessageService::instance().show(id, MessageButtons::kOk); }
+
+// Marks the lifecycle busy for as long as it lives.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyScope() { busy_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& busy_;
+};
 
 // The image size of an element area: its last element number plus one, or
 // 1 when the series lacks the area.
@@ -37,10 +52,77 @@ ProjectLifecycle::~ProjectLifecycle() {
 }
 
 bool ProjectLifecycle::newSimulation(const std::string& series, const std::string& module) {
-  if (isProjectOpen()) {
-    bool save = false;
-    if (!querySaveProject(save) || !closeProject(save)) return false;
+  if (busy_) return false;
+  const BusyScope busy(busy_);
+  return newNow(series, module);
+}
+
+bool ProjectLifecycle::openProject(const std::string& path) {
+  if (busy_) return false;
+  const BusyScope busy(busy_);
+  std::string chosen = path;
+  if (chosen.empty() && !prompt_.promptProjectPath(true, chosen)) return false;
+  chosen = normalProjectPath(chosen);
+  if (isProjectOpen() && chosen == path_) return true;
+  return loadNow(chosen);
+}
+
+bool ProjectLifecycle::loadProject(const std::string& path) {
+  if (busy_) return false;
+  const BusyScope busy(busy_);
+  return loadNow(normalProjectPath(path));
+}
+
+bool ProjectLifecycle::saveProject() {
+  if (busy_ || !isProjectOpen()) return false;
+  const BusyScope busy(busy_);
+  std::string path = path_;
+  if (path.empty() && !prompt_.promptProjectPath(false, path)) return false;
+  if (const int error = saveTo(path); error != 0) {
+    project_file::showSaveFailed(path, error);
+    return false;
   }
+  frame_.projectChanged();
+  return true;
+}
+
+bool ProjectLifecycle::querySaveProject(bool& save) {
+  if (busy_) return false;
+  const BusyScope busy(busy_);
+  return querySaveNow(save);
+}
+
+bool ProjectLifecycle::closeProject(bool save) {
+  if (busy_) return false;
+  const BusyScope busy(busy_);
+  return closeNow(save);
+}
+
+bool ProjectLifecycle::onRecentFile(unsigned command) {
+  if (busy_ || command < kFirstRecentFile) return true;
+  const BusyScope busy(busy_);
+  const std::size_t index = command - kFirstRecentFile;
+  if (index >= recent_.paths().size()) return true;
+  const std::string entry = recent_.paths()[index];
+  const std::string path = normalProjectPath(entry);
+  if (isProjectOpen() && path == path_) return true;
+  if (!endOpenProject()) return true;
+  if (!loadNow(path)) {
+    // The entry may have moved while the list was saved; remove it by path.
+    const auto& paths = recent_.paths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (paths[i] == entry || paths[i] == path) {
+        recent_.remove(i);
+        break;
+      }
+    }
+    recent_.save(profile_);
+  }
+  return true;
+}
+
+bool ProjectLifecycle::newNow(const std::string& series, const std::string& module) {
+  if (!endOpenProject()) return false;
   project_file::BlockSizes sizes{};
   CSoftElemRangeMap ranges;
   int max_slots = 0;
@@ -58,7 +140,7 @@ bool ProjectLifecycle::newSimulation(const std::string& series, const std::strin
   frame_.createIoData(imageSize(ranges, "X"), imageSize(ranges, "Y"));
   startEngine(true);
   if (!frame_.openView(0)) {
-    closeProject(false);
+    closeNow(false);
     showMessage(strings::kCreateProjectFailed);
     return false;
   }
@@ -66,18 +148,8 @@ bool ProjectLifecycle::newSimulation(const std::string& series, const std::strin
   return true;
 }
 
-bool ProjectLifecycle::openProject(const std::string& path) {
-  std::string chosen = path;
-  if (chosen.empty() && !prompt_.promptProjectPath(true, chosen)) return false;
-  if (isProjectOpen() && chosen == path_) return true;
-  return loadProject(chosen);
-}
-
-bool ProjectLifecycle::loadProject(const std::string& path) {
-  if (isProjectOpen()) {
-    bool save = false;
-    if (!querySaveProject(save) || !closeProject(save)) return false;
-  }
+bool ProjectLifecycle::loadNow(const std::string& path) {
+  if (!endOpenProject()) return false;
   auto project = std::make_unique<SimProject>();
   std::vector<std::uint32_t> codes;
   if (!project->load(path, query_, codes)) return false;
@@ -92,35 +164,30 @@ bool ProjectLifecycle::loadProject(const std::string& path) {
   recent_.add(path);
   recent_.save(profile_);
   if (!frame_.openView(0)) {
-    closeProject(false);
+    closeNow(false);
     return false;
   }
   frame_.projectChanged();
   return true;
 }
 
-bool ProjectLifecycle::saveProject() {
-  if (!isProjectOpen()) return false;
-  std::string path = path_;
-  if (path.empty() && !prompt_.promptProjectPath(false, path)) return false;
-  if (!saveTo(path)) return false;
-  frame_.projectChanged();
-  return true;
+bool ProjectLifecycle::endOpenProject() {
+  if (!isProjectOpen()) return true;
+  bool save = false;
+  return querySaveNow(save) && closeNow(save);
 }
 
-bool ProjectLifecycle::saveTo(const std::string& path) {
+int ProjectLifecycle::saveTo(const std::string& path) {
   project_file::ProjectData data;
-  if (!takeFileData(data)) {
-    // The engine gave no scan boundary in time: nothing was written.
-    project_file::showSaveFailed(path);
-    return false;
-  }
-  if (!project_file::save(path, data)) return false;
+  // The engine gave no scan boundary in time: nothing was written.
+  if (!takeFileData(data)) return ETIMEDOUT;
+  const std::string normal = normalProjectPath(path);
+  if (const int error = project_file::write(normal, data); error != 0) return error;
   project_->markSaved(data);
-  recent_.add(path);
+  recent_.add(normal);
   recent_.save(profile_);
-  path_ = path;
-  return true;
+  path_ = normal;
+  return 0;
 }
 
 bool ProjectLifecycle::takeFileData(project_file::ProjectData& data) {
@@ -129,17 +196,24 @@ bool ProjectLifecycle::takeFileData(project_file::ProjectData& data) {
     data = project_->fileData(codes);
     return true;
   }
-  bool taken = false;
-  at_next_input_ = [&] {
-    data = project_->fileData(codes);
-    taken = true;
-  };
-  frame_.loop().processUntil([&] { return taken; }, kScanWait);
-  at_next_input_ = nullptr;
-  return taken;
+  return atNextInput([&] { data = project_->fileData(codes); }, kScanWait);
 }
 
-bool ProjectLifecycle::querySaveProject(bool& save) {
+bool ProjectLifecycle::atNextInput(std::function<void()> task, std::chrono::milliseconds timeout) {
+  if (!engine_) return false;
+  bool ran = false;
+  at_next_input_ = [&] {
+    task();
+    ran = true;
+  };
+  frame_.loop().processUntil([&] { return ran; }, timeout);
+  // A task that did not run in time is dropped: it may refer to the
+  // caller's stack.
+  at_next_input_ = nullptr;
+  return ran;
+}
+
+bool ProjectLifecycle::querySaveNow(bool& save) {
   if (!isProjectOpen()) {
     save = false;
     return true;
@@ -160,24 +234,47 @@ bool ProjectLifecycle::querySaveProject(bool& save) {
   }
 }
 
-bool ProjectLifecycle::closeProject(bool save) {
+bool ProjectLifecycle::closeNow(bool save) {
   // A never-saved project asks for its path before anything ends, so that
   // cancelling the dialog keeps it open and running.
   std::string path = path_;
   if (save && isProjectOpen() && path.empty() && !prompt_.promptProjectPath(false, path)) {
     return false;
   }
+  const std::uint8_t run_state = isProjectOpen() ? frame_.outputData().indicator : 0;
   stopEngine();
-  if (save && isProjectOpen()) {
-    // The engine has ended and written the retained elements.
-    if (!saveTo(path)) {
-      // The project stays: its engine starts again on the image as it is.
-      startEngine(false);
-      frame_.projectChanged();
-      return false;
-    }
+  // The engine has ended and written the retained elements.
+  if (save && isProjectOpen() && !saveBeforeClose(path)) {
+    // The project stays: its engine starts again on the image as it is.
+    startEngine(false);
+    frame_.resumeRunState(run_state);
+    frame_.projectChanged();
+    return false;
   }
   discardProject();
+  return true;
+}
+
+bool ProjectLifecycle::saveBeforeClose(std::string path) {
+  int error = saveTo(path);
+  while (error != 0) {
+    const std::string text =
+        strings::filled(strings::kSaveFailedAtClose, project_file::saveFailedText(path, error));
+    switch (MessageService::instance().show(strings::kSaveFailedAtClose,
+                                            MessageButtons::kSaveElsewhereDiscardCancel, text)) {
+      case MessageAnswer::kYes:
+        // Saved elsewhere; a cancelled dialog asks the question again.
+        if (std::string other; prompt_.promptProjectPath(false, other)) {
+          path = other;
+          error = saveTo(path);
+        }
+        break;
+      case MessageAnswer::kNo:
+        return true;
+      default:
+        return false;
+    }
+  }
   return true;
 }
 
@@ -190,31 +287,13 @@ void ProjectLifecycle::discardProject() {
   frame_.projectChanged();
 }
 
-bool ProjectLifecycle::onRecentFile(unsigned command) {
-  if (command < kFirstRecentFile) return true;
-  const std::size_t index = command - kFirstRecentFile;
-  if (index >= recent_.paths().size()) return true;
-  const std::string path = recent_.paths()[index];
-  if (isProjectOpen() && path == path_) return true;
-  if (isProjectOpen()) {
-    bool save = false;
-    if (!querySaveProject(save) || !closeProject(save)) return true;
-  }
-  if (!loadProject(path)) {
-    // The entry may have moved while the list was saved; remove it by path.
-    const auto& paths = recent_.paths();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (paths[i] == path) {
-        recent_.remove(i);
-        break;
-      }
-    }
-    recent_.save(profile_);
-  }
-  return true;
-}
-
 void ProjectLifecycle::startEngine(bool is_new) {
+  // A record kept from an engine that ended asks nothing of the new one,
+  // which starts at sequence 0: it acts only on requests made from now on.
+  stInputData& in = frame_.inputData();
+  in.command = 0;
+  in.step_n = 0;
+  in.seq = 0;
   engine_window_ = std::make_unique<platform::Window>(
       frame_.loop(), [this](unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam) {
         return onEngineMessage(msg, wparam, lparam);
@@ -222,16 +301,24 @@ void ProjectLifecycle::startEngine(bool is_new) {
   if (link_enabled_) {
     client_ = std::make_unique<CSocketClt>(frame_.loop());
     server_ = std::make_unique<CSocketSvr>(frame_.loop(), client_.get());
-    server_->StartListen();
   }
   engine_ = engine_factory_ ? engine_factory_() : std::make_unique<CExecUCode>();
   engine_->Initialize(query_, &project_->flash(), client_.get(), is_new ? 1 : 0,
                       engine_window_.get(), &frame_.inputData(), &frame_.outputData(),
                       project_->series());
-  engine_->Start();
+  // The port opens and the scans begin once the frame shows the project:
+  // its first paint would otherwise hold up the first scans and the first
+  // request.
+  start_token_ = std::make_shared<bool>(true);
+  frame_.whenShown([this, token = std::weak_ptr<bool>(start_token_)] {
+    if (token.expired()) return;
+    if (server_) server_->StartListen();
+    engine_->Start();
+  });
 }
 
 void ProjectLifecycle::stopEngine() {
+  start_token_.reset();
   if (std::unique_ptr<CExecUCode> engine = std::move(engine_)) {
     engine->Stop();
     // Returns when the worker has ended; its last messages are served meanwhile.

@@ -56,6 +56,16 @@ class ProjectFrame {
   // A project was opened, saved or closed: title, commands, status panes.
   // On close the frame drops its pending run request.
   virtual void projectChanged() = 0;
+  // The open project's engine was started again (a close was cancelled
+  // after its save failed): asks it for the run state that the ended engine
+  // last reported (0 STOP, 1 RUN, 2 and 3 debug), in place of any request
+  // still pending.
+  virtual void resumeRunState(std::uint8_t run_state) = 0;
+  // Runs `start` once the frame shows the project. The engine's scans and
+  // the programming tool's requests are served on the user-interface
+  // thread, so a frame that is about to paint holds them back until it has
+  // painted. By default at once.
+  virtual void whenShown(std::function<void()> start) { start(); }
 };
 
 // Asks the user for a project path (an open or a save dialog).
@@ -70,6 +80,12 @@ class ProjectPathPrompt {
 // order, the engine and the programming tool's link for the open project,
 // the project path and the recent-file list. All calls on the user-interface
 // thread.
+//
+// Some of these operations serve the event loop while they wait (for the
+// engine's worker to end, for a scan boundary, for the user's answer), so a
+// click, a key or a later start's hand-over can arrive in the middle of
+// one. While one runs, busy() is true and every other operation here is
+// refused: it answers false (onRecentFile: true) and changes nothing.
 class ProjectLifecycle {
  public:
   using EngineFactory = std::function<std::unique_ptr<CExecUCode>()>;
@@ -88,7 +104,7 @@ class ProjectLifecycle {
 
   bool newSimulation(const std::string& series, const std::string& module);
   // An empty path asks with the open dialog; the open project's own path
-  // does nothing.
+  // (spelled in any way, see normalProjectPath) does nothing.
   bool openProject(const std::string& path);
   bool loadProject(const std::string& path);
   // Saves to the project path, asking for one when the project has none.
@@ -98,13 +114,18 @@ class ProjectLifecycle {
   bool querySaveProject(bool& save);
   // Ends the project: the engine (its last messages still served), the
   // link, the save when asked for, the project, the views, the modules.
-  // False, with the project still open and running, when a save was asked
-  // for and did not happen (the dialog was cancelled or the write failed):
-  // nothing unsaved is dropped unless the user said No.
+  // A never-saved project asks for its path first; cancelling that keeps it
+  // open and running. When the save fails, the user is told why and chooses:
+  // save elsewhere (the save dialog), close without saving, or cancel, which
+  // keeps the project open with its engine started again in the run state
+  // it had. False when the project stays open: nothing unsaved is dropped
+  // unless the user said so.
   bool closeProject(bool save);
   // A recent-file entry (commands 57616 to 57619).
   bool onRecentFile(unsigned command);
 
+  // True while one of the operations above runs (see the class comment).
+  bool busy() const { return busy_; }
   bool isProjectOpen() const { return project_ != nullptr; }
   std::string series() const;
   std::string model() const;
@@ -126,17 +147,34 @@ class ProjectLifecycle {
   // Where the programming tool connects ("127.0.0.1:62800"), or empty.
   std::string linkEndpoint() const;
 
+  // Serves the loop until the engine's next scan starts and runs `task`
+  // there, between two scans (the worker waits for its inputs meanwhile);
+  // false, with `task` dropped, when no scan started within `timeout` or
+  // there is no engine.
+  bool atNextInput(std::function<void()> task, std::chrono::milliseconds timeout);
+
   // How long a save waits for the engine's next scan boundary.
   static constexpr std::chrono::milliseconds kScanWait{2000};
 
  private:
+  // The operations above, once they run (busy_ set).
+  bool newNow(const std::string& series, const std::string& module);
+  bool loadNow(const std::string& path);
+  bool querySaveNow(bool& save);
+  bool closeNow(bool save);
+  // Asks whether to save the open project and closes it; false when it stays.
+  bool endOpenProject();
+  // The save at close, after the engine has ended: false when the user
+  // cancelled the close.
+  bool saveBeforeClose(std::string path);
+
   void startEngine(bool is_new);
   void stopEngine();
-  bool createIoData();
   // The file contents of the open project; taken between two scans while
   // the engine runs, so that no block is read while the worker writes it.
   bool takeFileData(project_file::ProjectData& data);
-  bool saveTo(const std::string& path);
+  // 0, or why the project could not be saved at `path` (no messages).
+  int saveTo(const std::string& path);
   void discardProject();
   platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam);
 
@@ -148,6 +186,7 @@ class ProjectLifecycle {
   bool link_enabled_ = true;
   RecentFiles recent_;
 
+  bool busy_ = false;
   std::unique_ptr<SimProject> project_;
   std::string path_;
   // The engine's messages go to a target made for its project: dropping it
@@ -158,4 +197,7 @@ class ProjectLifecycle {
   std::unique_ptr<CExecUCode> engine_;
   // A task for the start of the next scan (WM_SIM_INPUT).
   std::function<void()> at_next_input_;
+  // Lives from an engine's creation to its stop: a start that the frame
+  // still holds for an engine already stopped does nothing.
+  std::shared_ptr<bool> start_token_;
 };

@@ -36,6 +36,8 @@ void RunControl::applyTo(stInputData& in) {
   in.command = pending_mode_;
   in.step_n = pending_cycles_;
   seq_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq_) + 1);
+  // A new engine starts at 0 and takes only a number other than its own.
+  if (seq_ == 0) seq_ = 1;
   in.seq = seq_;
 }
 
@@ -80,6 +82,22 @@ void RunControl::reset() {
   state_text_.fill(0);
   scan_time_text_.fill(0);
   scan_count_text_.fill(0);
+}
+
+void RunControl::resume(std::uint8_t run_state) {
+  switch (run_state) {
+    case kRun:
+      run();
+      break;
+    case kDebugHold:
+    case kDebugRun:
+      debug();
+      break;
+    default:
+      pending_ = false;
+      shown_ = kStop;
+      break;
+  }
 }
 
 std::string_view RunControl::paneText(Pane pane) const {

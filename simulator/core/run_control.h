@@ -43,6 +43,10 @@ class RunControl {
 
   // The project closed: its pending request dies with it, the panes empty.
   void reset();
+  // A new engine for the same project: asks it for the run state that the
+  // ended one last reported (debug running resumes as debug hold), in place
+  // of any pending request.
+  void resume(std::uint8_t run_state);
 
   std::uint8_t runStateShown() const { return shown_; }
   bool pending() const { return pending_; }

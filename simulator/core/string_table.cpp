@@ -1,13 +1,13 @@
 #include "string_table.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <utility>
 
 namespace strings {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 29> kTable{{
+constexpr std::pair<unsigned, std::string_view> kTable[] = {
     {kInitFailed, "初始化仿真系统配置失败"},
     {kChooseSeries, "请选择PLC系列"},
     {kChooseMainModule, "请选择PLC主模块类型"},
@@ -35,16 +35,37 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 29> kTable{{
     {kMainModuleCaption, "主模块"},
     {kExtensionModuleCaption, "扩展模块"},
     {kLanguageRefused, "The simulator only supports simplified Chinese language."},
+    {kReasonNoFolder, "文件所在的文件夹不存在"},
+    {kReasonNoPermission, "没有写入权限：文件或它所在的文件夹是只读的"},
+    {kReasonReadOnlyDisk, "文件所在的磁盘是只读的"},
+    {kReasonDiskFull, "磁盘空间不足"},
+    {kReasonNameTooLong, "文件名太长"},
+    {kReasonNotAFile, "这不是一个普通文件"},
+    {kReasonTimedOut, "操作超时"},
+    {kReasonSystem, "系统错误：%s"},
+    {kSaveFailedAtClose,
+     "%s\n\n工程还没有保存。\n另存为：选择其他位置保存，然后关闭；\n不保存：关闭，不保存工程；\n"
+     "取消：不关闭，工程继续运行。"},
+    {kReadOnlyFileChosen, "文件：%s是只读的，不能覆盖，请另选一个文件"},
+    {kRunningSimulatorBusy, "正在运行的仿真器忙（可能在等待回答一个问题），5秒内没有答复本次请求"},
+    {kRunningSimulatorUnreachable, "已有一个仿真器在运行，但无法与它联系，本次请求没有送达"},
     {kNotAnInteger, "请输入一个整数。"},
     {kIntegerOutOfRange, "请输入一个介于%d和%d之间的整数。"},
-}};
+};
 
 }  // namespace
 
 std::string_view text(unsigned id) {
-  const auto it = std::find_if(kTable.begin(), kTable.end(),
+  const auto it = std::find_if(std::begin(kTable), std::end(kTable),
                                [id](const auto& entry) { return entry.first == id; });
-  return it == kTable.end() ? std::string_view{} : it->second;
+  return it == std::end(kTable) ? std::string_view{} : it->second;
+}
+
+std::string filled(unsigned id, std::string_view value) {
+  std::string result(text(id));
+  const std::size_t at = result.find("%s");
+  if (at != std::string::npos) result.replace(at, 2, value);
+  return result;
 }
 
 }  // namespace strings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The simulator's string table: every text the desktop program shows by id,
@@ -35,11 +36,30 @@ inline constexpr unsigned kStatusDebugHold = 61473;
 inline constexpr unsigned kMainModuleCaption = 61474;
 inline constexpr unsigned kExtensionModuleCaption = 61475;
 inline constexpr unsigned kLanguageRefused = 61476;
+// Why a project file could not be read or written, shown on a line of its
+// own under 61453 or 61454.
+inline constexpr unsigned kReasonNoFolder = 61490;
+inline constexpr unsigned kReasonNoPermission = 61491;
+inline constexpr unsigned kReasonReadOnlyDisk = 61492;
+inline constexpr unsigned kReasonDiskFull = 61493;
+inline constexpr unsigned kReasonNameTooLong = 61494;
+inline constexpr unsigned kReasonNotAFile = 61495;
+inline constexpr unsigned kReasonTimedOut = 61496;
+inline constexpr unsigned kReasonSystem = 61497;  // %s: the system's own words
+// The save at close failed (%s: 61453 with its reason): save elsewhere,
+// close without saving, or cancel the close.
+inline constexpr unsigned kSaveFailedAtClose = 61498;
+inline constexpr unsigned kReadOnlyFileChosen = 61499;  // %s: the path
+// A later start that could not hand its request to the running simulator.
+inline constexpr unsigned kRunningSimulatorBusy = 61500;
+inline constexpr unsigned kRunningSimulatorUnreachable = 61501;
 // A dialog field that must hold an integer, or one inside a range.
 inline constexpr unsigned kNotAnInteger = 61712;
 inline constexpr unsigned kIntegerOutOfRange = 61713;  // %d, %d: the range
 
 // The text of a string id (UTF-8), or an empty view for an unknown id.
 std::string_view text(unsigned id);
+// The text of `id` with its "%s" replaced by `value`.
+std::string filled(unsigned id, std::string_view value);
 
 }  // namespace strings

@@ -35,14 +35,36 @@ int cell_count(int plot_width) { return std::max(0, plot_width) / kCellWidth + 1
 
 int cell_left(int plot_width, int j) { return plot_width - kCellWidth * (j + 1); }
 
-std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale) {
+int axis_text_width(int value, const AxisGlyphs& glyphs) {
+  int width = value < 0 ? glyphs.minus : 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    width += glyphs.digit;
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return width;
+}
+
+Span axis_label_span(const AxisLabel& label, const AxisGlyphs& glyphs) {
+  const int width = axis_text_width(label.value, glyphs);
+  const int left = label.x - (width + 1) / 2;
+  return {left, left + width};
+}
+
+std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale,
+                                   const AxisGlyphs& glyphs) {
   std::vector<AxisLabel> labels;
   const int cells = cell_count(plot_width);
   for (int i = 0; i < cells; ++i) {
     const long long value = -static_cast<long long>(i + offset) * scale;
     const int x = cell_left(plot_width, i);
     if (std::llabs(value) > kAxisLimit || x < 0) break;
-    labels.push_back({static_cast<int>(value), x});
+    const AxisLabel label{static_cast<int>(value), x};
+    if (!labels.empty() && axis_label_span(label, glyphs).right + kAxisLabelGap >
+                               axis_label_span(labels.back(), glyphs).left) {
+      continue;
+    }
+    labels.push_back(label);
   }
   return labels;
 }

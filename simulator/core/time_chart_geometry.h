@@ -47,14 +47,36 @@ int cell_count(int plot_width);
 // ends at the plot's right edge, so it is wholly visible.
 int cell_left(int plot_width, int j);
 
+// The time axis' font: a condensed face, so that the longest label
+// ("-4000") leaves room on both sides within one cell. Its glyphs' advances
+// in pixels, rounded up; a widget test holds the font to them.
+inline constexpr char kAxisFontFamily[] = "DejaVu Sans Condensed";
+inline constexpr int kAxisFontPixels = 12;
+struct AxisGlyphs {
+  int digit = 7;  // every digit
+  int minus = 4;
+};
+// The least room kept between two labels of the axis.
+inline constexpr int kAxisLabelGap = 3;
+
 struct AxisLabel {
   int value;  // scans back from the newest sample: 0, -scale, ...
-  int x;      // plot x of the cell's left edge
+  int x;      // plot x of the cell's left edge, where the label is centred
 };
+// The width `value`'s label takes.
+int axis_text_width(int value, const AxisGlyphs& glyphs = {});
+struct Span {
+  int left, right;  // plot x, right exclusive
+};
+// Where `label`'s text falls: centred on its grid line.
+Span axis_label_span(const AxisLabel& label, const AxisGlyphs& glyphs = {});
 // The time axis above the chart, newest first; it stops past -4000 and at
 // the plot's left edge (the oldest cell, only partly shown, has its edge
-// outside the plot: its label would stand over the element labels).
-std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale);
+// outside the plot: its label would stand over the element labels). A
+// label that would come closer than kAxisLabelGap to the one at its right
+// is left out (with the axis font every label fits its cell).
+std::vector<AxisLabel> axis_labels(int plot_width, int offset, int scale,
+                                   const AxisGlyphs& glyphs = {});
 
 struct Line {
   int x1, y1, x2, y2;

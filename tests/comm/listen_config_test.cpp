@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "comm/socket_clt.h"
 #include "comm/socket_svr.h"
 #include "platform/poll_event_loop.h"
+#include "platform/registry.h"
 #include "scoped_registry.h"
 #include "test_peer.h"
 
@@ -26,6 +29,19 @@ class ListenConfigTest : public ::testing::Test {
   CSocketClt client_{loop_};
   CSocketSvr server_{loop_, &client_};
   std::vector<std::string> shown_;
+
+  // The default port was the one asked for, and either it listens there or
+  // another program holds that port and the failure says so.
+  void expectTheDefaultPortUsed() {
+    EXPECT_EQ(server_.listenPort(), CSocketSvr::kDefaultPort);
+    if (server_.isOpen()) {
+      EXPECT_EQ(server_.localPort(), CSocketSvr::kDefaultPort);
+      EXPECT_TRUE(shown_.empty());
+    } else {
+      EXPECT_EQ(server_.listenError(), EADDRINUSE);
+      EXPECT_EQ(shown_, std::vector<std::string>{"Create Socket err code:98"});
+    }
+  }
 };
 
 TEST_F(ListenConfigTest, LinksTheConnectionToItsListener) {
@@ -38,13 +54,32 @@ TEST_F(ListenConfigTest, AbsentPortIsWrittenAsTheDefaultAndUsed) {
   std::uint32_t port = 0;
   ASSERT_TRUE(registry_.registry().queryDword(ScopedRegistry::kKey, "SocketPort", &port));
   EXPECT_EQ(port, CSocketSvr::kDefaultPort);
-  // Another program may hold the port; then the failure is shown instead.
-  if (server_.isOpen()) {
-    EXPECT_EQ(server_.localPort(), CSocketSvr::kDefaultPort);
-    EXPECT_TRUE(shown_.empty());
-  } else {
-    EXPECT_EQ(shown_.size(), 1u);
+  expectTheDefaultPortUsed();
+}
+
+// Only an absent port is given the default: one the user wrote in another
+// form is reported, stays in the file as it was, and the default is used.
+TEST_F(ListenConfigTest, PortOfAnotherFormIsReportedKeptAndTheDefaultUsed) {
+  std::vector<std::string> notices;
+  platform::Registry::setNoticeSink([&](const std::string& line) { notices.push_back(line); });
+  const std::string path = registry_.registry().path();
+  for (const char* line : {"\"SocketPort\"=string:\"1234\"", "\"SocketPort\"=dword:000004d2 #",
+                           "\"SocketPort\"=dword:4d2g", "\"socketport\"=1234"}) {
+    SCOPED_TRACE(line);
+    const std::string text = "[Software\\wenrik]\n" + std::string(line) + "\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    notices.clear();
+    shown_.clear();
+    server_.StartListen();
+    expectTheDefaultPortUsed();
+    EXPECT_EQ(registry_.readText(), text);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("\"SocketPort\" under Software\\wenrik is not a dword value"),
+              std::string::npos)
+        << notices[0];
+    EXPECT_NE(notices[0].find(path), std::string::npos) << notices[0];
   }
+  platform::Registry::setNoticeSink({});
 }
 
 TEST_F(ListenConfigTest, PortZeroFromTheRegistryPicksAFreePort) {
@@ -85,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     Listen, BadListen,
     ::testing::Values(
         BadListenCase{"AddressThatIsNoAddress", 0, "not an address", "Create Socket err code:22"},
+        BadListenCase{"HostName", 0, "localhost", "Create Socket err code:22"},
         BadListenCase{"PortBeyond16Bits", 70000, "127.0.0.1", "Create Socket err code:22"},
         BadListenCase{"AddressOfAnotherMachine", 0, "192.0.2.1", "Create Socket err code:99"}),
     [](const auto& info) { return info.param.name; });

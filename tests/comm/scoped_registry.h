@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/registry.h"
@@ -38,6 +40,11 @@ class ScopedRegistry {
 
   platform::Registry registry() const {
     return platform::Registry((dir_ / "registry.ini").string());
+  }
+
+  std::string readText() const {
+    std::ifstream in(dir_ / "registry.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   void setPort(std::uint32_t port) {

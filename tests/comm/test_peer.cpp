@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +69,14 @@ bool TestPeer::closedByOtherSide() {
   char probe = 0;
   const ssize_t n = ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+std::size_t TestPeer::unreadBytes() const {
+  int unread = 0;
+  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &unread) != 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(unread);
 }
 
 void TestPeer::close() {

@@ -24,6 +24,8 @@ class TestPeer {
   // True when the other side has closed the connection (checked without
   // waiting).
   bool closedByOtherSide();
+  // Bytes that have arrived and not been read yet (checked without waiting).
+  std::size_t unreadBytes() const;
   void close();
 
  private:

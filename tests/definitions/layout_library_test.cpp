@@ -28,7 +28,7 @@ TEST(LayoutLibrary, GivesTheLayoutDocumentEndedByTwoZeroBytes) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(std::string(text), expected);
   EXPECT_EQ(text[expected.size() + 1], '\0');
-  EXPECT_TRUE(std::string(text).starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  EXPECT_TRUE(std::string(text).starts_with("<?xml version=\"1.0\" encoding=\"gb2312\"?>"));
 }
 
 TEST(LayoutLibrary, EveryCallGivesItsOwnCopyThatLastsUntilUnloaded) {

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,10 +8,13 @@
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -100,40 +101,18 @@ class ModelLibrary {
   bool loaded_ = false;
 };
 
-// The document's text in UTF-8, decoded from the encoding it declares.
-std::string decoded(const char* text) {
-  const std::string raw(text);
-  const std::size_t start = raw.find("encoding=\"");
-  if (start == std::string::npos) return raw;
-  const std::size_t end = raw.find('"', start + 10);
-  const std::string encoding = raw.substr(start + 10, end - start - 10);
-  iconv_t converter = iconv_open("UTF-8", encoding.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out(raw.size() * 3, '\0');
-  char* in = const_cast<char*>(raw.data());
-  std::size_t in_left = raw.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1)) return {};
-  out.resize(out.size() - to_left);
-  // The XML declaration would make the parser decode again.
-  return out.substr(out.find("?>") + 2);
-}
-
 struct Document {
   std::string declared;
   pugi::xml_document xml;
 };
 
+// Reads a document as its readers do: decoded from the encoding it
+// declares.
 bool load(const char* text, Document& document) {
   if (!text) return false;
-  const std::string raw(text);
-  const std::size_t start = raw.find("encoding=\"");
-  document.declared = raw.substr(start + 10, raw.find('"', start + 10) - start - 10);
-  const std::string utf8 = decoded(text);
-  return !utf8.empty() && document.xml.load_string(utf8.c_str());
+  document.declared = platform::declaredXmlEncoding(text);
+  const std::optional<std::string> utf8 = platform::xmlDocumentAsUtf8(text);
+  return utf8 && document.xml.load_string(utf8->c_str());
 }
 
 std::vector<std::string> child_names(pugi::xml_node node) {
@@ -256,6 +235,80 @@ TEST_P(ModelLibraryTest, InstructionAndModuleDocumentsHaveTheCounts) {
   }
 }
 
+// The element names a list of ranges covers: "SM40-47" is SM40 to SM47.
+std::vector<std::string> Names(std::initializer_list<std::string_view> ranges) {
+  std::vector<std::string> names;
+  for (std::string_view range : ranges) {
+    const std::string area(range.substr(0, 2));
+    const std::size_t dash = range.find('-');
+    const int first = std::stoi(std::string(range.substr(2, dash - 2)));
+    const int last =
+        dash == std::string_view::npos ? first : std::stoi(std::string(range.substr(dash + 1)));
+    for (int n = first; n <= last; ++n) names.push_back(area + std::to_string(n));
+  }
+  return names;
+}
+
+// The special relays and registers a program sets are never read-only; the
+// ones the engine alone writes always are.
+TEST_P(ModelLibraryTest, ReadOnlyElementsAreTheOnesTheProgramDoesNotSet) {
+  const BuildCase& build = GetParam();
+  ModelLibrary library(build.path);
+  ASSERT_TRUE(library.loaded());
+  const std::vector<std::string> set_by_program =
+      Names({"SM40-47", "SM65-68", "SM80-81", "SM90-97", "SM181", "SM186", "SM190", "SM200-245",
+             "SD66-68", "SD84-87"});
+  const std::vector<std::string> written_by_the_engine =
+      Names({"SM0-3", "SM8-15", "SM20-22", "SM82-83", "SM114", "SM124", "SM180", "SM182", "SM185",
+             "SM193", "SM196", "SM246-255", "SD0-3", "SD5", "SD9-11", "SD20-24", "SD30-35",
+             "SD100-106", "SD180-184"});
+  std::vector<std::set<std::string>> languages;
+  for (std::uint32_t language : {0u, 1u}) {
+    const IndexLanguage set(language);
+    Document hardware;
+    ASSERT_TRUE(load(library.document("ReadHardwareInfo"), hardware));
+    std::set<std::string> read_only;
+    for (pugi::xml_node e : hardware.xml.document_element().child("ReadOnlyElement").children()) {
+      read_only.insert(e.name());
+    }
+    for (const std::string& name : set_by_program) EXPECT_FALSE(read_only.count(name)) << name;
+    for (const std::string& name : written_by_the_engine)
+      EXPECT_TRUE(read_only.count(name)) << name;
+    languages.push_back(std::move(read_only));
+  }
+  EXPECT_EQ(languages[0], languages[1]);
+}
+
+// What an operand is does not depend on the language of the document, nor
+// on the build: only the kinds a build lacks are left out of its masks.
+TEST(ModelDocumentsTest, OperandsAreTheSameInEveryBuildAndLanguage) {
+  std::map<std::string, std::vector<std::string>> seen;  // mnemonic: operands as text
+  for (const BuildCase& build : kBuilds) {
+    ModelLibrary library(build.path);
+    ASSERT_TRUE(library.loaded());
+    for (std::uint32_t language : {0u, 1u}) {
+      const IndexLanguage set(language);
+      Document instructions;
+      ASSERT_TRUE(load(library.document("ReadIstructionInfo"), instructions));
+      for (pugi::xml_node entry :
+           instructions.xml.document_element().child("INSTRUCTION").children()) {
+        std::vector<std::string> operands;
+        for (pugi::xml_node op : entry.children("operand")) {
+          // Every operand carries its data types and use, and kinds to take.
+          EXPECT_GT(op.child("data_type").text().as_int(), 0) << entry.name();
+          EXPECT_LE(op.child("io_type").text().as_int(), 3) << entry.name();
+          EXPECT_NE(op.child("input_type").text().as_llong(), 0) << entry.name();
+          operands.push_back(std::string(op.child_value("data_type")) + "/" +
+                             op.child_value("io_type") + "/" + op.child_value("type") + "/" +
+                             op.child_value("nValueMin") + "/" + op.child_value("nValueMax"));
+        }
+        const auto [it, first] = seen.emplace(entry.name(), operands);
+        EXPECT_EQ(it->second, operands) << entry.name() << " in " << build.library;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ModelLibraryTest, testing::ValuesIn(kBuilds),
                          [](const testing::TestParamInfo<BuildCase>& info) {
                            return std::string(info.param.library);
@@ -358,6 +411,66 @@ TEST(ModelDocumentsTest, AgreeWithTheLayoutDocument) {
       EXPECT_EQ(build.number, 111);
     } else {
       EXPECT_EQ(module_id, build.number) << build.series;
+    }
+  }
+}
+
+// The capacities and element ranges each build states, value by value, as
+// the controller's documentation lists them. Every range starts at 0.
+TEST(ModelDocumentsTest, EveryBuildStatesItsCapacitiesAndElementRanges) {
+  struct Stated {
+    const char* path;
+    std::vector<int> capacities;  // Ucd, Sbk, Dbk, DbkWordCount, Pou, Gvt, Dbs
+    std::vector<std::pair<std::string, int>> ranges;
+  };
+  const auto ranges = [](std::vector<int> ends, bool file_registers = false) {
+    const char* names[] = {"X", "Y", "M", "LM", "SM", "S", "T", "C", "D", "DD", "Z", "V", "SD"};
+    std::vector<std::pair<std::string, int>> list;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      list.emplace_back(names[i], ends[i]);
+      if (file_registers && std::string(names[i]) == "DD") {
+        list.emplace_back("R", 32767);
+        list.emplace_back("RR", 32766);
+      }
+    }
+    return list;
+  };
+  const Stated builds[] = {
+      {RV_MODEL_RV30_PATH,
+       {16384, 5120, 9216, 4000, 4096, 4096, 0},
+       ranges({127, 127, 2047, 63, 255, 1023, 255, 255, 7999, 7998, 15, 63, 255})},
+      {RV_MODEL_RV30B_PATH,
+       {6144, 5120, 9216, 4000, 4096, 4096, 0},
+       ranges({63, 63, 1023, 63, 255, 511, 255, 255, 3999, 3998, 15, 63, 255})},
+      {RV_MODEL_RV50T_PATH,
+       {32000, 5120, 65536, 40768, 4096, 40960, 0},
+       ranges({255, 255, 10239, 63, 511, 4095, 511, 306, 7999, 7998, 15, 63, 511}, true)},
+      {RV_MODEL_RV50_PATH,
+       {12000, 7168, 11264, 5000, 8192, 12288, 24576},
+       ranges({255, 255, 1999, 63, 511, 991, 255, 255, 7999, 7998, 15, 63, 511})},
+      {RV_MODEL_RV30K_PATH,
+       {16384, 5120, 9216, 4000, 4096, 4096, 0},
+       ranges({127, 127, 2047, 63, 511, 1023, 255, 306, 7999, 7998, 15, 63, 511})},
+  };
+  for (const std::uint32_t language : {0u, 1u}) {
+    const IndexLanguage set(language);
+    for (const Stated& build : builds) {
+      ModelLibrary library(build.path);
+      ASSERT_TRUE(library.loaded()) << build.path;
+      Document hardware;
+      ASSERT_TRUE(load(library.document("ReadHardwareInfo"), hardware)) << build.path;
+      const pugi::xml_node root = hardware.xml.document_element();
+      std::vector<int> capacities;
+      for (pugi::xml_node value : root.child("GcmCapability").children()) {
+        capacities.push_back(value.text().as_int());
+      }
+      EXPECT_EQ(capacities, build.capacities) << build.path;
+      std::vector<std::pair<std::string, int>> stated;
+      for (pugi::xml_node range : root.child("SoftElement").children()) {
+        EXPECT_STREQ(range.child_value("StartAddr"), "0") << build.path << " " << range.name();
+        stated.emplace_back(range.name(), range.child("EndAddr").text().as_int());
+      }
+      EXPECT_EQ(stated, build.ranges) << build.path;
     }
   }
 }

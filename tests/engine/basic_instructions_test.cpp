@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_seed.h"
 #include "program_rig.h"
 #include "ucode_builder.h"
 
@@ -350,6 +351,29 @@ TEST(BasicInstructions, CheckRefusesInvalidCodes) {
     EXPECT_EQ(rig.state(), EngineState::Stop) << "code " << int{code};
   }
 }
+
+// --- Seed programs of the compiled-program fuzz target ------------------------
+
+// X0 starts Y0, which holds itself until X1 stops it.
+std::vector<std::uint8_t> SelfHoldingRelaySeed() {
+  UcodeBuilder b;
+  b.LD(Area::X, 0).OR(Area::Y, 0).ANI(Area::X, 1).OUT(Area::Y, 0);
+  return b.FEND().block();
+}
+const SeedRegistration kSelfHoldingRelaySeed{{"self_holding_relay", SelfHoldingRelaySeed}};
+
+// Every stack instruction once: a block joined by ORB, a branch pushed,
+// read and popped, the flow inverted, and NOP.
+std::vector<std::uint8_t> StackSeed() {
+  UcodeBuilder b;
+  b.LD(Area::X, 0).LD(Area::X, 1).stack(Stack::ORB).LD(Area::C, 2);
+  b.stack(Stack::MPS).AND(Area::Y, 0).OUT(Area::Y, 0);
+  b.stack(Stack::MRD).OUT(Area::Y, 1);
+  b.stack(Stack::MPP).stack(Stack::INV).OUT(Area::Y, 2);
+  b.stack(Stack::NOP);
+  return b.FEND().block();
+}
+const SeedRegistration kStackSeed{{"stack", StackSeed}};
 
 }  // namespace
 }  // namespace engine_test

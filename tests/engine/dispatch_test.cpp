@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus_seed.h"
 #include "program_rig.h"
 #include "ucode_builder.h"
 
@@ -299,6 +300,46 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"BasicCut", {0xA6, 0x00, 0xA6, 0x11}},
                       TailCase{"NothingAfterTheLastInstruction", {0xA6, 0x00, 0xA6, 0x00}}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+
+// --- Seed programs of the compiled-program fuzz target ------------------------
+
+// The program of a new project: FEND alone, in a block of either version.
+const SeedRegistration kDefaultProgramSeed{
+    {"default_program", [] { return UcodeBuilder().FEND().block(); }}};
+const SeedRegistration kDefaultProgramV1Seed{
+    {"default_program_v1", [] { return UcodeBuilder().FEND().block(1); }}};
+
+// A rung without FEND runs into the END mark.
+std::vector<std::uint8_t> NoFendSeed() {
+  UcodeBuilder b;
+  b.LD(Area::X, 0).OUT(Area::Y, 0);
+  return b.block();
+}
+const SeedRegistration kNoFendSeed{{"no_fend", NoFendSeed, S::Stop, 62}};
+
+// PR passes the check and stops the program when it runs.
+std::vector<std::uint8_t> PrRefusedSeed() {
+  UcodeBuilder b;
+  b.LDI(Area::M16, 1899).blank(opcode::PR, 10);
+  return b.FEND().block();
+}
+const SeedRegistration kPrRefusedSeed{{"pr_refused", PrRefusedSeed, S::Stop, 62}};
+
+// The same block cut short inside its first instruction.
+std::vector<std::uint8_t> TruncatedSeed() {
+  std::vector<std::uint8_t> block = PrRefusedSeed();
+  block.resize(30);
+  return block;
+}
+const SeedRegistration kTruncatedSeed{{"truncated", TruncatedSeed, S::Stop, 60}};
+
+// A passed-over instruction and a no-operation of the longest length.
+std::vector<std::uint8_t> PassedOverSeed() {
+  UcodeBuilder b;
+  b.LDI(Area::M16, 1899).blank(0xF0BB, 18).blank(0xF160, 28);
+  return b.FEND().block();
+}
+const SeedRegistration kPassedOverSeed{{"passed_over", PassedOverSeed}};
 
 }  // namespace
 }  // namespace engine_test

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus_seed.h"
 #include "program_rig.h"
 #include "ucode_builder.h"
 
@@ -379,6 +380,52 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{SM_ZERO, 1}, {SM_CARRY, 1}}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+
+// --- Seed programs of the compiled-program fuzz target ------------------------
+
+// The word, block and fill moves with indexed and bit-group operands.
+std::vector<std::uint8_t> MovesSeed() {
+  MoveProgram p;
+  p.Set(10, {0x1234})
+      .Ext(BMOV, {D(10), D(12), K(4)})
+      .Ext(FMOV, {K(7), KnM(4, 100), K(3)})
+      .Ext(DMOV, {K32(0x12345678), D(100).Wide()})
+      .Ext(PUSH, {K(13), D(80), K(3)})
+      .Ext(FIFO, {D(80), D(90), K(3)})
+      .Ext(WSFR, {K(9), DZ(60, 1), K(5), K(2)});
+  return p.builder().FEND().block();
+}
+const SeedRegistration kMovesSeed{{"moves", MovesSeed}};
+
+// The moves of reals, double-word fills and exchanges, a word shift into
+// indexed relays and LIFO, then a rung through the stack.
+std::vector<std::uint8_t> AllMovesSeed() {
+  MoveProgram p;
+  p.Ext(RMOV, {KReal(1.5f), D(300).Wide()})
+      .Ext(DFMOV, {K32(0x00010002), V(0).Wide(), K(3)})
+      .Ext(SWAP, {D(30)})
+      .Ext(XCH, {D(40), KnY(2, 0)})
+      .Ext(DXCH, {D(50).Wide(), CV(200).Wide()})
+      .Ext(WSFL, {K(9), Op(kind::MZ, 1, 60), K(5), K(2)})
+      .Ext(LIFO, {D(80), D(90), K(3)});
+  UcodeBuilder& b = p.builder();
+  b.LD(Area::X, 3).stack(Stack::MPS).AND(Area::SM256, 5).OUT(Area::M, 7);
+  b.stack(Stack::MPP).RST(Area::M16, 2048);
+  return b.FEND().block();
+}
+// WSFL into a Z-indexed relay, which holds no word, stops the program with
+// run error 63 before LIFO and the rung.
+const SeedRegistration kAllMovesSeed{{"all_moves", AllMovesSeed, EngineState::Stop, 63}};
+
+// Bit groups indexed by Z3 = -5: K4M20Z3 into K2Y8Z3.
+std::vector<std::uint8_t> IndexedGroupsSeed() {
+  constexpr std::uint8_t kFourNibblesByZ3 = 0x43, kTwoNibblesByZ3 = 0x23;
+  MoveProgram p;
+  p.Ext(MOV, {K(Neg(-5)), Z(3)})
+      .Ext(MOV, {Op(kind::KnMZ, kFourNibblesByZ3, 20), Op(kind::KnYZ, kTwoNibblesByZ3, 8)});
+  return p.builder().FEND().block();
+}
+const SeedRegistration kIndexedGroupsSeed{{"indexed_groups", IndexedGroupsSeed}};
 
 }  // namespace
 }  // namespace engine_test

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus_seed.h"
 #include "program_rig.h"
 #include "ucode_builder.h"
 
@@ -525,6 +526,72 @@ INSTANTIATE_TEST_SUITE_P(
                                     return b.FEND().block();
                                   }}),
     [](const ::testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
+// --- Seed programs of the compiled-program fuzz target ------------------------
+
+// A call with every section of descriptors, a nested call through V, and a
+// conditional return.
+std::vector<std::uint8_t> FlowCallsSeed() {
+  UcodeBuilder b;
+  On(b).CALL(0, {WordParam(D(10)), BitParam(Op(kind::M, 0, 3))}, {WordParam(D(12))},
+             {DwordParam(D(20)), RealParam(D(30))});
+  b.FEND();
+  b.SBR(0);
+  On(b).CALL(1, {WordParam(V(0))}, {}, {WordParam(V(1))});
+  b.SRET();
+  b.SBR(1);
+  On(b).MOV(V(0), V(1)).ext(opcode::CSRET).SRET();
+  return b.block();
+}
+const SeedRegistration kFlowCallsSeed{{"flow_calls", FlowCallsSeed}};
+
+// A timed interrupt every 2 ms with a conditional return, and X0's rising
+// edge interrupt, which disables the interrupts.
+std::vector<std::uint8_t> FlowInterruptsSeed() {
+  UcodeBuilder b;
+  On(b).MOV(K(2), SD(66)).OUT(Area::SM, 66).OUT(Area::SM, 40).ext(opcode::EI);
+  b.FEND();
+  b.INTR(26);
+  On(b).MOV(K(1), D(1)).ext(opcode::CIRET).IRET();
+  b.INTR(0);
+  On(b).ext(opcode::DI).ext(opcode::WDT).IRET();
+  return b.block();
+}
+const SeedRegistration kFlowInterruptsSeed{{"flow_interrupts", FlowInterruptsSeed}};
+
+// A loop with a jump out of it, a master control stretch, and a jump back
+// to the start of the program once.
+std::vector<std::uint8_t> FlowJumpsLoopsSeed() {
+  UcodeBuilder b;
+  b.LBL(1);
+  On(b).FOR(K(3));
+  b.MOV(K(1), D(0)).LD(Area::M, 5).CJ(2).NEXT();
+  b.LBL(2);
+  b.LD(Area::M, 6).MC(0);
+  On(b).OUT(Area::Y, 0).MCR(0);
+  b.LDI(Area::M, 7).SET(Area::M, 7);
+  b.LD(Area::M, 8).CJ(1);
+  return b.FEND().block();
+}
+const SeedRegistration kFlowJumpsLoopsSeed{{"flow_jumps_loops", FlowJumpsLoopsSeed}};
+
+// A CALL with input and output descriptors of a subroutine the program does
+// not hold: reported and passed.
+std::vector<std::uint8_t> CallHeadSeed() {
+  UcodeBuilder b;
+  b.LDI(Area::M16, 1899).CALL(1, {WordParam(D(10))}, {}, {DwordParam(D(11))});
+  return b.FEND().block();
+}
+const SeedRegistration kCallHeadSeed{{"call_head", CallHeadSeed, S::Run, 72}};
+
+// An empty main program, then an empty subroutine and interrupt program.
+std::vector<std::uint8_t> SubroutinesAndInterruptsSeed() {
+  UcodeBuilder b;
+  b.FEND().SBR(5).SRET().INTR(3).IRET();
+  return b.block();
+}
+const SeedRegistration kSubroutinesAndInterruptsSeed{
+    {"subroutines_and_interrupts", SubroutinesAndInterruptsSeed}};
 
 }  // namespace
 }  // namespace engine_test

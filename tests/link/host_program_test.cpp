@@ -237,7 +237,8 @@ TEST(HostProgramTest, SaysWhichPortIsTakenAndSimulatesOn) {
   ASSERT_TRUE(lines.has_value());
   ASSERT_GE(lines->size(), 3u);
   const std::string& first = lines->front();
-  EXPECT_TRUE(startsWith(first, "not listening: 127.0.0.1:" + std::to_string(other.port()) +
+  EXPECT_TRUE(startsWith(first, "not listening: address \"127.0.0.1\" port " +
+                                    std::to_string(other.port()) +
                                     " could not be opened (Address already in use)"))
       << first;
   EXPECT_NE(first.find("\"SocketPort\""), std::string::npos) << first;
@@ -245,6 +246,30 @@ TEST(HostProgramTest, SaysWhichPortIsTakenAndSimulatesOn) {
   EXPECT_EQ((*lines)[1], "simulating RV30 2416QXA");
   EXPECT_TRUE(startsWith((*lines)[2], "state=RUN ")) << (*lines)[2];
   EXPECT_EQ(program.stop(kPatience), 0);
+}
+
+// An address from the settings file is shown quoted and cut, so that it
+// can neither break the line nor flood it, and a host name is refused in
+// words.
+TEST(HostProgramTest, SaysAnAddressThatIsNoNumberQuotedAndCut) {
+  ScopedRegistry registry;
+  registry.setPort(0);
+  const std::string address = "localhost\nforged line " + std::string(100000, 'x');
+  registry.setAddress(address);
+  HostProgram program({"--seconds", "1"}, true);
+  ASSERT_TRUE(program.started());
+
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 2u);
+  const std::string& first = lines->front();
+  EXPECT_TRUE(startsWith(first, "not listening: address \"localhost\\nforged line xxx")) << first;
+  EXPECT_NE(first.find("\"... (" + std::to_string(address.size()) +
+                       " bytes) port 0 could not be opened (only numeric addresses"),
+            std::string::npos)
+      << first;
+  EXPECT_LT(first.size(), 400u);
+  EXPECT_EQ((*lines)[1], "simulating RV30 2416QXA");
 }
 
 // What the command line leaves out is the default: RV30, 2416QXA, RUN; a

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link_frames.h"
@@ -95,6 +96,16 @@ class Tool {
   }
 
   bool closedByHost() { return peer_.closedByOtherSide(); }
+
+  // Waits until `count` bytes from the host lie unread on this end.
+  bool waitUnread(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (peer_.unreadBytes() < count) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   // Leaves once the host has taken the connection, and waits until the host
   // has let it go, so that the next peer is not turned away.
@@ -236,23 +247,20 @@ TEST_F(LinkTest, APeerThatLeavesMidTransferDoesNotHinderTheNext) {
   EXPECT_EQ(next.request(kRestartSeq), ack(kRestartSeq));
 }
 
+// The answers to the leaving peer's two frames have arrived there, unread,
+// when it leaves: the next peer gets its own answer and nothing of theirs.
 TEST_F(LinkTest, APeerThatLeavesWithoutReadingItsAnswersDoesNotHinderTheNext) {
   {
     Tool leaving(host_);
     ASSERT_TRUE(leaving.connected());
     leaving.send(concat({prefixed(wire(kMultiRequest, 0)), prefixed(wire(kMultiRequest, 1))}));
+    ASSERT_TRUE(leaving.waitUnread(ack(0).size() + ack(1).size()));
     ASSERT_TRUE(leaving.closeAndWaitReleased());
   }
   Tool next(host_);
   ASSERT_TRUE(next.connected());
   next.send(prefixed(wire(kSingleRequest, kRestartSeq)));
-  // Chunks the engine had not collected when the first peer left are still
-  // answered, on the connection there is by then.
-  Bytes answer = next.receive();
-  for (int stale = 0; stale < 2 && (answer == ack(0) || answer == ack(1)); ++stale) {
-    answer = next.receive();
-  }
-  EXPECT_EQ(answer, ack(kRestartSeq));
+  EXPECT_EQ(next.receive(), ack(kRestartSeq));
 }
 
 TEST_F(LinkTest, ASecondPeerIsTurnedAwayWhileTheFirstWorks) {

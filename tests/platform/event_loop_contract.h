@@ -122,12 +122,15 @@ TYPED_TEST_P(EventLoopContract, PostFromAnotherThreadRunsOnTheLoopThread) {
   TypeParam loop;
   std::atomic<bool> ran{false};
   bool ran_on_loop_thread = false;
+  QueueWatcher watcher(loop);
   worker = std::jthread([&] {
-    loop.post([&] {
+    watcher.post([&] {
       ran_on_loop_thread = loop.isLoopThread();
       ran = true;
     });
   });
+  // post() has returned, and the loop has not been asked to process yet.
+  ASSERT_TRUE(watcher.waitForPosts(1));
   EXPECT_FALSE(ran.load());  // posting never runs the task on the spot
   ASSERT_TRUE(loop.processUntil([&] { return ran.load(); }, kPatience));
   worker.join();

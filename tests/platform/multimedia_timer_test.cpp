@@ -1,9 +1,15 @@
 #include "platform/multimedia_timer.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -166,20 +172,74 @@ TEST(SleeperTest, TickSleeperSleepsOnItsOwnWhenTheTimerStops) {
   EXPECT_GE(Clock::now() - start, 3ms);
 }
 
-// A timer stopped while a thread waits for its tick lets the thread go.
-TEST(SleeperTest, StoppingTheTimerReleasesATickSleeper) {
+// The state of a thread of this process as the kernel shows it: 'S' while
+// it sleeps in a system call.
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
+}
+
+// A thread waiting for the next tick of a timer whose thread is held up in
+// a tick is let go when the timer stops, long before its limit, and told
+// that no tick came.
+TEST(MultimediaTimerTest, StoppingTheTimerReleasesAThreadWaitingForItsTick) {
+  constexpr unsigned kLimitMs = 10'000;
   MultimediaTimer timer;
-  ASSERT_TRUE(timer.start(1, [] {}));
-  TickSleeper sleeper(timer);
-  std::atomic<bool> done{false};
+  // The first tick holds the timer's thread until it is let go, at the
+  // latest when the test ends, so that the timer can always be joined.
+  struct HeldTick {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ticking = false;
+    bool released = false;
+    void release() {
+      {
+        std::lock_guard lock(mutex);
+        released = true;
+      }
+      changed.notify_all();
+    }
+    ~HeldTick() { release(); }
+  } held;
+  ASSERT_TRUE(timer.start(1, [&] {
+    std::unique_lock lock(held.mutex);
+    held.ticking = true;
+    held.changed.notify_all();
+    held.changed.wait(lock, [&] { return held.released; });
+  }));
+  {
+    std::unique_lock lock(held.mutex);
+    ASSERT_TRUE(held.changed.wait_for(lock, 5s, [&] { return held.ticking; }));
+  }
+
+  std::atomic<pid_t> waiter_tid{0};
+  std::atomic<bool> woke{true};
+  Clock::time_point returned;
   std::thread waiter([&] {
-    sleeper.sleepMs(200);
-    done = true;
+    waiter_tid = ::gettid();
+    woke = timer.waitForNextTick(kLimitMs);
+    returned = Clock::now();
   });
-  std::this_thread::sleep_for(20ms);
-  timer.stop();
+  // Stopping before the waiter sleeps would show nothing: it would then
+  // return at once because the timer no longer runs.
+  const auto asleep_by = Clock::now() + 5s;
+  while ((waiter_tid == 0 || threadState(waiter_tid) != 'S') && Clock::now() < asleep_by) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(threadState(waiter_tid), 'S') << "the waiter never went to sleep";
+
+  const auto stopped = Clock::now();
+  // stop() joins the timer's thread, which waits for the tick to be let go.
+  std::thread stopper([&] { timer.stop(); });
   waiter.join();
-  EXPECT_TRUE(done.load());
+  held.release();
+  stopper.join();
+
+  EXPECT_FALSE(woke.load());
+  EXPECT_LT(returned - stopped, std::chrono::milliseconds(kLimitMs / 2));
 }
 
 }  // namespace

@@ -9,19 +9,18 @@
 #include <chrono>
 #include <thread>
 
+#include "event_loop_contract.h"
 #include "platform/poll_event_loop.h"
 #include "platform/window.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr std::chrono::milliseconds kPatience = 5s;
-// Long enough that the worker's message is queued behind the task.
-constexpr std::chrono::milliseconds kQueueingTime = 50ms;
+using event_loop_contract::CallWatcher;
+using event_loop_contract::kPatience;
+using event_loop_contract::QueueWatcher;
 
 TEST(NestedProcessing, ATaskWaitingForAMessageQueuedBehindItIsServed) {
-  platform::PollEventLoop loop;
+  CallWatcher<platform::PollEventLoop> loop;
   std::atomic<bool> handled{false};
   platform::Window window(loop, [&](unsigned, platform::WPARAM, platform::LPARAM) {
     handled = true;
@@ -30,7 +29,7 @@ TEST(NestedProcessing, ATaskWaitingForAMessageQueuedBehindItIsServed) {
   bool nested_saw_it = false;
   loop.post([&] { nested_saw_it = loop.processUntil([&] { return handled.load(); }, kPatience); });
   std::thread worker([&] { window.SendMessage(1); });
-  std::this_thread::sleep_for(kQueueingTime);
+  EXPECT_TRUE(loop.waitForCalls(1));  // the message is queued behind the task
   EXPECT_TRUE(loop.processUntil([&] { return handled.load(); }, kPatience));
   worker.join();
   EXPECT_TRUE(nested_saw_it);
@@ -41,8 +40,9 @@ TEST(NestedProcessing, ATaskWaitingForATaskSentBehindItIsServed) {
   std::atomic<bool> ran{false};
   bool nested_saw_it = false;
   loop.post([&] { nested_saw_it = loop.processUntil([&] { return ran.load(); }, kPatience); });
-  std::thread worker([&] { loop.send([&] { ran = true; }); });
-  std::this_thread::sleep_for(kQueueingTime);
+  QueueWatcher watcher(loop);
+  std::thread worker([&] { watcher.send([&] { ran = true; }); });
+  EXPECT_TRUE(watcher.waitForPosts(1));  // the task is queued behind the first
   EXPECT_TRUE(loop.processUntil([&] { return ran.load(); }, kPatience));
   worker.join();
   EXPECT_TRUE(nested_saw_it);

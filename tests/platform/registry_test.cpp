@@ -1,10 +1,16 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,28 +26,40 @@ using namespace std::string_literals;
 
 constexpr char kKey[] = "Software\\wenrik\\Korvane\\Settings";
 
-// A fresh folder per test, removed afterwards.
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A fresh folder per test, removed afterwards; the registry's notices are
+// recorded instead of printed.
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "rv-registry-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    Registry::setNoticeSink([this](const std::string& line) { notices_.push_back(line); });
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    Registry::setNoticeSink({});
+    fs::remove_all(folder_);
+  }
 
   std::string file() const { return (folder_ / "registry.ini").string(); }
 
-  std::string readFile() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string readFile() const { return readText(file()); }
 
   void writeFile(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
 
   fs::path folder_;
+  std::vector<std::string> notices_;
 };
 
 // Sets an environment variable for one scope, then puts the old value back.
@@ -252,7 +270,7 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
 }
 
 TEST_F(RegistryTest, DamagedLinesAreIgnoredAndTheRestIsRead) {
-  writeFile(
+  const std::string damaged =
       "\"Orphan\"=dword:00000001\n"  // before any section
       "[Software\\wenrik]\n"
       "\"Good\"=dword:0000f550\n"
@@ -270,7 +288,8 @@ TEST_F(RegistryTest, DamagedLinesAreIgnoredAndTheRestIsRead) {
       "[Software\\broken\n"
       "\"Lost\"=dword:00000001\n"
       "[Software\\wenrik]\n"
-      "\"Blob\"=binary:0A1b\n"s);
+      "\"Blob\"=binary:0A1b\n"s;
+  writeFile(damaged);
   Registry registry(file());
   std::uint32_t dword = 0;
   std::string text;
@@ -290,10 +309,219 @@ TEST_F(RegistryTest, DamagedLinesAreIgnoredAndTheRestIsRead) {
   EXPECT_FALSE(registry.queryBinary("Software\\wenrik", "Odd", &bytes));
   EXPECT_FALSE(registry.openKey("Software\\broken"));
 
-  // The next write keeps what could be read.
+  // A damaged value is there, in a form no query takes; each is reported
+  // once, however often it is asked for.
+  EXPECT_TRUE(registry.hasValue("Software\\wenrik", "TooLong"));
+  EXPECT_FALSE(registry.hasValue("Software\\wenrik", "Unquoted"));
+  EXPECT_FALSE(registry.queryDword("Software\\wenrik", "TooLong", &dword));
+  ASSERT_EQ(notices_.size(), 8u);
+  EXPECT_THAT(notices_[0], HasSubstr("\"TooLong\" under Software\\wenrik is not a dword value"));
+  EXPECT_THAT(notices_[0], HasSubstr(file()));
+
+  // The next write adds its line and keeps every other line as it was.
   ASSERT_TRUE(registry.setDword("Software\\wenrik", "Added", 5));
+  EXPECT_EQ(readFile(), damaged + "\"Added\"=dword:00000005\n");
   EXPECT_TRUE(registry.queryDword("Software\\wenrik", "Good", &dword));
   EXPECT_EQ(dword, 0xf550u);
+}
+
+TEST_F(RegistryTest, ChangesTouchOnlyTheirLinesAndKeepTheRest) {
+  const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  writeFile(kByteOrderMark +
+            "[Software\\wenrik]\r\n"
+            "; kept by hand\r\n"
+            "  \"SocketPort\"=dword:00001000\r\n"
+            "unknown line = 3\n"
+            "\"Old\"=string:\"x\"\n"
+            "\n"
+            "[Other]\n"
+            "\"Keep\"=binary:00\n"
+            "# not a comment this file knows");
+  Registry registry(file());
+  std::uint32_t port = 0;
+  ASSERT_TRUE(registry.queryDword("Software\\wenrik", "SocketPort", &port));  // past the mark
+  EXPECT_EQ(port, 0x1000u);
+
+  ASSERT_TRUE(registry.setDword("Software\\wenrik", "socketport", 62800));  // in its place
+  ASSERT_TRUE(registry.setString("Software\\wenrik", "New", "n"));  // after the key's last value
+  ASSERT_TRUE(registry.deleteValue("Software\\wenrik", "Old"));
+  ASSERT_TRUE(registry.createKey("Software\\wenrik\\Sub"));  // a new section at the end
+  EXPECT_EQ(readFile(), kByteOrderMark +
+                            "[Software\\wenrik]\r\n"
+                            "; kept by hand\r\n"
+                            "  \"SocketPort\"=dword:0000f550\r\n"
+                            "unknown line = 3\n"
+                            "\"New\"=string:\"n\"\n"
+                            "\n"
+                            "[Other]\n"
+                            "\"Keep\"=binary:00\n"
+                            "# not a comment this file knows\n"
+                            "\n"
+                            "[Software\\wenrik\\Sub]\n");
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
+TEST_F(RegistryTest, AValueNamedTwiceIsTheLastAndGoesWhole) {
+  writeFile(
+      "[Software\\wenrik]\n"
+      "\"A\"=dword:00000001\n"
+      "[Software\\wenrik]\n"
+      "\"a\"=dword:00000002\n");
+  Registry registry(file());
+  std::uint32_t value = 0;
+  ASSERT_TRUE(registry.queryDword("Software\\wenrik", "A", &value));
+  EXPECT_EQ(value, 2u);
+  ASSERT_TRUE(registry.setDword("Software\\wenrik", "A", 3));
+  EXPECT_EQ(readFile(),
+            "[Software\\wenrik]\n"
+            "\"A\"=dword:00000001\n"
+            "[Software\\wenrik]\n"
+            "\"a\"=dword:00000003\n");
+  // Deleted, no earlier line comes back in its place.
+  ASSERT_TRUE(registry.deleteValue("Software\\wenrik", "A"));
+  EXPECT_FALSE(registry.hasValue("Software\\wenrik", "A"));
+  EXPECT_EQ(readFile(), "[Software\\wenrik]\n[Software\\wenrik]\n");
+}
+
+TEST_F(RegistryTest, AChangeByAnotherProgramIsReadAgain) {
+  writeFile("[K]\n\"V\"=dword:00000001\n");
+  Registry registry(file());
+  std::uint32_t value = 0;
+  ASSERT_TRUE(registry.queryDword("K", "V", &value));
+  EXPECT_EQ(value, 1u);
+
+  // The same size, rewritten in place: the modification time tells.
+  struct stat before {};
+  ASSERT_EQ(::stat(file().c_str(), &before), 0);
+  writeFile("[K]\n\"V\"=dword:00000002\n");
+  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), later, 0), 0);
+  ASSERT_TRUE(registry.queryDword("K", "V", &value));
+  EXPECT_EQ(value, 2u);
+
+  writeFile("[K]\n\"V\"=dword:00000003\n\"W\"=dword:00000004\n");
+  EXPECT_TRUE(registry.queryDword("K", "W", &value));
+  fs::remove(file());
+  EXPECT_FALSE(registry.openKey("K"));
+}
+
+// Dotfiles kept elsewhere: the link stays, the file it names is updated.
+TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> links;  // from the settings path on, each naming the next
+    bool target_exists;
+  };
+  const fs::path dotfiles = folder_ / "dotfiles";
+  const std::string target = (dotfiles / "registry.ini").string();
+  const Case cases[] = {
+      {"absolute", {target}, true},
+      {"relative", {"dotfiles/registry.ini"}, true},
+      {"two links", {(folder_ / "middle").string(), "dotfiles/registry.ini"}, true},
+      {"to a file not yet made", {target}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dotfiles);
+    fs::remove(file());
+    fs::remove(folder_ / "middle");
+    fs::create_directory(dotfiles);
+    if (c.target_exists) {
+      std::ofstream(target) << "; mine\n[Software]\n";
+    }
+    std::string from = file();
+    for (const std::string& to : c.links) {
+      ASSERT_EQ(::symlink(to.c_str(), from.c_str()), 0);
+      from = to.front() == '/' ? to : (folder_ / to).string();
+    }
+
+    Registry registry(file());
+    ASSERT_TRUE(registry.createKey("Software\\wenrik"));
+    ASSERT_TRUE(registry.setDword("Software\\wenrik", "SocketPort", 62800));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()).string(), c.links.front());
+    std::uint32_t port = 0;
+    EXPECT_TRUE(Registry(target).queryDword("Software\\wenrik", "SocketPort", &port));
+    EXPECT_EQ(port, 62800u);
+    if (c.target_exists) {
+      EXPECT_EQ(readText(target).rfind("; mine\n[Software]\n", 0), 0u);
+    }
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
+  }
+}
+
+// What a non-regular file at the settings path must show: read as empty
+// settings without blocking, refused for every write, left as it was, and
+// told in one line.
+void expectReadAsEmptyAndLeftAlone(const std::string& path, mode_t type,
+                                   const std::vector<std::string>& notices) {
+  Registry registry(path);
+  EXPECT_FALSE(registry.openKey("Software"));
+  EXPECT_FALSE(registry.queryDword("Software\\wenrik", "SocketPort", nullptr));
+  EXPECT_FALSE(registry.createKey("Software\\wenrik"));
+  EXPECT_FALSE(registry.setDword("Software\\wenrik", "SocketPort", 62800));
+  EXPECT_FALSE(registry.deleteValue("Software\\wenrik", "SocketPort"));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & S_IFMT, type);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_THAT(notices[0], HasSubstr(path));
+  EXPECT_THAT(notices[0], HasSubstr("is not a regular file: running on defaults"));
+}
+
+TEST_F(RegistryTest, ADeviceAtThePathIsNeitherReadNorReplaced) {
+  // A private twin of /dev/null, where this user may make one.
+  if (::mknod(file().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+  }
+  expectReadAsEmptyAndLeftAlone(file(), S_IFCHR, notices_);
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_rdev, makedev(1, 3));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(RegistryTest, AFifoOrAFolderAtThePathIsNeitherReadNorReplaced) {
+  const std::string fifo = (folder_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  expectReadAsEmptyAndLeftAlone(fifo, S_IFIFO, notices_);
+
+  // Through a link too: the link and the FIFO stay.
+  notices_.clear();
+  ASSERT_EQ(::symlink(fifo.c_str(), file().c_str()), 0);
+  expectReadAsEmptyAndLeftAlone(file(), S_IFIFO, notices_);
+  EXPECT_TRUE(fs::is_symlink(file()));
+
+  notices_.clear();
+  const std::string folder = (folder_ / "folder").string();
+  fs::create_directory(folder);
+  expectReadAsEmptyAndLeftAlone(folder, S_IFDIR, notices_);
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3);
+}
+
+TEST_F(RegistryTest, AFileBeyondTheSizeLimitIsRefusedAndNoWriteCrossesIt) {
+  writeFile("[Software\\wenrik]\n\"V\"=dword:00000001\n");
+  ASSERT_EQ(::truncate(file().c_str(), Registry::kMaxFileSize + 1), 0);
+  Registry registry(file());
+  EXPECT_FALSE(registry.openKey("Software\\wenrik"));
+  EXPECT_FALSE(registry.setDword("Software\\wenrik", "V", 2));
+  EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize + 1);
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr("is larger than 16 MiB: running on defaults"));
+
+  // At the limit it is read; a write that would cross the limit is refused.
+  notices_.clear();
+  ASSERT_EQ(::truncate(file().c_str(), Registry::kMaxFileSize - 8), 0);
+  std::uint32_t value = 0;
+  EXPECT_TRUE(registry.queryDword("Software\\wenrik", "V", &value));
+  EXPECT_EQ(value, 1u);
+  EXPECT_FALSE(registry.setString("Software\\wenrik", "W", std::string(100, 'w')));
+  EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize - 8);
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr("is not written: it would grow beyond 16 MiB"));
 }
 
 TEST_F(RegistryTest, MissingFileIsAnEmptyRegistry) {

@@ -13,10 +13,17 @@ TEST(CalcLanguageTest, RegistryValueIsMappedToTheTwoLanguagesOnly) {
     CalcLanguage expected;
   };
   const Case cases[] = {
-      {std::nullopt, 1033, CalcLanguage::kEnglish}, {std::nullopt, 2052, CalcLanguage::kChinese},
-      {0u, 2052, CalcLanguage::kChinese},           {0u, 1033, CalcLanguage::kEnglish},
-      {2052u, 1033, CalcLanguage::kChinese},        {1033u, 2052, CalcLanguage::kEnglish},
-      {1041u, 2052, CalcLanguage::kEnglish},        {0x10804u, 2052, CalcLanguage::kEnglish},
+      {std::nullopt, 1033, CalcLanguage::kEnglish},
+      {std::nullopt, 2052, CalcLanguage::kChinese},
+      {0u, 2052, CalcLanguage::kChinese},
+      {0u, 1033, CalcLanguage::kEnglish},
+      {2052u, 1033, CalcLanguage::kChinese},
+      {1033u, 2052, CalcLanguage::kEnglish},
+      {1041u, 2052, CalcLanguage::kEnglish},
+      // Only the low 16 bits name the language; a sort order sits above them.
+      {0x10804u, 1033, CalcLanguage::kChinese},
+      {0x10409u, 2052, CalcLanguage::kEnglish},
+      {0x10000u, 2052, CalcLanguage::kEnglish},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_language(c.value, c.system_default), c.expected)

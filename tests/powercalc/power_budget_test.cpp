@@ -14,11 +14,10 @@ using power_budget::Verdicts;
 
 constexpr Verdict W = Verdict::kWithin;
 constexpr Verdict X = Verdict::kExceeded;
-constexpr Verdict U = Verdict::kUnknown;
 
 struct BudgetCase {
   std::string name;
-  std::optional<Supply> main;
+  Supply main;  // capacities the document does not give stay 0
   std::vector<std::optional<Supply>> rows;
   Verdicts expected;  // 5V/GND, 24V/GND, 24V/COM, power
 };
@@ -54,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Supply{500, 300, 400, 8000},
                    {module(200, 100, 150), kPowerModule, module(250, 150, 300)},
                    {W, W, W, W}},
+        // Only a negative 5 V figure marks a supply: a module that draws
+        // nothing at 5 V is a load on the main module like any other.
+        BudgetCase{"NothingAt5VIsALoadNotASupply",
+                   Supply{500, 300, 400, 8000},
+                   {module(450, 100, 100), module(0, 250, 350)},
+                   {W, X, X, X}},
         BudgetCase{"PowerModuleLoadsOnlyItsOwnSegment",
                    Supply{500, 300, 400, 8000},
                    {module(400, 200, 300), kPowerModule, module(700, 550, 450)},
@@ -70,14 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                    Supply{500, 300, 400, 8000},
                    {std::nullopt, module(100, 0, 0), std::nullopt, module(100, 0, 0)},
                    {W, W, W, W}},
-        BudgetCase{"UnknownMainCapacityIsNotWithin",
-                   std::nullopt,
-                   {module(100, 0, 0)},
-                   {U, U, U, U}},
-        BudgetCase{"UnknownMainStillShowsALaterExcess",
-                   std::nullopt,
-                   {kPowerModule, module(900, 0, 0)},
-                   {X, U, U, U}},
+        // A main module the document gives no capacities for: no limit.
+        BudgetCase{"UnknownMainCapacityIsNoLimit", Supply{}, {module(100, 0, 0)}, {W, W, W, W}},
+        // A later power module starts its own segment: 900 > 800 mA there.
+        BudgetCase{"UnknownMainThenAPowerModuleChecksItsSegment",
+                   Supply{},
+                   {module(5000, 5000, 5000), kPowerModule, module(900, 100, 100)},
+                   {X, W, W, W}},
         BudgetCase{"HugeFiguresDoNotOverflow",
                    Supply{2147483647, 2147483647, 2147483647, 2147483647},
                    {module(2147483647, 2147483647, 1), module(2147483647, 0, 0)},

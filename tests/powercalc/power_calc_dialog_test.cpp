@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -93,13 +94,41 @@ TEST_F(PowerCalcDialogTest, RowsAreFilledFromTheDocumentAndChecked) {
             (Verdicts{Verdict::kWithin, Verdict::kExceeded, Verdict::kWithin, Verdict::kExceeded}));
 }
 
-TEST_F(PowerCalcDialogTest, AnUnknownModuleClearsItsRowsFigures) {
+TEST_F(PowerCalcDialogTest, AnUnknownModuleLeavesItsRowsFiguresAndCountsAsNone) {
   auto dialog = openEnglish();
-  chooseMain(*dialog, "1410QXA");
-  dialog->setModule(0, "02DA");
+  chooseMain(*dialog, "1410QXA");  // 500 / 300 / 400 mA, 8000 mW
+  for (int address = 0; address < 4; ++address) dialog->setModule(address, "02DA");
+  const QStringList figures = row(*dialog, 0).mid(1);
+  ASSERT_EQ(figures, (QStringList{"60", "80", "0", "Passive"}));
+  ASSERT_EQ(dialog->verdicts()[1], Verdict::kExceeded);  // 4 x 80 > 300
+
+  // Three loads remain: 180 <= 500, 240 <= 300, 5 x 180 + 24 x 240 = 6660 mW.
   dialog->setModule(0, "NO-SUCH-MODULE");
-  EXPECT_EQ(row(*dialog, 0), (QStringList{"NO-SUCH-MODULE", "", "", "", ""}));
+  EXPECT_EQ(row(*dialog, 0), QStringList{"NO-SUCH-MODULE"} + figures);
   EXPECT_EQ(dialog->verdicts(), kAllWithin);
+}
+
+// A document whose main module lacks its capacities: they count as 0, no
+// limit, and a power module behind it checks its own segment as usual.
+TEST_F(PowerCalcDialogTest, AMainModuleWithoutCapacitiesHasNoLimit) {
+  constexpr char kDocument[] = R"(<?xml version="1.0" encoding="gb2312"?>
+<Modules><RV30-Series>
+  <MainModule><PRE_NOFIGURES/></MainModule>
+  <ExtendModule>
+    <PRE_LOAD><GND_5V>5000</GND_5V><GND_24V>5000</GND_24V><COM_24V>5000</COM_24V></PRE_LOAD>
+    <PRE_PS><GND_5V>-800</GND_5V><GND_24V>-600</GND_24V><COM_24V>-500</COM_24V></PRE_PS>
+    <PRE_SMALL><GND_5V>900</GND_5V><GND_24V>100</GND_24V><COM_24V>100</COM_24V></PRE_SMALL>
+  </ExtendModule>
+</RV30-Series></Modules>)";
+  auto dialog = open(CalcLanguage::kEnglish, kDocument);
+  chooseMain(*dialog, "NOFIGURES");
+  dialog->setModule(0, "LOAD");
+  EXPECT_EQ(dialog->verdicts(), kAllWithin);
+  // Behind the power module: 900 > 800 mA at 5 V, the rest within.
+  dialog->setModule(1, "PS");
+  dialog->setModule(2, "SMALL");
+  EXPECT_EQ(dialog->verdicts(),
+            (Verdicts{Verdict::kExceeded, Verdict::kWithin, Verdict::kWithin, Verdict::kWithin}));
 }
 
 TEST_F(PowerCalcDialogTest, DeleteEmptiesTheRowOnlyInTheModuleColumn) {
@@ -187,18 +216,6 @@ TEST_F(PowerCalcDialogTest, BothLanguagesHaveTheirTexts) {
   EXPECT_TRUE(chinese->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog_2052.png"));
 }
 
-// Every header text of the grid fits its column, in both languages.
-TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
-  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
-    auto dialog = open(language, power_document(language));
-    const QHeaderView* header = dialog->grid()->horizontalHeader();
-    for (int column = 0; column < PowerCalcDialog::kColumns; ++column) {
-      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
-          << dialog->grid()->horizontalHeaderItem(column)->text().toStdString();
-    }
-  }
-}
-
 TEST_F(PowerCalcDialogTest, WritesAScreenshotWithOneQuantityExceeded) {
   auto dialog = openEnglish();
   chooseMain(*dialog, "1410QXA");
@@ -211,6 +228,67 @@ TEST_F(PowerCalcDialogTest, WritesAScreenshotWithOneQuantityExceeded) {
             (Verdicts{Verdict::kWithin, Verdict::kWithin, Verdict::kWithin, Verdict::kExceeded}));
   QDir().mkpath(RV_SCREENSHOT_DIR);
   EXPECT_TRUE(dialog->grab().save(RV_SCREENSHOT_DIR "/power_calc_dialog.png"));
+}
+
+// Enter on a grid cell starts an edit (in the module column) or does
+// nothing; Enter in the editor ends the edit. Neither ends the program:
+// only Escape, the Close button and the close box do.
+TEST_F(PowerCalcDialogTest, EnterOnAGridCellLeavesTheDialogOpen) {
+  auto dialog = openEnglish();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  QTableWidget* grid = dialog->grid();
+  grid->setFocus();
+
+  grid->setCurrentCell(3, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+
+  grid->setCurrentCell(3, PowerCalcDialog::kModuleColumn);
+  QTest::keyClick(grid, Qt::Key_Enter);
+  EXPECT_TRUE(dialog->isVisible());
+  QWidget* editor = grid->indexWidget(grid->currentIndex());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->indexWidget(grid->currentIndex()) == nullptr; }));
+  EXPECT_TRUE(dialog->isVisible());
+
+  QTest::keyClick(grid, Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+// Every header text of the grid fits its column whole, with room on both
+// sides and beside the others, in both languages, with all 32 addresses in
+// use and the scroll bar shown; screenshots of both.
+TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
+  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
+    auto dialog = open(language, power_document(language));
+    chooseMain(*dialog, "1410QXA");
+    for (int address = 0; address < PowerCalcDialog::kAddresses; ++address) {
+      dialog->setModule(address, address % 8 == 7 ? "PS24" : "0808QXA");
+    }
+    QCoreApplication::processEvents();
+    QTableWidget* grid = dialog->grid();
+    grid->setCurrentCell(0, PowerCalcDialog::kActiveColumn);
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    const QHeaderView* header = grid->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const char* name = language == CalcLanguage::kChinese ? "2052" : "1033";
+    for (int column = 0; column < PowerCalcDialog::kColumns; ++column) {
+      const QString text = grid->horizontalHeaderItem(column)->text();
+      const int left = header->sectionViewportPosition(column);
+      const int right = left + header->sectionSize(column);
+      // The text with room on both sides, inside the visible part.
+      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(text) + 10)
+          << name << " " << text.toStdString();
+      EXPECT_GE(left, 0) << name << " " << text.toStdString();
+      EXPECT_LE(right, grid->viewport()->width()) << name << " " << text.toStdString();
+    }
+    QDir().mkpath(RV_SCREENSHOT_DIR);
+    EXPECT_TRUE(dialog->grab().save(
+        QStringLiteral(RV_SCREENSHOT_DIR "/power_calc_full_grid_%1.png").arg(QLatin1String(name))));
+  }
 }
 
 }  // namespace

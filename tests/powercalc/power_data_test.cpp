@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "power_documents.h"
 
 namespace {
@@ -120,6 +122,75 @@ TEST(PowerDataTest, CarriedDocumentsAgreeInBothLanguages) {
       }
     }
   }
+}
+
+// Everything a query object answers about a document, in one value, so that
+// two documents can be compared whole.
+std::vector<std::string> answers(const char* text) {
+  Query query = make(text);
+  if (!query) return {"no query object"};
+  std::vector<std::string> out;
+  std::vector<std::string> series;
+  query->GetSeriesNames(&series);
+  for (const std::string& name : series) {
+    out.push_back("series " + name);
+    std::vector<std::string> mains;
+    query->GetMainModuleNames(name, &mains);
+    std::string list;
+    query->GetExtendModuleList(name, &list);
+    std::vector<std::pair<bool, std::string>> modules;
+    for (const std::string& main : mains) modules.emplace_back(true, main);
+    for (std::size_t at = 0; at < list.size();) {
+      const std::size_t bar = std::min(list.find('|', at), list.size());
+      modules.emplace_back(false, list.substr(at, bar - at));
+      at = bar + 1;
+    }
+    for (const auto& [is_main, module] : modules) {
+      int g5 = 0, g24 = 0, c24 = 0, power = 0;
+      const bool known = query->GetModuleSupply(is_main, name, module, &g5, &g24, &c24, &power);
+      out.push_back((is_main ? "main " : "extension ") + module + (known ? "" : " unknown") + " " +
+                    std::to_string(g5) + " " + std::to_string(g24) + " " + std::to_string(c24) +
+                    " " + std::to_string(power));
+    }
+  }
+  return out;
+}
+
+TEST(PowerDataTest, ADocumentReadsTheSameInEveryEncoding) {
+  const std::optional<std::string> small_gb2312 = platform::xmlDocumentIn(kSmallDocument, "gb2312");
+  ASSERT_TRUE(small_gb2312);
+  // The series with the Chinese suffix loses it in either form.
+  EXPECT_EQ(answers(small_gb2312->c_str()), answers(kSmallDocument));
+  EXPECT_EQ(answers(small_gb2312->c_str()).at(6), "series RV50");
+
+  // The carried documents are stored as gb2312, as they declare.
+  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
+    const char* carried = power_document(language);
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(platform::declaredXmlEncoding(carried), "gb2312");
+    const std::optional<std::string> utf8 = platform::xmlDocumentAsUtf8(carried);
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(answers(utf8->c_str()), answers(carried));
+  }
+  const std::string chinese = power_document(CalcLanguage::kChinese);
+  EXPECT_NE(chinese.find("RV30\xCF\xB5\xC1\xD0>"), std::string::npos);  // "RV30系列" in gb2312
+
+  // A name outside ASCII in iso-8859-1 and in UTF-8.
+  const std::string latin =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Modules><RV30-Series><MainModule>"
+      "<PRE_M\xC3\x84><GND_5V>1</GND_5V><GND_24V>2</GND_24V><COM_24V>3</COM_24V>"
+      "<Power>4</Power></PRE_M\xC3\x84></MainModule><ExtendModule/></RV30-Series></Modules>";
+  const std::optional<std::string> latin1 = platform::xmlDocumentIn(latin, "iso-8859-1");
+  ASSERT_TRUE(latin1);
+  EXPECT_EQ(answers(latin1->c_str()), answers(latin.c_str()));
+  EXPECT_EQ(answers(latin1->c_str()).at(1), "main M\xC3\x84 1 2 3 4");
+}
+
+TEST(PowerDataTest, ADocumentThatIsNotWhatItDeclaresGivesNoQueryObject) {
+  // "系列" in UTF-8 bytes is no gb2312 text.
+  const std::string text = std::string(kSmallDocument).replace(30, 5, "gb2312");
+  ASSERT_EQ(platform::declaredXmlEncoding(text), "gb2312");
+  EXPECT_FALSE(make(text.c_str()));
 }
 
 }  // namespace

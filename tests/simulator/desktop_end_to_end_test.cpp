@@ -35,6 +35,7 @@
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "main_module.h"
+#include "platform/multimedia_timer.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
@@ -95,9 +96,7 @@ class DesktopEndToEndTest : public testing::Test {
       return dialog.result();
     });
   }
-  ~DesktopEndToEndTest() override {
-    installDialogRunner(previous_runner_);
-  }
+  ~DesktopEndToEndTest() override { installDialogRunner(previous_runner_); }
 
   // One exchange of the programming tool, made on a thread of its own: the
   // link's socket notifications and the engine's messages need this
@@ -131,6 +130,8 @@ TEST_F(DesktopEndToEndTest, DownloadedProgramFollowsTheSwitchOnThePictureTheLink
   auto app = std::make_unique<CSimulatorApp>();
   ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
   CMainFrame& frame = *app->mainFrame();
+  // The link opens once the window has painted the new simulation.
+  waitUntil([&] { return !app->lifecycle()->linkEndpoint().empty(); }, kPatienceMs);
   const std::uint16_t port = portOf(app->lifecycle()->linkEndpoint());
   ASSERT_NE(port, 0) << "the simulation does not listen";
   ToolClient tool(port);
@@ -187,8 +188,12 @@ TEST_F(DesktopEndToEndTest, DownloadedProgramFollowsTheSwitchOnThePictureTheLink
   since_click.start();
   QTest::mouseClick(x0, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return module.core().outputs.at(0) != 0; }, kPatienceMs));
-  // T0 counted at least two of its 100 ms ticks before Y0 came on.
-  EXPECT_GE(since_click.elapsed(), 200);
+  // T0 counted at least two of its 100 ms ticks before Y0 came on: 200 ms
+  // of the controller's clock. That clock may lag the wall clock by up to
+  // kMaxBehind ticks while the machine is busy and then catch up, so the
+  // wall time since the click can be that much shorter.
+  EXPECT_GE(since_click.elapsed(),
+            200 - static_cast<qint64>(platform::MultimediaTimer::kMaxBehind));
   EXPECT_EQ(module.core().inputs.at(0), 1);
 
   // The Y0 lamp is lit in the picture.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include "add_element_dialog.h"
@@ -155,6 +156,25 @@ TEST_F(ScaleDialogTest, StartsInsideTheRangeAndWrapsAtItsEnds) {
   EXPECT_EQ(dialog.edit()->text(), "39");
   QTest::keyClick(dialog.edit(), 'x');
   EXPECT_EQ(dialog.edit()->text(), "39");
+}
+
+// The up-down arrows stand against the edit box's right edge, as tall as
+// the box, one above the other; a screenshot shows the dialog.
+TEST_F(ScaleDialogTest, ArrowsStandAgainstTheEditBoxAtItsHeight) {
+  CScaleDlg dialog(5);
+  dialog.show();
+  QCoreApplication::processEvents();
+  const QRect edit = dialog.edit()->geometry();
+  const QRect up(dialog.upButton()->mapTo(&dialog, QPoint(0, 0)), dialog.upButton()->size());
+  const QRect down(dialog.downButton()->mapTo(&dialog, QPoint(0, 0)), dialog.downButton()->size());
+  EXPECT_EQ(up.left(), edit.right() + 1);
+  EXPECT_EQ(down.left(), edit.right() + 1);
+  EXPECT_EQ(up.top(), edit.top());
+  EXPECT_EQ(down.top(), up.bottom() + 1);
+  EXPECT_EQ(down.bottom(), edit.bottom());
+  EXPECT_LE(up.width(), edit.height());
+  QDir().mkpath(RV_SCREENSHOT_DIR);
+  EXPECT_TRUE(dialog.grab().save(RV_SCREENSHOT_DIR "/scale_dialog.png"));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(HandoverUnderDialogTest, NewSimulationWaitsUntilTheViewsDialogOrMenuClose
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(lifecycle.loadProject(path));
     messages_.answers.clear();
-    std::future<std::optional<std::uint32_t>> answer;
+    std::future<HandOverResult> answer;
     bool waited = false;
     QTimer::singleShot(50, [&] {
       QWidget* open = QApplication::activeModalWidget();
@@ -100,7 +100,9 @@ TEST_F(HandoverUnderDialogTest, NewSimulationWaitsUntilTheViewsDialogOrMenuClose
     c.open();
     EXPECT_TRUE(waited);
     ASSERT_TRUE(waitUntil([&] { return answer.wait_for(0ms) == std::future_status::ready; }));
-    EXPECT_EQ(answer.get(), 0u);
+    const HandOverResult result = answer.get();
+    EXPECT_EQ(result.outcome, HandOverResult::Outcome::kAnswered);
+    EXPECT_EQ(result.answer, 0u);
     // The saved project was saved on its way out, and the new one runs.
     EXPECT_EQ(lifecycle.model(), "1006QXA");
     EXPECT_EQ(lifecycle.projectPath(), "");

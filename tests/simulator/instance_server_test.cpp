@@ -9,12 +9,13 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QElapsedTimer>
 #include <atomic>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,20 +30,46 @@ class InstanceServerTest : public testing::Test {
   }
   ~InstanceServerTest() override { std::filesystem::remove_all(folder_); }
 
+  using Answer = std::future<HandOverResult>;
+
+  // The later start's hand-over, on a thread of its own; `begun` is set as
+  // it begins.
+  Answer startHandOver(std::optional<instance::Request> request,
+                       std::chrono::milliseconds patience = 3s,
+                       std::atomic<bool>* begun = nullptr) {
+    return std::async(std::launch::async, [this, request, patience, begun] {
+      if (begun) *begun = true;
+      return handOver(folder_, request, patience);
+    });
+  }
+
   // Serves this thread's events until the hand-over on the other thread ends.
-  std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
-                                              std::chrono::milliseconds patience = 3s) {
-    auto answer =
-        std::async(std::launch::async, [&] { return handOver(folder_, request, patience); });
+  static HandOverResult served(Answer answer) {
     while (answer.wait_for(1ms) != std::future_status::ready) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return answer.get();
   }
 
+  HandOverResult handOverResult(std::optional<instance::Request> request,
+                                std::chrono::milliseconds patience = 3s) {
+    return served(startHandOver(std::move(request), patience));
+  }
+
+  // The answer of a hand-over, or nullopt when it got none.
+  static std::optional<std::uint32_t> answerOf(const HandOverResult& result) {
+    if (result.outcome != HandOverResult::Outcome::kAnswered) return std::nullopt;
+    return result.answer;
+  }
+  std::optional<std::uint32_t> handOverServed(std::optional<instance::Request> request,
+                                              std::chrono::milliseconds patience = 3s) {
+    return answerOf(handOverResult(std::move(request), patience));
+  }
+
   std::string folder_;
   std::vector<instance::Request> handled_;
   int activated_ = 0;
+  bool busy_ = false;
   InstanceServer first_{[this](const instance::Request& request) {
                           handled_.push_back(request);
                           return request.code == instance::kNewSimulation &&
@@ -50,7 +77,7 @@ class InstanceServerTest : public testing::Test {
                                      ? instance::kRefused
                                      : 0u;
                         },
-                        [this] { ++activated_; }};
+                        [this] { ++activated_; }, [this] { return busy_; }};
 };
 
 TEST_F(InstanceServerTest, SecondStartHandsItsRequestToTheFirst) {
@@ -77,17 +104,56 @@ TEST_F(InstanceServerTest, SecondStartHandsItsRequestToTheFirst) {
 }
 
 TEST_F(InstanceServerTest, HandOverWaitsForAFirstSimulatorStillStarting) {
-  // The first simulator starts listening only 300 ms after the second one
-  // tried to reach it.
-  QTimer::singleShot(300,
-                     [this] { ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst); });
-  EXPECT_EQ(handOverServed(instance::Request{instance::kNewSimulation, "RV30 2416QXA"}), 0u);
+  std::atomic<bool> begun{false};
+  Answer answer =
+      startHandOver(instance::Request{instance::kNewSimulation, "RV30 2416QXA"}, 3s, &begun);
+  // The first simulator starts listening 300 ms after the second one began
+  // to reach it; the second one must still be trying then.
+  while (!begun) std::this_thread::yield();
+  QElapsedTimer starting;
+  starting.start();
+  while (starting.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(answer.wait_for(0ms), std::future_status::timeout)
+      << "the hand-over ended before the first simulator listened";
+  ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst);
+
+  EXPECT_EQ(answerOf(served(std::move(answer))), 0u);
   ASSERT_EQ(handled_.size(), 1u);
+  EXPECT_EQ(handled_[0].text, "RV30 2416QXA");
 }
 
 TEST_F(InstanceServerTest, NobodyListeningEndsTheHandOverAfterItsPatience) {
   EXPECT_EQ(handOverServed(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms),
             std::nullopt);
+}
+
+TEST_F(InstanceServerTest, ALaterStartGivesUpOnABusyFirstAndItsRequestIsDropped) {
+  ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst);
+  // Busy (a project closing, a question open): the request waits, and the
+  // later start gives up after its patience.
+  busy_ = true;
+  const HandOverResult result =
+      handOverResult(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms);
+  EXPECT_EQ(result.outcome, HandOverResult::Outcome::kBusy);
+  // Its user was told; the request is not carried out behind their back.
+  busy_ = false;
+  QElapsedTimer served;
+  served.start();
+  while (served.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(handled_.empty());
+  // The next one is handled as usual.
+  EXPECT_EQ(handOverServed(instance::Request{instance::kOpenProject, "/y.smp"}), 0u);
+  ASSERT_EQ(handled_.size(), 1u);
+  EXPECT_EQ(handled_[0].text, "/y.smp");
+}
+
+TEST_F(InstanceServerTest, AFirstThatCannotListenLetsTheLockGo) {
+  // A socket path longer than a local socket's name can be.
+  const std::string deep = folder_ + "/" + std::string(120, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(deep));
+  EXPECT_EQ(first_.start(deep), InstanceServer::Start::kFailed);
+  instance::Lock later;
+  EXPECT_TRUE(later.tryAcquire(deep));
 }
 
 }  // namespace

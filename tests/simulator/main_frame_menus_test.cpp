@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
 #include <memory>
 #include <string>
@@ -124,6 +126,19 @@ TEST_F(MainFrameMenusTest, RecentFileMenuFollowsTheListAfterAFailedEntry) {
   };
   ASSERT_EQ(entry(0), "&1 " + gone);
   ASSERT_EQ(entry(1), "&2 " + kept);
+  // The entries stand in the File menu itself, numbered, in place of the
+  // placeholder "最近文件".
+  QMenu* file = frame.menuBar()->actions().front()->menu();
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->actions().contains(frame.action(cmd::kRecentFirst)));
+  const auto placeholder = [&]() -> QAction* {
+    for (QAction* item : file->actions()) {
+      if (item->text() == QString::fromUtf8("最近文件")) return item;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(placeholder(), nullptr);
+  EXPECT_FALSE(placeholder()->isVisible());
 
   frame.action(cmd::kRecentFirst)->trigger();
   EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
@@ -132,6 +147,12 @@ TEST_F(MainFrameMenusTest, RecentFileMenuFollowsTheListAfterAFailedEntry) {
   // first entry opens.
   EXPECT_EQ(entry(0), "&1 " + kept);
   EXPECT_EQ(entry(1), "(hidden)");
+
+  // No entry left: the placeholder stands there, disabled.
+  frame.action(cmd::kRecentFirst)->trigger();
+  EXPECT_EQ(entry(0), "(hidden)");
+  EXPECT_TRUE(placeholder()->isVisible());
+  EXPECT_FALSE(placeholder()->isEnabled());
 }
 
 TEST_F(MainFrameMenusTest, EitherViewsCloseBoxEndsTheProjectTheWindowMenuOnlyTheView) {

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,12 +15,16 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -280,7 +286,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   });
   ASSERT_TRUE(waitUntil(
       [&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
-  EXPECT_EQ(answer.get(), 0u);
+  EXPECT_EQ(answer.get().answer, 0u);
   EXPECT_EQ(first->lifecycle()->series(), "RV30");
   EXPECT_EQ(first->lifecycle()->model(), "2416QXA");
 
@@ -291,7 +297,7 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   });
   ASSERT_TRUE(waitUntil(
       [&] { return refused.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
-  EXPECT_EQ(refused.get(), 1u);
+  EXPECT_EQ(refused.get().answer, 1u);
   EXPECT_THAT(messages_.ids(), ElementsAre(61451u));
   EXPECT_TRUE(first->lifecycle()->isProjectOpen());
 
@@ -307,14 +313,79 @@ TEST_F(MainFrameTest, SecondStartHandsItsCommandLineToTheFirst) {
   ASSERT_TRUE(waitUntil([&] {
     return replaced.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
   }));
-  EXPECT_EQ(replaced.get(), 0u);
+  EXPECT_EQ(replaced.get().answer, 0u);
   EXPECT_EQ(first->lifecycle()->model(), "1006QXA");
 
   // A later start finds the first one running.
   auto second = makeApp();
   EXPECT_TRUE(std::async(std::launch::async, [&] {
-                return handOver(scratch_.path(), std::nullopt, std::chrono::seconds(5)).has_value();
+                return handOver(scratch_.path(), std::nullopt, std::chrono::seconds(5)).outcome ==
+                       HandOverResult::Outcome::kAnswered;
               }).get());
+}
+
+TEST_F(MainFrameTest, ALaterStartThatGetsNoAnswerSaysWhyItEnds) {
+  // The first simulator does not serve while the later start waits here, as
+  // when its user has a question still to answer.
+  auto first = makeApp();
+  first->setShowWindow(false);
+  ASSERT_TRUE(first->InitInstance({"?rv30", "2416qxa"}));
+  auto later = makeApp();
+  later->setHandOverPatience(std::chrono::milliseconds(300));
+  EXPECT_FALSE(later->InitInstance({"?rv30", "1006qxa"}));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61500u));
+  later.reset();
+  // The request, read once the first serves again, is dropped: its later
+  // start has told its user and gone.
+  waitUntil([] { return false; }, 300);
+  EXPECT_EQ(first->lifecycle()->model(), "2416QXA");
+  first.reset();
+
+  // A lock held by a simulator that does not listen: no hand-over, and the
+  // later start says so.
+  instance::Lock held;
+  ASSERT_TRUE(held.tryAcquire(scratch_.path()));
+  messages_.shown.clear();
+  auto another = makeApp();
+  another->setHandOverPatience(std::chrono::milliseconds(300));
+  EXPECT_FALSE(another->InitInstance({}));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61501u));
+}
+
+TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
+  const std::string read_only = scratch_.file("read-only.smp");
+  std::ofstream(read_only) << "project";
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  if (::access(read_only.c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "a read-only file can be written here (the tests run as root)";
+  }
+  // The user picks the read-only file (and confirms overwriting it), is
+  // told why it is refused, and cancels the dialog shown again.
+  int dialogs = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* confirm = qobject_cast<QMessageBox*>(modal)) {
+      confirm->button(QMessageBox::Yes)->click();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      if (++dialogs == 1) {
+        dialog->selectFile(QString::fromStdString(read_only));
+        // As its Save button, from the loop: the confirmation it asks for
+        // runs a loop of its own, which this timer has to answer too.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      } else {
+        dialog->reject();
+      }
+    }
+  });
+  answer.start(20);
+  FileDialogPrompt prompt(nullptr);
+  std::string path;
+  EXPECT_FALSE(prompt.promptProjectPath(false, path));
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_THAT(messages_.ids(), ElementsAre(61499u));
+  EXPECT_EQ(messages_.shown.at(0).text,
+            "文件：" + read_only + "是只读的，不能覆盖，请另选一个文件");
 }
 
 TEST_F(MainFrameTest, ScreenshotOfANewRv30SimulationInRun) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "module_artwork.h"
 #include "module_picture.h"
 #include "module_test_support.h"
+#include "paint_pacer.h"
 
 namespace picture_test {
 namespace {
@@ -480,27 +482,41 @@ TEST_F(MainModuleTest, OnAHostingViewSwitchesGoThroughTheView) {
   EXPECT_EQ(view.flash_starts, 1);
 }
 
-// A 1 ms scan asks for repaints; Qt merges them into one paint.
-TEST_F(MainModuleTest, ScansQueueAtMostOneRepaint) {
+// Scans that change the picture every time, with the loop served between
+// them as the engine's messages are: the picture is painted again and
+// again, but never more often than once per pacing interval, so painting
+// cannot hold up the engine. A scan that changes nothing asks for nothing.
+TEST_F(MainModuleTest, ScansArePaintedAtMostOncePerInterval) {
   auto module = make("RV50", "4040QXA");
   QCoreApplication::processEvents();
   const int before = module->picture()->paintCount();
+  const auto paints = [&] { return module->picture()->paintCount() - before; };
   stInputData in;
   in.x.assign(40, 0);
   stOutputData out;
   out.y.assign(40, 0);
-  for (int scan = 0; scan < 1000; ++scan) {
+  constexpr int kStretchMs = 300;
+  QElapsedTimer stretch;
+  stretch.start();
+  for (int scan = 0; stretch.elapsed() < kStretchMs; ++scan) {
     module->CopyInputs(&in, 1);
     out.y[scan % 40] ^= 1;
     out.indicator = static_cast<std::uint8_t>(scan % 2);
     module->CopyOutputs(&out);
+    QCoreApplication::processEvents();
   }
+  const qint64 elapsed = stretch.elapsed();
+  const int interval = static_cast<int>(PaintPacer::kMinInterval.count());
+  EXPECT_LE(paints(), elapsed / interval + 2);
+  EXPECT_GE(paints(), 3);
+
+  // The last change is painted once its interval ends; then nothing more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !module->picture()->repaintDue(); }, 1000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(module->picture()->paintCount() - before, 1);
-  // A scan that changes nothing asks for nothing.
+  const int settled = paints();
   module->CopyOutputs(&out);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(module->picture()->paintCount() - before, 1);
+  QTest::qWait(2 * interval);
+  EXPECT_EQ(paints(), settled);
 }
 
 TEST_F(MainModuleTest, TheInputImageIsFilledOnlyAsFarAsItReaches) {

@@ -58,7 +58,38 @@ class ModuleScreenshot : public PictureFixture {
     const QString folder = QStringLiteral(RV_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(file)));
+    expectLampsAsSet(image, main, io);
     return image;
+  }
+
+  // The whole picture shows what was set: every third input and every
+  // second output of the main module lit, and RUN; inputs 1 and 4 of the
+  // extension module.
+  void expectLampsAsSet(const QImage& image, const CMainModule& main, const CExtendModule& io) {
+    const auto shown = [&](const CPlcModule& module, const ModuleRect& r) {
+      const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      return image.pixelColor(module.picture()->mapTo(&view_, middle));
+    };
+    const QColor on = QColor::fromRgb(MainModuleState::kLampOn);
+    const QColor off = QColor::fromRgb(MainModuleState::kIoLampOff);
+    const ModuleRect main_lamps = main.lampRect();
+    for (const LampSpot& lamp : main.core().inputLamps(main_lamps)) {
+      EXPECT_EQ(shown(main, lamp.lamp), lamp.point % 3 == 0 ? on : off) << "X" << lamp.point;
+    }
+    for (const LampSpot& lamp : main.core().outputLamps(main_lamps)) {
+      EXPECT_EQ(shown(main, lamp.lamp), lamp.point % 2 == 0 ? on : off) << "Y" << lamp.point;
+    }
+    EXPECT_EQ(shown(main, main.core().statusLamps(main_lamps).at(0).lamp), on) << "RUN";
+    int input_lamps = 0;
+    for (const auto& column : io.core().lampColumns(io.lampRect())) {
+      if (!column.inputs) continue;
+      for (const LampSpot& lamp : column.lamps) {
+        ++input_lamps;
+        EXPECT_EQ(shown(io, lamp.lamp), lamp.point == 1 || lamp.point == 4 ? on : off)
+            << "extension input " << lamp.point;
+      }
+    }
+    EXPECT_EQ(input_lamps, io.core().inputCount());
   }
 };
 

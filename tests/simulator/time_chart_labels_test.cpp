@@ -7,13 +7,17 @@
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/message_service.h"
 #include "core/string_table.h"
+#include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
 #include "scale_dialog.h"
 #include "time_chart_view.h"
@@ -212,6 +216,66 @@ TEST_F(TimeChartLabelsTest, TimeBarCoversTheRecordingAtTheScale) {
     EXPECT_EQ(view_.timeBar()->value(), c.maximum) << what;
     EXPECT_EQ(view_.timeOffset(), 0) << what;  // the newest at the right
   }
+}
+
+// The axis font is the condensed face, inside the glyph widths that the
+// axis' geometry keeps labels apart by.
+TEST(TimeChartAxisTest, TheAxisFontStaysInsideTheGeometrysBounds) {
+  const QFont font = CTimeChartView::axisFont();
+  // Without the narrow face Qt falls back to a wider one (fonts-dejavu-extra).
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans Condensed"));
+  const time_chart::AxisGlyphs bounds;
+  const time_chart::AxisGlyphs measured = CTimeChartView::axisGlyphs(font);
+  EXPECT_LE(measured.digit, bounds.digit);
+  EXPECT_LE(measured.minus, bounds.minus);
+  const QFontMetricsF metrics(font);
+  for (int value : {0, -5, -40, -1080, -3960, -4000}) {
+    EXPECT_LE(metrics.horizontalAdvance(QString::number(value)), time_chart::axis_text_width(value))
+        << value;
+  }
+}
+
+// Four-digit times at scale 40, scrolled back to the oldest samples: the
+// labels stand apart; a screenshot shows them.
+TEST(TimeChartAxisTest, FourDigitTimesAtScale40StandApart) {
+  RecordingMessageService messages;
+  ScopedMessageService scoped(messages);
+  TimeChartModel model = relays(4);
+  CTimeChartView view(model);
+  view.resize(900, 300);
+  view.show();
+  view.action(CTimeChartView::kSampling)->trigger();
+  std::vector<SampleRecord> records(4);
+  for (std::uint32_t scan = 0; scan < SampleBuffer::kLength; ++scan) {
+    std::vector<SampleRecord*> list;
+    for (std::uint32_t n = 0; n < records.size(); ++n) {
+      records[n] = {kM | n, (scan / (40u << n)) & 1u};
+      list.push_back(&records[n]);
+    }
+    view.TakeSamples(list);
+  }
+  view.action(CTimeChartView::kSampling)->trigger();
+  const DialogRunner previous = installDialogRunner([](QDialog& dialog) {
+    auto* scale = dynamic_cast<CScaleDlg*>(&dialog);
+    if (scale == nullptr) return int(QDialog::Rejected);
+    scale->edit()->setText("40");
+    scale->onOk();
+    return dialog.result();
+  });
+  view.action(CTimeChartView::kDisplayScale)->trigger();
+  installDialogRunner(previous);
+  ASSERT_EQ(model.scale(), 40);
+  view.timeBar()->setValue(0);  // the oldest samples
+  QCoreApplication::processEvents();
+
+  const std::vector<time_chart::AxisLabel> labels =
+      time_chart::axis_labels(view.plot()->width(), view.timeOffset(), model.scale(),
+                              CTimeChartView::axisGlyphs(view.axisFont()));
+  ASSERT_GE(labels.size(), 10u);
+  EXPECT_LE(labels.front().value, -1000);
+  EXPECT_LE(labels.back().value, -3900);
+  std::filesystem::create_directories(RV_SCREENSHOT_DIR);
+  EXPECT_TRUE(view.grab().save(RV_SCREENSHOT_DIR "/time_chart_axis_scale40.png"));
 }
 
 }  // namespace

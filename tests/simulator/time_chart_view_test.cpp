@@ -33,6 +33,7 @@
 #include "main_frame.h"
 #include "main_module.h"
 #include "module_test_support.h"
+#include "paint_pacer.h"
 #include "program_rig.h"
 #include "simulator_app.h"
 #include "ucode_builder.h"
@@ -278,6 +279,54 @@ TEST_F(TimeChartViewTest, BlinkingProgramRecordedScanByScan) {
   const std::string shot = std::string(RV_SCREENSHOT_DIR) + "/time_chart_blinking.png";
   std::filesystem::create_directories(RV_SCREENSHOT_DIR);
   EXPECT_TRUE(view.grab().save(QString::fromStdString(shot)));
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// At scale 1 with 64 elements the chart is due for a redraw every scan.
+// Every scan's samples are taken, but with the loop served between scans
+// as the engine's messages are, the plot is painted at most once per
+// pacing interval: painting never holds up the engine.
+TEST_F(TimeChartViewTest, SamplingAtScaleOneIsPaintedAtMostOncePerInterval) {
+  Rv30Services services;
+  TimeChartModel model;
+  for (std::uint16_t n = 0; n < 64; ++n) model.add(kM | n);
+  CTimeChartView view(model);
+  view.resize(900, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  const PaintCounter counter(view.plot());
+  view.action(CTimeChartView::kSampling)->trigger();
+  Scan scan;
+  for (std::uint32_t code : model.codes()) scan.records.push_back({code, 0});
+  const std::vector<SampleRecord*> list = scan.list();
+  constexpr int kStretchMs = 300;
+  QElapsedTimer stretch;
+  stretch.start();
+  unsigned scans = 0;
+  for (; stretch.elapsed() < kStretchMs; ++scans) {
+    for (SampleRecord& record : scan.records) record.value = (scans + record.code) & 1;
+    view.TakeSamples(list);
+    QCoreApplication::processEvents();
+  }
+  const qint64 elapsed = stretch.elapsed();
+  EXPECT_EQ(view.redraws(), scans);
+  EXPECT_EQ(model.sampleCount(), std::min(scans, static_cast<unsigned>(SampleBuffer::kLength)));
+  EXPECT_EQ(model.buffer(kM | 1)->at(SampleBuffer::kLength - 1), (scans - 1 + (kM | 1)) & 1);
+  const int interval = static_cast<int>(PaintPacer::kMinInterval.count());
+  EXPECT_LE(counter.paints, elapsed / interval + 2) << scans << " scans";
+  EXPECT_GE(counter.paints, 3);
 }
 
 // The main frame sets take_samples while the chart samples, hands each

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "mondrel/module_def_sondrik.h"
+#include "platform/quoted_text.h"
 
 HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
     : loop_(loop),
@@ -101,9 +103,14 @@ std::string HeadlessHost::linkFailure() const {
   if (!server_ || server_->isOpen()) {
     return {};
   }
-  const std::string where = server_->listenAddress() + ":" + std::to_string(server_->listenPort());
+  // The address comes from the settings file as the user wrote it.
+  const std::string where = "address " + platform::quotedForLine(server_->listenAddress()) +
+                            " port " + std::to_string(server_->listenPort());
   if (server_->listenPort() > 0xFFFF) {
     return where + " could not be opened (the port is beyond 65535)";
+  }
+  if (server_->listenError() == EINVAL) {
+    return where + " could not be opened (only numeric addresses such as 127.0.0.1 or ::1)";
   }
   char buffer[256];
   // The GNU strerror_r: the text may be in the buffer or a static string.

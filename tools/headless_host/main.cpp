@@ -7,10 +7,6 @@
 // --open serves a saved project; with --save the project, with the retained
 // elements the engine left, is written back to the file at exit.
 
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +22,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
 #include "platform/registry.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -168,18 +165,6 @@ const char* stateName(EngineState state) {
   return "?";
 }
 
-// SIGINT and SIGTERM arrive as a readable descriptor on the event loop.
-// They are blocked before any thread starts so that every thread inherits
-// the mask and none of them is interrupted instead.
-int blockStopSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 struct QueryDeleter {
   void operator()(IModuleDefSondrik* query) const { query->Release(); }
 };
@@ -196,7 +181,9 @@ int main(int argc, char** argv) {
     printHelp();
     return 0;
   }
-  const int signal_fd = blockStopSignals();
+  // Before any thread starts; until the loop serves, a signal ends the host
+  // at once, whatever the load or the start is waiting for.
+  StopSignals stop_signals;
 
   const std::string layout_library = platform::programDirectory() + "/libSkelda.so";
   std::unique_ptr<IModuleDefSondrik, QueryDeleter> query(
@@ -221,14 +208,6 @@ int main(int argc, char** argv) {
 
   platform::PollEventLoop loop;
   bool quit = false;
-  if (signal_fd >= 0) {
-    loop.watchReadable(signal_fd, [&] {
-      signalfd_siginfo info;
-      while (read(signal_fd, &info, sizeof info) == sizeof info) {
-      }
-      quit = true;
-    });
-  }
 
   HeadlessHost host(loop, *query);
   using Clock = std::chrono::steady_clock;
@@ -273,12 +252,12 @@ int main(int argc, char** argv) {
 
   const auto timeout = options->seconds ? std::chrono::milliseconds(*options->seconds * 1000)
                                         : platform::EventLoop::kForever;
+  // While the loop serves, a signal ends it as the time would.
+  stop_signals.setHandler([&] { loop.post([&] { quit = true; }); });
   loop.processUntil([&] { return quit; }, timeout);
+  stop_signals.setHandler(nullptr);
   // The engine ends first: it writes the retained elements into the image.
   host.close();
-  if (signal_fd >= 0) {
-    close(signal_fd);
-  }
   if (options->save) {
     takeProgramImage(host, project);
     if (!project_file::save(options->project_path, project)) {

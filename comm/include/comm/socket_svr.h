@@ -20,7 +20,8 @@ class CSocketSvr : public platform::Socket {
   ~CSocketSvr() override;
 
   // Takes the port from "SocketPort" (writing the default when it is
-  // absent), the address from "ListenAddress" (loopback when absent), and
+  // absent; the default, unwritten, when it has another form), the address
+  // from "ListenAddress" (loopback when absent; only numeric addresses), and
   // listens. A failure is shown and leaves the program without a listener.
   void StartListen();
 

@@ -1,6 +1,7 @@
 // The hardware configuration document of a build: capacities, element
 // ranges, program limits, read-only elements, register ranges, the
 // interrupt table, run-information codes and feature values.
+#include <algorithm>
 #include <string>
 
 #include "documents.h"
@@ -202,15 +203,76 @@ void program_limits(XmlText& xml) {
   xml.close("ProgLimit");
 }
 
+// The engine's fixed special relays and registers are SM0-SM255 and
+// SD0-SD255. Of these a program sets the ones below; every other one is the
+// system's (the engine writes it, or keeps it for itself), so a program may
+// not write it. Numbers above the fixed block are not special to the engine.
+constexpr int kFixedSpecialElements = 256;
+
+struct NumberRange {
+  int first;
+  int last;
+};
+
+constexpr NumberRange kProgramRelays[] = {
+    {40, 47},    // input interrupt enables of X0-X7
+    {65, 65},    // high-speed compare interrupts enabled
+    {66, 68},    // timed interrupt enables
+    {80, 81},    // stop requests of the pulse outputs Y0 and Y1
+    {90, 97},    // inputs seen on: the engine sets them, the program clears them
+    {181, 181},  // carry: the rotations through it take it in as their extra bit
+    {186, 186},  // character mode of the ASCII conversions
+    {190, 190},  // kept through every initialisation for the program
+    {200, 235},  // counting direction of the 32-bit counters C200-C235
+    {236, 245},  // counting direction of the one-input high-speed counters
+};
+
+constexpr NumberRange kProgramRegisters[] = {
+    {66, 68},  // periods of the timed interrupts
+    {84, 87},  // start frequency, highest frequency (two words) and ramp time of PLS
+};
+
+template <std::size_t N>
+bool set_by_program(const NumberRange (&ranges)[N], int n) {
+  for (const NumberRange& range : ranges) {
+    if (n >= range.first && n <= range.last) return true;
+  }
+  return false;
+}
+
+int area_size(const ModelBuild& build, std::string_view area) {
+  for (const ElementRange& range : build.elements) {
+    if (range.name == area) return range.end + 1;
+  }
+  return 0;
+}
+
+void read_only_elements(XmlText& xml, const ModelBuild& build) {
+  xml.open("ReadOnlyElement");
+  const auto list = [&](std::string_view area, const auto& program_set) {
+    const int count = std::min(kFixedSpecialElements, area_size(build, area));
+    for (int n = 0; n < count; ++n) {
+      if (!set_by_program(program_set, n)) xml.leaf(std::string(area) + std::to_string(n), "");
+    }
+  };
+  list("SM", kProgramRelays);
+  list("SD", kProgramRegisters);
+  xml.close("ReadOnlyElement");
+}
+
+// The values a program may write into special registers. A 32-bit value in
+// two registers has one range, under its first (high-half) register.
 void register_ranges(XmlText& xml) {
   struct Range {
     std::string_view reg;
     int low;
     int high;
   };
+  // PLS keeps its parameters within these while it runs: the start
+  // frequency at most a tenth of the highest one, the highest frequency
+  // SD85:SD86 within 10-100000 Hz, the ramp time within 50-5000 ms.
   constexpr Range kRanges[] = {{"SD66", 1, 32767}, {"SD67", 1, 32767}, {"SD68", 1, 32767},
-                               {"SD84", 10, 100000}, {"SD85", 10, 100000}, {"SD86", 50, 5000},
-                               {"SD87", 50, 5000}};
+                               {"SD84", 10, 10000}, {"SD85", 10, 100000}, {"SD87", 50, 5000}};
   xml.open("SpecRegisterRange");
   for (const Range& range : kRanges) {
     xml.open(range.reg);
@@ -297,10 +359,7 @@ std::string hardware_document(const ModelBuild& build, DocLanguage language) {
   soft_elements(xml, build);
   program_limits(xml);
 
-  xml.open("ReadOnlyElement");
-  for (int n = 0; n < build.read_only_sm; ++n) xml.leaf("SM" + std::to_string(n), "");
-  for (int n = 0; n < build.read_only_sd; ++n) xml.leaf("SD" + std::to_string(n), "");
-  xml.close("ReadOnlyElement");
+  read_only_elements(xml, build);
 
   register_ranges(xml);
   interrupt_table(xml, build, language);

@@ -1,12 +1,14 @@
 // The instruction descriptions of a build: one entry per instruction
 // variant, generated from the interpreter's opcode table (so codes and
-// mnemonics never drift from what the engine runs), the operand kinds, the
-// M and SM pages, and the instruction groups.
+// mnemonics never drift from what the engine runs) with the operands of the
+// operand table, the operand kinds, the M and SM pages, and the instruction
+// groups.
 #include <stdexcept>
 #include <string>
 
 #include "documents.h"
 #include "instruction_families.h"
+#include "instruction_operands.h"
 #include "interpreter/opcode_table.h"
 
 namespace {
@@ -14,31 +16,25 @@ namespace {
 struct Entry {
   std::string mnemonic;
   int code;
-  int operands;
-  bool bit_operand;
   std::string base;  // the base mnemonic of a variant
 };
 
-// Operand kind masks of the descriptions (sums of the kinds' type bits).
-constexpr long kBitKinds = 517632;        // X Y M S LM SM T C
-constexpr long kWordKinds = 8191;         // constants, bit groups and word elements
-constexpr long kWrittenWordKinds = 8124;  // the same without constants and input groups
+// The kinds that may carry a Z index: the element kinds of the kinds
+// table that have an indexed form.
 constexpr long kIndexableKinds = 257726;
 
 struct BasicCode {
   const char* mnemonic;
   int code;
-  int operands;
 };
 
 // The basic instructions: element instructions with their number times 16,
 // stack instructions with their code times 256, and the program end.
 constexpr BasicCode kBasicCodes[] = {
-    {"LD", 16, 1},      {"LDI", 32, 1},     {"AND", 48, 1},     {"ANI", 64, 1},
-    {"OR", 80, 1},      {"ORI", 96, 1},     {"OUT", 112, 1},    {"SET", 128, 1},
-    {"RST", 144, 1},    {"INV", 0xA000, 0}, {"ANB", 0xA100, 0}, {"ORB", 0xA200, 0},
-    {"MPS", 0xA300, 0}, {"MRD", 0xA400, 0}, {"MPP", 0xA500, 0}, {"NOP", 0xA600, 0},
-    {"END", 65535, 0},
+    {"LD", 16},      {"LDI", 32},     {"AND", 48},     {"ANI", 64},     {"OR", 80},
+    {"ORI", 96},     {"OUT", 112},    {"SET", 128},    {"RST", 144},    {"INV", 0xA000},
+    {"ANB", 0xA100}, {"ORB", 0xA200}, {"MPS", 0xA300}, {"MRD", 0xA400}, {"MPP", 0xA500},
+    {"NOP", 0xA600}, {"END", 65535},
 };
 
 // The element forms that the local-relay and positioning forms vary.
@@ -93,21 +89,17 @@ std::string local_relay_base(std::string_view mnemonic) {
 void add_positioning_forms(std::vector<Entry>& entries, int first_code, const char* suffix) {
   for (std::size_t i = 0; i < std::size(kElementForms); ++i) {
     entries.push_back({std::string(kElementForms[i]) + "DXY" + suffix,
-                       first_code + static_cast<int>(i), 1, true, kElementForms[i]});
+                       first_code + static_cast<int>(i), kElementForms[i]});
   }
 }
 
 std::vector<Entry> instruction_entries(const ModelBuild& build) {
   std::vector<Entry> entries;
-  for (const BasicCode& basic : kBasicCodes) {
-    entries.push_back({basic.mnemonic, basic.code, basic.operands, basic.operands > 0, {}});
-  }
+  for (const BasicCode& basic : kBasicCodes) entries.push_back({basic.mnemonic, basic.code, {}});
   for (unsigned op = ucode::kFirstOpcode; op <= ucode::kLastOpcode; ++op) {
     const OpcodeEntry& opcode = OpcodeTable::at(static_cast<std::uint16_t>(op));
     if (!opcode.known() || excluded(build.model, opcode.mnemonic)) continue;
-    Entry entry{opcode.mnemonic, static_cast<int>(op), std::min(8, (opcode.length - 2) / 4), false,
-                local_relay_base(opcode.mnemonic)};
-    entry.bit_operand = !entry.base.empty();
+    Entry entry{opcode.mnemonic, static_cast<int>(op), local_relay_base(opcode.mnemonic)};
     // The RV50T descriptions give the edge instructions in their basic form.
     if (build.model == Model::kRV50T && (entry.mnemonic == "EU" || entry.mnemonic == "ED")) {
       entry.code = entry.mnemonic == "EU" ? 0xAA00 : 0xAB00;
@@ -125,12 +117,11 @@ std::vector<Entry> instruction_entries(const ModelBuild& build) {
     const std::pair<const char*, int> kFurther[] = {
         {"BON", 0xF0DE},  {"TPID", 0xF10F}, {"ASIN", 0xF170},  {"ACOS", 0xF171},
         {"ATAN", 0xF172}, {"MTR", 0xF173},  {"RLCNV", 0xF174}, {"MODLINK", 0xF19C}};
-    for (const auto& [mnemonic, code] : kFurther) entries.push_back({mnemonic, code, 3, false, {}});
+    for (const auto& [mnemonic, code] : kFurther) entries.push_back({mnemonic, code, {}});
     const InstructionFamily& strings = instruction_families().back();
     const std::size_t count = build.model == Model::kRV50T ? strings.members.size() : 1;
     for (std::size_t i = 0; i < count; ++i) {
-      entries.push_back(
-          {std::string(strings.members[i]), 0xF200 + static_cast<int>(i), 3, false, {}});
+      entries.push_back({std::string(strings.members[i]), 0xF200 + static_cast<int>(i), {}});
     }
   }
   if (static_cast<int>(entries.size()) != build.instruction_entries) {
@@ -141,25 +132,28 @@ std::vector<Entry> instruction_entries(const ModelBuild& build) {
   return entries;
 }
 
-void operand(XmlText& xml, const Entry& entry, int id, DocLanguage language) {
-  const bool written = entry.operands >= 2 && id == entry.operands - 1;
+void operand(XmlText& xml, const OperandFact& fact, int id, long build_kinds,
+             DocLanguage language) {
   xml.open("operand", "id=\"" + std::to_string(id) + "\"");
-  const std::string n = std::to_string(id + 1);
-  if (written) {
-    xml.leaf("oper_desc", Text{"destination", "目标"}.in(language));
-  } else {
-    xml.leaf("oper_desc", std::string(Text{"source ", "源"}.in(language)) + n);
+  xml.leaf("oper_desc", fact.description.in(language));
+  xml.leaf("data_type", fact.data_type);
+  xml.leaf("io_type", static_cast<int>(fact.use));
+  const long kinds = fact.kinds & build_kinds;
+  xml.leaf("input_type", kinds);
+  xml.leaf("input_type_Z", fact.indexable ? kinds & kIndexableKinds : 0);
+  if (fact.limit.kind != LimitKind::kNone) {
+    xml.leaf("type", static_cast<int>(fact.limit.kind));
+    xml.leaf("nValueMax", fact.limit.max);
+    xml.leaf("nValueMin", fact.limit.min);
   }
-  xml.leaf("data_type", entry.bit_operand ? 1 : 6);
-  xml.leaf("io_type", written ? 1 : 0);
-  xml.leaf("input_type", entry.bit_operand ? kBitKinds : written ? kWrittenWordKinds : kWordKinds);
-  xml.leaf("input_type_Z", kIndexableKinds);
   xml.close("operand");
 }
 
-void instruction(XmlText& xml, const Entry& entry, DocLanguage language) {
+void instruction(XmlText& xml, const Entry& entry, long build_kinds, DocLanguage language) {
   const InstructionFamily* family = family_of(entry.mnemonic);
   if (!family) throw std::runtime_error("no instruction group for " + entry.mnemonic);
+  const InstructionOperands* operands = operands_of(entry.mnemonic);
+  if (!operands) throw std::runtime_error("no operands listed for " + entry.mnemonic);
   xml.open(entry.mnemonic);
   xml.leaf("ins_type", (family->type - 1) % 8 + 1);
   // The document's tag for a variant's base mnemonic (LD for LDLM).
@@ -167,8 +161,10 @@ void instruction(XmlText& xml, const Entry& entry, DocLanguage language) {
   xml.leaf("elem_type", entry.code < 0xF000 ? 0 : family->type % 11);
   xml.leaf("scope", entry.code == 65535 ? 65535 : family->type % 6);
   xml.leaf("code", entry.code);
-  xml.leaf("operand_num", entry.operands);
-  for (int id = 0; id < entry.operands; ++id) operand(xml, entry, id, language);
+  xml.leaf("operand_num", operands->operands.size());
+  for (std::size_t id = 0; id < operands->operands.size(); ++id) {
+    operand(xml, operands->operands[id], static_cast<int>(id), build_kinds, language);
+  }
   xml.close(entry.mnemonic);
 }
 
@@ -224,14 +220,28 @@ void cast_type(XmlText& xml, const CastType& kind) {
   xml.close(kind.kind);
 }
 
+// The operand kinds a build's descriptions list.
+std::vector<CastType> cast_types_of(const ModelBuild& build) {
+  std::vector<CastType> kinds(std::begin(kCastTypes), std::end(kCastTypes));
+  if (build.model == Model::kRV30W || build.model == Model::kRV50T) {
+    kinds.push_back(kPositioningCast);
+  }
+  if (build.model == Model::kRV50T) {
+    kinds.insert(kinds.end(), std::begin(kFileRegisterCasts), std::end(kFileRegisterCasts));
+  }
+  return kinds;
+}
+
+// The type bits of those kinds: an operand of the build accepts no others.
+long kind_bits_of(const ModelBuild& build) {
+  long bits = 0;
+  for (const CastType& kind : cast_types_of(build)) bits |= kind.type;
+  return bits;
+}
+
 void cast_types(XmlText& xml, const ModelBuild& build) {
   xml.open("CASTTYPE");
-  for (const CastType& kind : kCastTypes) cast_type(xml, kind);
-  if (build.model == Model::kRV30W || build.model == Model::kRV50T)
-    cast_type(xml, kPositioningCast);
-  if (build.model == Model::kRV50T) {
-    for (const CastType& kind : kFileRegisterCasts) cast_type(xml, kind);
-  }
+  for (const CastType& kind : cast_types_of(build)) cast_type(xml, kind);
   xml.close("CASTTYPE");
 }
 
@@ -335,7 +345,8 @@ std::string instruction_document(const ModelBuild& build, DocLanguage language) 
   xml.comment("Instruction descriptions of the " + std::string(build.identifier) + " controller.");
   xml.open("INSTRUCTION_DESC");
   xml.open("INSTRUCTION");
-  for (const Entry& entry : entries) instruction(xml, entry, language);
+  const long build_kinds = kind_bits_of(build);
+  for (const Entry& entry : entries) instruction(xml, entry, build_kinds, language);
   xml.close("INSTRUCTION");
   cast_types(xml, build);
   phase_division(xml, build);

@@ -24,8 +24,6 @@ struct ModelBuild {
   std::string_view default_main_module;
   std::array<int, 7> capacities;  // Ucd, Sbk, Dbk, DbkWordCount, Pou, Gvt, Dbs
   std::vector<ElementRange> elements;
-  int read_only_sm;  // SM0 .. SM(n-1) are read-only
-  int read_only_sd;  // SD0 .. SD(n-1) are read-only
   int interrupts;    // entries of the interrupt table
   int instruction_entries;
   int special_modules_en;

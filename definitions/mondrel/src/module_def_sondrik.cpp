@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "module_def_sondrik_impl.h"
+#include "platform/text_encoding.h"
 #include "xml_node_reading.h"
 
 namespace {
@@ -43,12 +44,25 @@ std::optional<unsigned> elementNumber(const std::string& element, std::uint16_t 
   return number;
 }
 
+// Whether every output the caller passed is there: an operation given a
+// null output answers false and writes nothing, not even the others.
+template <typename... Outputs>
+bool allGiven(Outputs*... outputs) {
+  return ((outputs != nullptr) && ...);
+}
+
 }  // namespace
 
 bool CModuleDefSondrik::LoadDocument(std::string_view text) {
+  // The document is stored in the encoding its declaration names (gb2312);
+  // names and texts are handed out in UTF-8.
+  const std::optional<std::string> utf8 = platform::xmlDocumentAsUtf8(text);
+  if (!utf8) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return static_cast<bool>(
-      doc_.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+      doc_.load_buffer(utf8->data(), utf8->size(), pugi::parse_default, pugi::encoding_utf8));
 }
 
 bool CModuleDefSondrik::Release() {
@@ -57,6 +71,9 @@ bool CModuleDefSondrik::Release() {
 }
 
 bool CModuleDefSondrik::GetSeriesNames(CStringList* names) {
+  if (!allGiven(names)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   names->clear();
   const pugi::xml_node modules = childNamed(doc_, "Modules");
@@ -72,6 +89,9 @@ bool CModuleDefSondrik::GetSeriesNames(CStringList* names) {
 }
 
 bool CModuleDefSondrik::GetMainModuleNames(const std::string& series, CStringList* names) {
+  if (!allGiven(names)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   names->clear();
   const pugi::xml_node catalogue = sectionNode(series, "MainModule");
@@ -89,6 +109,9 @@ bool CModuleDefSondrik::GetMainModuleNames(const std::string& series, CStringLis
 bool CModuleDefSondrik::GetModulePictures(const std::string& series, std::string* left_side,
                                           std::string* sys_states, std::string* in_out_lamps,
                                           std::string* right_side) {
+  if (!allGiven(left_side, sys_states, in_out_lamps, right_side)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readTexts(sectionNode(series, "Pictures"), {{"LeftSide", left_side},
                                                      {"SysStates", sys_states},
@@ -97,12 +120,18 @@ bool CModuleDefSondrik::GetModulePictures(const std::string& series, std::string
 }
 
 bool CModuleDefSondrik::GetExtensionPicture(const std::string& series, std::string* extension) {
+  if (!allGiven(extension)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readText(sectionNode(series, "Pictures"), "Extension", extension);
 }
 
 bool CModuleDefSondrik::GetModuleIOPoints(const std::string& series, const std::string& module,
                                           bool is_main, int* in_points, int* out_points) {
+  if (!allGiven(in_points, out_points)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readInts(moduleNode(series, module, is_main),
                   {{"InPoint", in_points}, {"OutPoint", out_points}});
@@ -111,6 +140,9 @@ bool CModuleDefSondrik::GetModuleIOPoints(const std::string& series, const std::
 bool CModuleDefSondrik::GetFlashSizes(const std::string& series, int* ucode_len, int* sys_len,
                                       int* db_len, int* db_src_len, int* pou_table_len,
                                       int* gvt_len, int* save_elem_len) {
+  if (!allGiven(ucode_len, sys_len, db_len, db_src_len, pou_table_len, gvt_len, save_elem_len)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readInts(sectionNode(series, "FlashSize"), {{"UCodeLen", ucode_len},
                                                      {"SysLen", sys_len},
@@ -125,6 +157,10 @@ bool CModuleDefSondrik::GetDisplayPositions(const std::string& series, int* modu
                                             int* module_name_y, int* space_sys_text,
                                             int* sys_text_x, int* sys_text_y, int* sys_led_x,
                                             int* sys_led_y, int* sys_led_w, int* sys_led_h) {
+  if (!allGiven(module_name_x, module_name_y, space_sys_text, sys_text_x, sys_text_y, sys_led_x,
+                sys_led_y, sys_led_w, sys_led_h)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readInts(sectionNode(series, "Positions"), {{"ModuleName_X", module_name_x},
                                                      {"ModuleName_Y", module_name_y},
@@ -139,6 +175,9 @@ bool CModuleDefSondrik::GetDisplayPositions(const std::string& series, int* modu
 
 bool CModuleDefSondrik::GetModuleSpecials(const std::string& series, bool* has_battery,
                                           bool* single_led_row) {
+  if (!allGiven(has_battery, single_led_row)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   const pugi::xml_node specials = sectionNode(series, "Specials");
   int value = 0;
@@ -155,6 +194,9 @@ bool CModuleDefSondrik::GetModuleSpecials(const std::string& series, bool* has_b
 
 bool CModuleDefSondrik::IsSpecialModule(const std::string& series, const std::string& module,
                                         bool* special) {
+  if (!allGiven(special)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   int value = 0;
   if (!readInt(moduleNode(series, module, false), "IsSpecModule", &value)) {
@@ -166,6 +208,9 @@ bool CModuleDefSondrik::IsSpecialModule(const std::string& series, const std::st
 
 bool CModuleDefSondrik::GetExtendModuleNames(const std::string& series, CStringList* normal,
                                              CStringList* special) {
+  if (!allGiven(normal, special)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   normal->clear();
   special->clear();
@@ -187,11 +232,17 @@ bool CModuleDefSondrik::GetExtendModuleNames(const std::string& series, CStringL
 }
 
 bool CModuleDefSondrik::GetMaxExtendModules(const std::string& series, int* max_modules) {
+  if (!allGiven(max_modules)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readInt(sectionNode(series, "Specials"), "MaxExtNum", max_modules);
 }
 
 bool CModuleDefSondrik::GetSoftElementRanges(const std::string& series, CSoftElemRangeMap* ranges) {
+  if (!allGiven(ranges)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readSoftElementRanges(series, ranges);
 }
@@ -218,6 +269,9 @@ bool CModuleDefSondrik::ModuleExists(const std::string& series, const std::strin
 }
 
 bool CModuleDefSondrik::GetModuleID(const std::string& series, int* module_id) {
+  if (!allGiven(module_id)) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   return readInt(sectionNode(series, "Specials"), "ModuleID", module_id);
 }

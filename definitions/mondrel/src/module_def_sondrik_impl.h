@@ -18,7 +18,8 @@ class CModuleDefSondrik final : public IModuleDefSondrik {
   CModuleDefSondrik(const CModuleDefSondrik&) = delete;
   CModuleDefSondrik& operator=(const CModuleDefSondrik&) = delete;
 
-  // Parses the document's text; false when it is not well-formed XML.
+  // Parses the document's text, in the encoding its declaration names;
+  // false when it is not well-formed XML in that encoding.
   bool LoadDocument(std::string_view text);
 
   bool Release() override;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,28 @@ namespace platform {
 // paths such as "Software\wenrik"; values are typed. As in the system's
 // registry, a key must exist (openKey) or be created (createKey) before
 // values are set in it, and a query fails for a missing value or one of
-// another type. Every write replaces the file atomically, mode 0600.
+// another type.
+//
+// The file is read once per change (its identity, size and modification
+// time) and shared by every Registry object of the process. A write
+// replaces the regular file at the path, or at the end of its symbolic
+// links, atomically with a file of mode 0600, and changes only the lines of
+// the value it sets: lines the reader does not understand stay as they
+// are. Anything else at the path (a device such as /dev/null, a FIFO, a
+// folder), a file larger than kMaxFileSize or one that cannot be read is
+// read as empty settings and never written; one line says so, once.
 class Registry {
  public:
   enum class Type { Dword, String, Binary };
+
+  static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+
+  // Where the one-line notices go (a file refused, a value of the wrong
+  // form); standard error until a sink is set, and again after an empty one
+  // is set. The sink runs while the file's lock is held: it must not use a
+  // Registry.
+  using NoticeSink = std::function<void(const std::string& line)>;
+  static void setNoticeSink(NoticeSink sink);
 
   // The file named by the environment, as above.
   static std::string defaultPath();
@@ -26,10 +46,16 @@ class Registry {
   bool openKey(const std::string& key) const;
   bool createKey(const std::string& key);
 
+  // A value that is there in another form (another type, or a line that
+  // does not read) fails the query and is reported once per change of the
+  // file.
   bool queryDword(const std::string& key, const std::string& name, std::uint32_t* value) const;
   bool queryString(const std::string& key, const std::string& name, std::string* value) const;
   bool queryBinary(const std::string& key, const std::string& name,
                    std::vector<std::uint8_t>* value) const;
+  // Whether the key holds a value of that name, whatever its form: only an
+  // absent value may be given its default.
+  bool hasValue(const std::string& key, const std::string& name) const;
 
   // Fail when the key does not exist or the file cannot be written.
   bool setDword(const std::string& key, const std::string& name, std::uint32_t value);

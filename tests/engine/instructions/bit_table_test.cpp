@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "../corpus_seed.h"
 #include "../program_phases.h"
 #include "data_program.h"
 
@@ -374,6 +375,24 @@ TEST(AlternateProgram, ChangesInEveryScanWithTheFlowOn) {
     EXPECT_EQ(rig.y(0), scan.y0) << "scan " << scan_no;
   }
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// The bit tests and writes on D0 = 0x8050, bit counts, decode and encode, a
+// running timer reset by a zone with counters and relays, and ALT.
+std::vector<std::uint8_t> BitTableSeed() {
+  DataProgram p;
+  p.Set(0, {0x8050}).Ext(BLD, {D(0), K(15)}).Ext(BAND, {D(0), K(4)}).Ext(BORI, {D(0), K(3)});
+  p.builder().OUT(Area::Y, 0);
+  p.Ext(BOUT, {D(1), K(2)}).Ext(BSET, {D(1), K(9)});
+  p.Ext(BITS, {D(0), D(2)}).Ext(DBITS, {D(0).Wide(), D(3)});
+  p.Ext(DECO, {K(5), D(4)}).Ext(ENCO, {D(0), D(5)});
+  p.builder().LD(Area::X, 0).timer(opcode::TON, 250, K(100));
+  p.Ext(ZRST, {Timer(250), K(10)}).Ext(ZRST, {Counter(0), K(4)});
+  p.Ext(ZSET, {Op(kind::M, 0, 10), K(20)}).Ext(ALT, {Op(kind::Y, 0, 1)});
+  return p.builder().FEND().block();
+}
+const SeedRegistration kBitTableSeed{{"bit_table", BitTableSeed, EngineState::Run, 65}};
 
 }  // namespace
 }  // namespace engine_test

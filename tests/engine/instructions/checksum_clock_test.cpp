@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "../program_rig.h"
 #include "../ucode_builder.h"
 #include "cycle/civil_time.h"
@@ -412,6 +413,37 @@ TEST(HourMeter, LimitsOfItsWords) {
   EXPECT_EQ(rig.runError(), 64);
   EXPECT_EQ(rig.elems().Get_M(23), 0);
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// The three checksums over "123456789" and one with an indexed start, the
+// potentiometers, reading and (on the first scan) writing the clock, time
+// additions with a carry past midnight, and hour meters with and without
+// power flow.
+std::vector<std::uint8_t> ChecksumClockSeed() {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff);
+  for (std::uint16_t i = 0; i < 9; ++i) b.MOV(K(W('1' + i)), D(i));
+  b.MOV(K(0xFFFF), D(100)).ext(op::CCITT, {D(0), K(9), D(100)});
+  b.MOV(K(0xFFFF), D(101)).ext(op::CRC16, {D(0), K(9), D(101)});
+  b.MOV(K(0), D(102)).ext(op::LRC, {D(0), K(9), D(102)});
+  b.ext(op::CRC16, {DZ(0, 2), D(50), D(103)});
+  b.ext(op::VRRD, {K(0), D(110)}).ext(op::VRRD, {K(1), D(111)}).ext(op::VRRD, {K(2), D(112)});
+  b.ext(op::TRD, {D(120)});
+  b.MOV(K(2024), D(130)).MOV(K(2), D(131)).MOV(K(29), D(132)).MOV(K(12), D(133));
+  b.LD(Area::SM, 1).ext(op::TWR, {D(130)});
+  b.LDI(Area::M16, kOff);
+  b.MOV(K(23), D(140)).MOV(K(59), D(141)).MOV(K(30), D(142));
+  b.MOV(K(0), D(143)).MOV(K(0), D(144)).MOV(K(30), D(145));
+  b.ext(op::TADD, {D(140), D(143), D(150)}).ext(op::TSUB, {D(143), D(140), D(153)});
+  b.ext(op::TADD, {D(140), D(141), D(156)});
+  b.ext(op::HOUR, {K(1), D(160), M(400)}).bytes({0x00, 0x07});
+  b.ext(op::HOUR, {D(0), D(162), Op(kind::Y, 0, 1)}).bytes({0x01, 0x07});  // instance 263
+  b.LD(Area::M16, kOff).ext(op::HOUR, {K(1), D(164), M(401)}).bytes({0x00, 0x08});
+  return b.FEND().block();
+}
+const SeedRegistration kChecksumClockSeed{
+    {"checksum_clock", ChecksumClockSeed, EngineState::Run, 64}};
 
 }  // namespace
 }  // namespace engine_test

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "../program_rig.h"
 #include "../ucode_builder.h"
 
@@ -491,6 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
         TripleCase{"MidnightTwentyFour", kTcmpGe, {24, 0, 0}, {23, 59, 59}, 1, 64},
         TripleCase{"MinuteSixty", kTcmpGe, {12, 0, 0}, {12, 60, 0}, 1, 64},
         TripleCase{"NegativeSecond", kTcmpGe, {12, 0, -1}, {12, 0, 0}, 1, 64},
+        TripleCase{"SecondSixty", kTcmpGe, {12, 0, 0}, {12, 0, 60}, 1, 64},
         TripleCase{"LastSecondNotBeforeMidnight", kTcmpLt, {23, 59, 59}, {0, 0, 0}, 0},
         TripleCase{"SecondsDecideLast", kTcmpGe, {8, 30, 1}, {8, 30, 0}, 1},
         TripleCase{"EqualTimes", kTcmpNe, {8, 30, 0}, {8, 30, 0}, 0}),
@@ -713,6 +715,43 @@ TEST(CamTable, FillsTheAreaToItsLastElement) {
     EXPECT_EQ(rig.y(i), expected[i]);
   }
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Every relation of the word, double-word and real contacts (the real
+// against NaN), the date and time compares with an indexed operand and a
+// second of 60, the three-way compares and cam tables.
+std::vector<std::uint8_t> CompareSeed() {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff);
+  b.MOV(K(0xFFFF), D(0)).ext(opcode::DMOV, {K32(0xFFFE0000), D(10).Wide()});
+  b.ext(opcode::RMOV, {KReal(std::numeric_limits<float>::quiet_NaN()), D(20).Wide()});
+  for (const Rel rel : kRelations) {
+    b.ext(op::LD + rel, {D(0), K(1)}).ext(op::AND + rel, {K(5), D(0)});
+    b.ext(op::OR + rel, {D(0), K(0)}).OUT(Area::M16, 100 + rel);
+    b.ext(op::LDD + rel, {D(10).Wide(), K32(7)}).ext(op::ANDD + rel, {K32(1), D(10).Wide()});
+    b.ext(op::ORD + rel, {D(10).Wide(), K32(0)}).OUT(Area::M16, 110 + rel);
+    b.ext(op::LDR + rel, {D(20).Wide(), KReal(1.0f)});
+    b.ext(op::ANDR + rel, {KReal(2.0f), D(20).Wide()});
+    b.ext(op::ORR + rel, {D(20).Wide(), KReal(0.0f)});
+    b.stack(Stack::ANB).OUT(Area::M16, 120 + rel);
+  }
+  b.LDI(Area::M16, kOff);
+  b.MOV(K(2024), D(30)).MOV(K(2), D(31)).MOV(K(29), D(32));
+  b.MOV(K(23), D(33)).MOV(K(59), D(34)).MOV(K(60), D(35));
+  for (const Rel rel : kRelations) {
+    b.ext(op::DCMP + rel, {D(30), D(31), M(W(200 + rel))});
+    b.ext(op::TCMP + rel, {D(33), DZ(33, 1), M(W(210 + rel))});
+  }
+  b.ext(op::CMP, {D(0), K(3), M(220)}).ext(op::LCMP, {D(10).Wide(), K32(3), M(223)});
+  b.ext(op::RCMP, {D(20).Wide(), KReal(3.0f), Y(0)});
+  b.MOV(K(300), D(40)).MOV(K(100), D(41)).MOV(K(10), D(42)).MOV(K(20), D(43));
+  b.ext(op::ABSD, {D(40), K(50), M(300), K(2)}).ext(op::ABSD, {D(40), D(0), M(2046), K(4)});
+  b.ext(op::DABSD, {D(40).Wide(), K32(50), Y(0), K(1)});
+  b.ext(op::DABSD, {D(40).Wide(), K32(5), M(300), K(0)});
+  return b.FEND().block();
+}
+const SeedRegistration kCompareSeed{{"compare", CompareSeed, EngineState::Run, 64}};
 
 }  // namespace
 }  // namespace engine_test

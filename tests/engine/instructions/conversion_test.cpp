@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "../corpus_seed.h"
 #include "data_program.h"
 
 namespace engine_test {
@@ -501,6 +502,25 @@ TEST(BcdDisplayProgram, ShowsTheInputsInDecimal) {
   }
   EXPECT_EQ(rig.state(), EngineState::Run);
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Every conversion once, with a real beyond the 32-bit range and the
+// scaling of D0 by a table of two points.
+std::vector<std::uint8_t> ConversionSeed() {
+  DataProgram p;
+  p.Set(0, {1234}).Ext(BCD, {D(0), D(1)}).Ext(BIN, {D(1), D(2)}).Ext(SEG, {K(7), KnY(2, 0)});
+  p.Ext(FLT, {D(0), D(4).Wide()}).Ext(INT, {D(4).Wide(), D(6)});
+  p.Ext(DINT, {KReal(2.5e9f), D(8).Wide()}).Ext(DFLT, {D(8).Wide(), D(10).Wide()});
+  p.Ext(DBCD, {K32(12345678), D(12).Wide()}).Ext(DBIN, {D(12).Wide(), D(14).Wide()});
+  p.Ext(GRY, {D(0), D(16)}).Ext(DGBIN, {D(12).Wide(), D(18).Wide()});
+  p.Ext(ASC, {K('A'), K('B'), K('C'), K('D'), K('E'), K('F'), K('G'), K('H'), D(20)});
+  p.Ext(ITA, {D(0), D(30), K(8)}).Ext(ATI, {D(30), D(40), K(8)});
+  p.Ext(ITD, {D(0), D(50).Wide()}).Ext(DTI, {D(50).Wide(), D(52)});
+  p.Set(60, {0, 100, 0, 1000}).Ext(LCNV, {D(0), D(60), D(70), K(1)});
+  return p.builder().FEND().block();
+}
+const SeedRegistration kConversionSeed{{"conversion", ConversionSeed}};
 
 }  // namespace
 }  // namespace engine_test

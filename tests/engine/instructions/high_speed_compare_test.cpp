@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "high_speed_rig.h"
 
 namespace engine_test {
@@ -322,6 +323,36 @@ TEST(HighSpeedCompare, RefusesOperandsItCannotUse) {
     EXPECT_EQ(rig.engine().env().hs_compare.cmd_count, 0);
   }
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Two counters with every compare command: set, interrupt, reset, zone, and
+// the table commands (one with its table beyond the D words), X0's pulses
+// counting; the interrupt program of the compares.
+std::vector<std::uint8_t> HighSpeedCompareSeed() {
+  UcodeBuilder b;
+  b.LD(Area::SM, 0).OUT(Area::SM, 65).ext(EI);
+  Hcnt(b, 236, 1000);
+  Hcnt(b, 238, 1000);
+  b.LD(Area::SM, 1).ext(DMOV, {K32(10), D(100).Wide()}).MOV(K(1), D(102)).MOV(K(1), D(103));
+  b.ext(DMOV, {K32(20), D(104).Wide()}).MOV(K(300), D(106)).MOV(K(2), D(107));
+  b.LD(Area::SM, 0);
+  Compare(b, DHSCS, 100, 236, Y(5), 1);
+  Compare(b, DHSCI, 200, 236, K(20), 2);
+  Compare(b, DHSCR, 300, 236, Counter(236), 3);
+  Zone(b, 10, 20, 238, M(0), 4);
+  b.LD(Area::X, 1);
+  Table(b, DHST, 100, 2, 236, 5);
+  b.LD(Area::X, 2);
+  Table(b, DHSP, 7990, 3, 238, 6);
+  b.LD(Area::X, 3);
+  Zone(b, 20, 10, 236, Y(0), 0);
+  b.FEND();
+  b.INTR(20).LD(Area::SM, 0).SET(Area::M, 10).IRET();
+  return b.block();
+}
+const SeedRegistration kHighSpeedCompareSeed{
+    {"high_speed_compare", HighSpeedCompareSeed, EngineState::Run, 65}};
 
 }  // namespace
 }  // namespace engine_test

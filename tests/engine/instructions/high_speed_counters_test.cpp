@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "high_speed_rig.h"
 
 namespace engine_test {
@@ -127,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {Arm(),
                      {{0}, On(0, 30), 3, {{246, 90, 0, 0}}},
                      {{0}, On(0, 30), 1, {{246, 120, 0}}}}},
+        CounterCase{"C248CountsUpOnlyOntoThePresetItself",
+                    Counting(248, 100),
+                    {Arm({3}),
+                     {{3}, On(3, 30), 3, {{248, 90, 0, 0}}},
+                     {{3}, On(3, 30), 1, {{248, 120, 0}}}}},
         CounterCase{"C247UpSwitchesWithinOneStep",
                     Counting(247, 100),
                     {Arm(), {{0}, On(0, 30), 3, {{247, 90, 1}}}}},
@@ -188,6 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 2}, kNoPulses, 1, {{242, 0, 0}}},
                      {{0}, On(0, 15), 1, {{242, 15, 1}}},
                      {{0, 2}, On(0, 30), 1, {{242, 0, 0}}}}},
+        // The up and down counters of slot 4 keep their value when their
+        // rung goes off: only their contact is cleared.
+        CounterCase{"C248RungOffClearsOnlyItsContact",
+                    [] {
+                      UcodeBuilder b;
+                      b.LD(Area::X, kX10);
+                      return Hcnt(b, 248, 20);
+                    },
+                    {Arm({3, kX10}),
+                     {{3, kX10}, On(3, 20), 1, {{248, 20, 1}}},
+                     {{3}, kNoPulses, 1, {{248, 20, 0}}},
+                     {{3}, On(3, 5), 1, {{248, 20, 0}}}}},
+        CounterCase{"C250RungOffClearsOnlyItsContact",
+                    [] {
+                      UcodeBuilder b;
+                      b.LD(Area::X, kX10);
+                      return Hcnt(b, 250, 20);
+                    },
+                    {Arm({3, kX10}),
+                     {{3, 7, kX10}, On(3, 30), 1, {{250, 30, 1}}},
+                     {{3, 7}, kNoPulses, 1, {{250, 30, 0}}},
+                     {{3, 7}, On(3, 5), 1, {{250, 30, 0}}}}},
         CounterCase{"HcntOffStopsTheCounting",
                     [] {
                       UcodeBuilder b;
@@ -498,6 +526,30 @@ TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
   // The clock ran: a loose bound that only a stopped clock misses.
   EXPECT_GT(clock_ms, static_cast<std::uint32_t>(elapsed.count() / 2));
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Counters of every kind with constant, negative, lowest and D-word presets
+// behind their inputs, SPD with a window from a constant and from an
+// indexed and a plain D word, and a counter reset.
+std::vector<std::uint8_t> HighSpeedCountersSeed() {
+  UcodeBuilder b;
+  b.LD(Area::SM, 0);
+  Hcnt(b, 236, 100);
+  b.LD(Area::X, 1);
+  Hcnt(b, 244, 50);
+  b.LD(Area::X, 2);
+  Hcnt(b, 251, -100);
+  b.LD(Area::X, 3).ext(HCNT, {HighSpeedCounter(253), D(10).Wide()});
+  b.LD(Area::X, 4);
+  Hcnt(b, 248, std::numeric_limits<std::int32_t>::min());
+  b.LD(Area::SM, 1).MOV(K(7990), Z(2));
+  b.LD(Area::SM, 0).ext(SPD, {X(1), K(100), D(0)});
+  b.ext(SPD, {X(4), K(0), DZ(5, 2)}).ext(SPD, {X(5), D(20), V(60)});
+  b.LD(Area::X, 5).ext(RSTCA, {Counter(236)});
+  return b.FEND().block();
+}
+const SeedRegistration kHighSpeedCountersSeed{{"high_speed_counters", HighSpeedCountersSeed}};
 
 }  // namespace
 }  // namespace engine_test

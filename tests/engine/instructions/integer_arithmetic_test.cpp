@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "../corpus_seed.h"
 #include "arith_case.h"
-#include "corpus_seed.h"
 
 namespace engine_test {
 namespace {
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every integer instruction on the operand kinds a program uses, with the
 // values that reach the flags and run errors; X0 gates a part of it.
-TEST(IntegerArithmeticSeed, RunsAsASeedProgram) {
+std::vector<std::uint8_t> IntegerArithmeticSeed() {
   UcodeBuilder b;
   b.LD(Area::SM, 0);
   b.MOV(W(32767), D(0)).MOV(W(-32768), D(1)).MOV(W(7), D(2)).MOV(W(0), D(3)).MOV(W(-2), D(4));
@@ -372,8 +372,10 @@ TEST(IntegerArithmeticSeed, RunsAsASeedProgram) {
   b.ext(op::DSQT, {D(20).Wide(), V(2).Wide()});
   b.ext(op::DINC, {D(50).Wide()}).ext(op::DDEC, {D(52).Wide()});
   b.ext(op::DVABS, {DW(kMin32), D(54).Wide()}).ext(op::DNEG, {D(44).Wide(), D(56).Wide()});
-  CheckSeed("integer_arithmetic", b.FEND().block());
+  return b.FEND().block();
 }
+const SeedRegistration kIntegerArithmeticSeed{
+    {"integer_arithmetic", IntegerArithmeticSeed, EngineState::Run, 64}};
 
 }  // namespace
 }  // namespace engine_test

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../corpus_seed.h"
 #include "data_program.h"
 
 namespace engine_test {
@@ -418,6 +419,24 @@ TEST(ShiftRegisterProgram, InputsShiftIntoTheOutputs) {
   }
   EXPECT_EQ(rig.runError(), 0);
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Word and double-word logic, rotations through the carry beyond the width,
+// a rotation by Z0, shifts, bit shift registers and the three sums.
+std::vector<std::uint8_t> LogicShiftSeed() {
+  DataProgram p;
+  p.Set(0, {0xA001}).Ext(WAND, {D(0), K(0x0FF0), D(1)});
+  p.Ext(DWXOR, {D(0).Wide(), K32(0x12345678), D(4).Wide()}).Ext(WINV, {D(1), D(2)});
+  p.Ext(RCR, {D(0), D(10), K(17)}).Ext(DRCL, {D(0).Wide(), D(12).Wide(), K(33)});
+  p.Ext(ROR, {D(0), D(14), Z(0)}).Ext(DSHL, {D(0).Wide(), D(16).Wide(), K(31)});
+  p.Ext(SFTR, {Op(kind::X, 0, 0), Op(kind::M, 0, 100), K(16), K(3)});
+  p.Ext(SFTL, {Op(kind::M, 0, 200), Op(kind::Y, 0, 0), K(8), K(1)});
+  p.Ext(SUM, {D(0), K(20), D(30).Wide()}).Ext(DSUM, {D(0).Wide(), K(5), D(32).Wide()});
+  p.Ext(RSUM, {D(0).Wide(), K(3), D(34).Wide()});
+  return p.builder().FEND().block();
+}
+const SeedRegistration kLogicShiftSeed{{"logic_shift", LogicShiftSeed}};
 
 }  // namespace
 }  // namespace engine_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "../program_rig.h"
 #include "../ucode_builder.h"
 
@@ -426,6 +427,39 @@ TEST(Waves, InstancesAndRefusals) {
   EXPECT_EQ(rig.elems().Get_SD(21), 65);
   EXPECT_EQ(rig.state(), EngineState::Run);
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// PID with a full block, with its limits and with a block beyond the D
+// words; each wave with its alarm relay and instance, one only on the first
+// scan and one with its power flow off.
+std::vector<std::uint8_t> PidWavesSeed() {
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff);
+  b.MOV(K(1000), D(kSv)).MOV(K(900), D(kPv));
+  b.MOV(K(10), D(kBlock)).MOV(K(33), D(kBlock + 1)).MOV(K(30), D(kBlock + 2));
+  b.MOV(K(100), D(kBlock + 3)).MOV(K(1000), D(kBlock + 4)).MOV(K(50), D(kBlock + 5));
+  b.MOV(K(20), D(kBlock + 6)).MOV(K(1000), D(kBlock + 17));
+  b.ext(op::PID, {D(kSv), D(kPv), D(kBlock), D(kMv)});
+  b.MOV(K(1), D(420)).MOV(K(4), D(421)).MOV(K(0), D(423));
+  b.ext(op::PID, {D(kSv), K(32767), D(420), D(303)});
+  b.ext(op::PID, {D(kSv), D(kPv), D(7990), D(304)});
+  const auto wave = [&](std::uint16_t opcode, int s1, int s2, Operand out, std::uint16_t n,
+                        Operand alarm, std::uint8_t instance) {
+    b.ext(opcode, {K(W(s1)), K(W(s2)), out, K(n), alarm}).bytes({0x00, instance});
+  };
+  wave(op::RAMP, 0, 100, D(10), 4, M(50), 0);
+  wave(op::HACKLE, -100, 100, D(11), 3, M(51), 1);
+  wave(op::TRIANGLE, 0, 90, D(12), 4, Op(kind::Y, 0, 2), 2);
+  wave(op::TRIANGLE, 0, 1, D(13), 4, M(53), 99);
+  wave(op::RAMP, 5, 5, D(14), 0, M(54), 100);
+  b.LD(Area::SM, 1);
+  wave(op::HACKLE, 0, 9, D(15), 0, M(55), 5);
+  b.LD(Area::M16, kOff);
+  wave(op::RAMP, 0, 100, D(10), 4, M(50), 0);
+  return b.FEND().block();
+}
+const SeedRegistration kPidWavesSeed{{"pid_waves", PidWavesSeed, EngineState::Run, 65}};
 
 }  // namespace
 }  // namespace engine_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "high_speed_rig.h"
 
 namespace engine_test {
@@ -256,6 +257,23 @@ TEST(PulseOutputs, PwmRefusesAWidthBeyondItsCycle) {
   EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
 }
 
+// A width equal to the cycle is a duty of 100 %: the output stays on, with
+// no run error.
+TEST(PulseOutputs, PwmWithItsWidthEqualToItsCycleKeepsTheOutputOn) {
+  HighSpeedRig rig;
+  ChartSamples chart(rig);
+  UcodeBuilder b;
+  b.LD(Area::SM, 0);
+  ASSERT_TRUE(rig.start(Pwm(b, 100, 100, 0).FEND()));
+  ASSERT_TRUE(rig.cycles(250));
+  EXPECT_EQ(rig.runError(), 0);
+  EXPECT_EQ(Record(rig, 0).state, pto_str::kPwm);
+  EXPECT_EQ(Record(rig, 0).phase, pto_str::kRunning);
+  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_Y(0), 1);
+  EXPECT_EQ(chart.y0.value, 2u);
+}
+
 // The instruction that started a function owns the output: every other
 // pulse instruction on it does nothing, and the stop request SM80 of one
 // output leaves the other output's train running.
@@ -371,6 +389,30 @@ TEST(PulseOutputs, RunToStopDropsTheTrains) {
   EXPECT_FALSE(rig.engine().env().pulse_outputs.pto[0].busy());
   EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
 }
+
+// --- Seed program of the compiled-program fuzz target ------------------------
+
+// Every pulse output behind its input: PLSY, PLSR, PWM with its stop relay,
+// PLS profiles from the D words and beyond them, and a PLS in a subroutine.
+std::vector<std::uint8_t> PulseOutputsSeed() {
+  UcodeBuilder b;
+  b.LD(Area::X, 0);
+  Plsy(b, K32(1000), 500, 0);
+  b.LD(Area::X, 1);
+  Plsr(b, 20, 1000, 2, 1);
+  b.LD(Area::X, 2);
+  Pwm(b, 50, 400, 0);
+  b.LD(Area::X, 3).OUT(Area::SM, SM_STOP_Y0);
+  b.LD(Area::SM, 1).ext(DMOV, {K32(1000), D(100).Wide()}).ext(DMOV, {K32(500), D(102).Wide()});
+  b.ext(DMOV, {K32(5000), D(104).Wide()}).MOV(K(100), D(106)).MOV(K(30), D(107)).MOV(K(40), D(108));
+  b.LD(Area::X, 4).ext(PLS, {K(100), K(1), Y(1)});
+  b.LD(Area::X, 5).ext(PLS, {K(7996), D(0), Y(0)});
+  b.LD(Area::X, 6).CALL(0);
+  b.FEND();
+  b.SBR(0).LD(Area::SM, 0).ext(PLS, {K(100), K(1), Y(0)}).SRET();
+  return b.block();
+}
+const SeedRegistration kPulseOutputsSeed{{"pulse_outputs", PulseOutputsSeed}};
 
 }  // namespace
 }  // namespace engine_test

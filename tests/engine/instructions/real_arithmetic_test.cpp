@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "arith_case.h"
-#include "corpus_seed.h"
 
 namespace engine_test {
 namespace {
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every real instruction on constants, data registers and V, with values
 // that reach the zero, carry, domain and division errors.
-TEST(RealArithmeticSeed, RunsAsASeedProgram) {
+std::vector<std::uint8_t> RealArithmeticSeed() {
   constexpr std::uint16_t kRMOV = 0xF0F3;
   UcodeBuilder b;
   b.LD(Area::SM, 0);
@@ -282,8 +282,10 @@ TEST(RealArithmeticSeed, RunsAsASeedProgram) {
   b.ext(op::POWER, {D(2).Wide(), R(3.0f), D(42).Wide()});
   b.ext(op::POWER, {D(4).Wide(), R(-1.0f), D(44).Wide()});
   b.ext(op::RVABS, {D(2).Wide(), V(4).Wide()});
-  CheckSeed("real_arithmetic", b.FEND().block());
+  return b.FEND().block();
 }
+const SeedRegistration kRealArithmeticSeed{
+    {"real_arithmetic", RealArithmeticSeed, EngineState::Run, 64}};
 
 }  // namespace
 }  // namespace engine_test

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "../corpus_seed.h"
 #include "../program_rig.h"
 #include "../ucode_builder.h"
-#include "corpus_seed.h"
 
 namespace engine_test {
 namespace {
@@ -436,7 +436,7 @@ TEST(Edges, IndexBeyondTheTableIsReported) {
 // The sequence above with local relays, edges and a subroutine, as a seed
 // program: the inputs that the fuzzer derives from the block's bytes move
 // its steps.
-TEST(StepLadderSeed, RunsAsASeedProgram) {
+std::vector<std::uint8_t> StepLadderSeed() {
   Ladder l;
   l.LD(0).SETSA(0);
   l.STL(0).OUT(0).LD(1).SETSA(1).SETSA(2);
@@ -453,8 +453,9 @@ TEST(StepLadderSeed, RunsAsASeedProgram) {
   l.b.SBR(1);
   l.LD(0).Local(op::OUTLM, 0).Local(op::LDLM, 0).Edge(op::EU, 2).OUT(6);
   l.b.SRET();
-  CheckSeed("step_ladder", l.b.block());
+  return l.b.block();
 }
+const SeedRegistration kStepLadderSeed{{"step_ladder", StepLadderSeed}};
 
 }  // namespace
 }  // namespace engine_test

@@ -27,6 +27,13 @@ inline QueryPtr shippedQuery() {
   return QueryPtr(CSondrikCreater().CreateModuleDefSondrik(RV_SKELDA_PATH));
 }
 
+// The query object over a small layout document (small_layout.cpp): RV30
+// without extension slots, with the main module 2416QXA, the I/O module
+// 0808QXA and the special module AD88, whose entry lists 8 and 8 points.
+inline QueryPtr smallLayoutQuery() {
+  return QueryPtr(CSondrikCreater().CreateModuleDefSondrik(RV_SMALL_LAYOUT_PATH));
+}
+
 // A folder of its own for one test, removed with everything in it.
 class ScratchFolder {
  public:

@@ -1,14 +1,25 @@
 // A saved project served by the headless host, in process and as the
 // headless-host program: the file brings back every block, and a save at
-// exit holds the retained elements that the ended engine wrote.
+// exit holds the retained elements that the ended engine wrote, also where
+// only the file itself can be written. Special files are refused at once,
+// and a stop signal ends the program wherever it waits.
 #include "host_project.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/message_service.h"
 #include "core/project_file.h"
@@ -83,28 +94,47 @@ TEST_F(HostProjectTest, SavedProjectComesBackWithItsRetainedElements) {
   EXPECT_THAT(messages_.ids(), IsEmpty());
 }
 
-// The program with its arguments; its exit status, standard output and
-// standard error.
+// A shell command's exit status, standard output and standard error.
 struct ProgramRun {
   int status = -1;
   std::string out;
   std::string err;
 };
 
-ProgramRun runHeadlessHost(const ScratchFolder& folder, const std::string& arguments) {
+std::string textOf(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = core_test::readBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+ProgramRun runShell(const ScratchFolder& folder, const std::string& command) {
   const std::string out = folder.file("stdout"), err = folder.file("stderr");
-  const std::string command =
-      std::string(RV_HEADLESS_HOST_PROGRAM) + " " + arguments + " >" + out + " 2>" + err;
-  const int status = std::system(command.c_str());
+  const int status = std::system(("(" + command + ") >" + out + " 2>" + err).c_str());
   ProgramRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto text = [](const std::string& path) {
-    const std::vector<std::uint8_t> bytes = core_test::readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  run.out = text(out);
-  run.err = text(err);
+  run.out = textOf(out);
+  run.err = textOf(err);
   return run;
+}
+
+// The program with its arguments, after `prefix` (a wrapper such as setpriv).
+ProgramRun runHeadlessHost(const ScratchFolder& folder, const std::string& arguments,
+                           const std::string& prefix = "") {
+  return runShell(folder, prefix + RV_HEADLESS_HOST_PROGRAM + " " + arguments);
+}
+
+// What runs a program so that it may not write `folder` (read-only by its
+// permission bits): nothing for a user without the right to override them;
+// for root, setpriv without that right. nullopt where this cannot be had.
+std::optional<std::string> withoutOverride(const std::string& folder) {
+  if (::geteuid() != 0) {
+    return ::access(folder.c_str(), W_OK) != 0 ? std::optional<std::string>("") : std::nullopt;
+  }
+  const std::string prefix =
+      "setpriv --bounding-set -dac_override,-dac_read_search "
+      "--inh-caps=-dac_override,-dac_read_search ";
+  const int probe = std::system((prefix + "test -w " + folder + " 2>/dev/null").c_str());
+  if (!WIFEXITED(probe) || WEXITSTATUS(probe) != 1) return std::nullopt;
+  return prefix;
 }
 
 TEST_F(HostProjectTest, HeadlessHostProgramServesAndSavesAProject) {
@@ -146,6 +176,143 @@ TEST_F(HostProjectTest, HeadlessHostProgramRefusesBadProjectsAndArguments) {
   EXPECT_EQ(runHeadlessHost(folder_, "--series RV30 --module 2416QXA --save").status, 2);
   EXPECT_EQ(runHeadlessHost(folder_, "--open " + bad + " --series RV30").status, 2);
   EXPECT_EQ(runHeadlessHost(folder_, "--open").status, 2);
+}
+
+TEST_F(HostProjectTest, HeadlessHostSavesInPlaceInAFolderItMayNotWrite) {
+  // The same project in a folder the host may write and in one it may not,
+  // with a damaged system block that the engine replaces by the model's
+  // default: the save must carry what the engine left.
+  const std::string open_folder = folder_.file("open");
+  const std::string closed_folder = folder_.file("closed");
+  ASSERT_EQ(::mkdir(open_folder.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(closed_folder.c_str(), 0755), 0);
+  ProjectData project = saveRunProject(open_folder + "/p.smp");
+  const std::vector<std::uint8_t> damaged(project.blocks[1].size(), 0x5A);
+  project.blocks[1] = damaged;
+  const std::string open_path = open_folder + "/p.smp";
+  const std::string closed_path = closed_folder + "/p.smp";
+  ASSERT_EQ(project_file::write(open_path, project), 0);
+  ASSERT_EQ(project_file::write(closed_path, project), 0);
+  ASSERT_EQ(::chmod(closed_folder.c_str(), 0555), 0);
+  const std::optional<std::string> prefix = withoutOverride(closed_folder);
+  if (!prefix) {
+    ::chmod(closed_folder.c_str(), 0755);
+    GTEST_SKIP() << "no process here is kept from writing a read-only folder (root, and "
+                    "setpriv cannot drop the right to override permissions)";
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(closed_path.c_str(), &before), 0);
+
+  const ProgramRun run =
+      runHeadlessHost(folder_, "--open " + closed_path + " --save --seconds 0", *prefix);
+  ::chmod(closed_folder.c_str(), 0755);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("saved " + closed_path));
+  ASSERT_EQ(runHeadlessHost(folder_, "--open " + open_path + " --save --seconds 0").status, 0);
+  // Written in place: the same file, as the writable folder's save left it.
+  struct stat after {};
+  ASSERT_EQ(::stat(closed_path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(core_test::readBytes(closed_path) == core_test::readBytes(open_path));
+  ProjectData saved;
+  ASSERT_TRUE(project_file::load(closed_path, query_.get(), saved));
+  EXPECT_FALSE(saved.blocks[1] == damaged);
+  EXPECT_EQ(std::filesystem::directory_iterator(closed_folder)->path(), closed_path);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(closed_folder), {}), 1);
+}
+
+TEST_F(HostProjectTest, HeadlessHostSavesA48795ByteProjectOnA64KiBDisk) {
+  // A new RV30 2416QXA project: 48,795 bytes, so a 64 KiB disk holding it
+  // has no room for a second copy.
+  ProjectData project = saveRunProject(folder_.file("run.smp"));
+  project.extensions = {""};
+  project.codes.clear();
+  const std::string source = folder_.file("source.smp");
+  ASSERT_EQ(project_file::write(source, project), 0);
+  ASSERT_EQ(core_test::readBytes(source).size(), 48795u);
+  const std::string disk = folder_.file("disk");
+  ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+  const std::string mount = "mount -t tmpfs -o size=64k rv-test " + disk;
+  if (std::system(("unshare -m " + mount + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: that needs root and a mount namespace "
+                    "of its own (unshare -m)";
+  }
+
+  // The disk lives in a mount namespace of the command's own.
+  const std::string on_disk = disk + "/p.smp";
+  const std::string result = folder_.file("result.smp");
+  const ProgramRun run =
+      runShell(folder_, "unshare -m sh -c '" + mount + " && cp " + source + " " + on_disk + " && " +
+                            RV_HEADLESS_HOST_PROGRAM + " --open " + on_disk +
+                            " --save --seconds 0; s=$?; cp " + on_disk + " " + result + "; ls -A " +
+                            disk + " >&2; exit $s'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("saved " + on_disk));
+  EXPECT_EQ(run.err, "p.smp\n");  // no temporary file left beside it
+  ASSERT_EQ(runHeadlessHost(folder_, "--open " + source + " --save --seconds 0").status, 0);
+  EXPECT_TRUE(core_test::readBytes(result) == core_test::readBytes(source));
+}
+
+TEST_F(HostProjectTest, HeadlessHostRefusesSpecialFilesAtOnce) {
+  const std::string fifo = folder_.file("fifo.smp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, folder_.path(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    // A host that blocked would be ended after 10 s.
+    const ProgramRun run =
+        runHeadlessHost(folder_, "--open " + path + " --save --seconds 0", "timeout -s KILL 10 ");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("打开文件：" + path + "失败\n这不是一个普通文件"));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    std::printf("refused %s in %lld ms\n", path.c_str(),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  }
+}
+
+TEST_F(HostProjectTest, StopSignalEndsAHostWhoseStartBlocks) {
+  // Settings read from a FIFO that a writer holds open without writing:
+  // the host's start blocks in that read.
+  const std::string settings = folder_.file("settings.fifo");
+  ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+  const std::string out = folder_.file("host.out");
+  const pid_t host = ::fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    ::setenv("RV_REGISTRY", settings.c_str(), 1);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--seconds", "600", nullptr);
+    ::_exit(127);
+  }
+  // Until the host waits on the settings (its open lets a writer in), or,
+  // where settings are not read from a FIFO, until it simulates.
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0 || textOf(out).find("simulating") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(host, SIGTERM), 0);
+  int status = 0;
+  pid_t ended = 0;
+  const auto stop_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((ended = ::waitpid(host, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < stop_deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ::kill(host, SIGKILL);
+    ::waitpid(host, &status, 0);
+  }
+  if (writer >= 0) ::close(writer);
+  EXPECT_EQ(ended, host) << "SIGTERM did not end the host";
+  // Ended by the signal while it started, or as at its end once simulating.
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+              (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 }
 
 }  // namespace

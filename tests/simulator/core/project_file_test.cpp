@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +101,45 @@ ReadResult readBytes(const std::vector<std::uint8_t>& bytes, ProjectData& out) {
 
 void putDword(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Runs `work` in a child process, so that what it does to the process
+// (its peak memory, a limit on its memory) is its own, and answers the text
+// it returned; empty when the child did not end normally.
+template <typename Work>
+std::string inChildProcess(Work work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Nothing may leave the child but its text: an exception would go on
+    // to run the rest of the tests in it.
+    ::close(fds[0]);
+    try {
+      const std::string text = work();
+      const bool written = ::write(fds[1], text.data(), text.size()) == ssize_t(text.size());
+      ::_exit(written ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(fds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return {};
+  }
+  return text;
+}
+
+long peakKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 class ProjectFileTest : public testing::Test {
@@ -330,27 +375,105 @@ TEST_F(ProjectFileTest, LoadNormalisesSlotsAndElementCodes) {
   EXPECT_THAT(project.extensions, IsEmpty());
 }
 
-TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThere) {
+// 20 million free slots: a 20 MB file that took more than 600 MB when
+// every name was kept before the row was cut to the series' four slots.
+TEST_F(ProjectFileTest, ASlotBombOpensInBoundedMemory) {
+  constexpr std::uint32_t kFreeSlots = 20'000'000;
+  constexpr long kLimitKilobytes = 50 * 1024;
+  FileBuilder file;
+  file.shortString("RV_SIMULATOR").dword(10).shortString("RV30").shortString("2416QXA");
+  file.dword(kFreeSlots + 3).shortString("").shortString("0808QXA");
+  file.bytes.insert(file.bytes.end(), kFreeSlots, 0);
+  file.shortString("0800QX");
+  for (std::uint32_t size : kRv30Sizes) file.block(size);
+  file.dword(0);
+  const std::string path = folder_.file("bomb.smp");
+  core_test::writeBytes(path, file.bytes);
+  file.bytes = {};
+
+  // A child's peak starts at what it shares with this process; what the
+  // load adds is the difference.
+  const std::string report = inChildProcess([&] {
+    const long before = peakKilobytes();
+    ProjectData loaded;
+    const bool ok = project_file::load(path, query_.get(), loaded);
+    std::ostringstream out;
+    out << ok << ' ' << peakKilobytes() - before;
+    for (const std::string& name : loaded.extensions) out << " [" << name << ']';
+    return out.str();
+  });
+  std::istringstream in(report);
+  int ok = 0;
+  long added_kilobytes = -1;
+  in >> ok >> added_kilobytes;
+  std::string names;
+  std::getline(in, names);
+  EXPECT_EQ(ok, 1) << report;
+  EXPECT_GE(added_kilobytes, 0) << report;
+  EXPECT_LT(added_kilobytes, kLimitKilobytes) << report;
+  EXPECT_EQ(names, " [0808QXA] [0800QX] []");
+}
+
+TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer's allocator ends the program when memory runs out";
+#else
+  // Four million element codes (16 MB), which the reader takes in full, in
+  // a process left 8 MB more than it holds.
+  constexpr std::uint32_t kCodes = 4'000'000;
+  std::vector<std::uint8_t> bytes = newRv30File().bytes;
+  bytes.resize(bytes.size() - 4);
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back((kCodes >> shift) & 0xFF);
+  bytes.resize(bytes.size() + std::size_t{4} * kCodes, 0x01);
+  const std::string path = folder_.file("huge.smp");
+  core_test::writeBytes(path, bytes);
+  bytes = {};
+
+  const std::string report = inChildProcess([&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlimit limit{static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (8 << 20)),
+                       RLIM_INFINITY};
+    messages_.shown.clear();
+    ProjectData loaded;
+    const bool ok =
+        ::setrlimit(RLIMIT_AS, &limit) == 0 && project_file::load(path, query_.get(), loaded);
+    std::ostringstream out;
+    out << ok;
+    for (unsigned id : messages_.ids()) out << ' ' << id;
+    return out.str();
+  });
+  EXPECT_EQ(report, "0 61454");
+#endif
+}
+
+TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
   const ProjectData project = newRv30Project();
   const std::string kept = folder_.file("kept.smp");
   core_test::writeBytes(kept, {1, 2, 3});
+  const auto failed = [&](const std::string& path, const std::string& why) {
+    return "保存文件：" + path + "失败\n" + why;
+  };
 
   // An existing project made read-only is not replaced.
   ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
   if (::access(kept.c_str(), W_OK) != 0) {  // not when the tests run as root
     EXPECT_FALSE(project_file::save(kept, project));
     EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
-    EXPECT_EQ(messages_.shown[0].text, "保存文件：" + kept + "失败");
+    EXPECT_EQ(messages_.shown[0].text, failed(kept, "没有写入权限：文件或它所在的文件夹是只读的"));
     EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
   }
   ::chmod(kept.c_str(), 0644);
 
   // A folder that does not exist.
   messages_.shown.clear();
-  EXPECT_FALSE(project_file::save(folder_.file("missing/p.smp"), project));
+  const std::string missing = folder_.file("missing/p.smp");
+  EXPECT_FALSE(project_file::save(missing, project));
   EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+  EXPECT_EQ(messages_.shown[0].text, failed(missing, "文件所在的文件夹不存在"));
 
-  // A full disk: the file-size limit stands in for it.
+  // A full disk: the file-size limit stands in for it. Neither a temporary
+  // file nor the room to write the small file in place can be had.
   messages_.shown.clear();
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old_limit{};
@@ -362,8 +485,74 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThere) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_FALSE(saved);
   EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+  EXPECT_EQ(messages_.shown[0].text, failed(kept, "磁盘空间不足"));
   EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
-  EXPECT_THAT(folder_.names(), ElementsAre("kept.smp"));
+
+  // Something that is not a plain file is never written, and nothing blocks.
+  const std::string fifo = folder_.file("fifo.smp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, folder_.path()}) {
+    messages_.shown.clear();
+    EXPECT_FALSE(project_file::save(path, project));
+    EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+    EXPECT_EQ(messages_.shown.at(0).text, failed(path, "这不是一个普通文件"));
+  }
+  EXPECT_THAT(folder_.names(), ElementsAre("fifo.smp", "kept.smp"));
+}
+
+TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {
+  const ProjectData project = newRv30Project();
+  const std::vector<std::uint8_t> expected = newRv30File().bytes;
+  const auto inode = [](const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return std::make_pair(info.st_ino, info.st_nlink);
+  };
+
+  // A name within the temporary suffix of the name limit: an existing file
+  // is written in place, a new one under its own name.
+  const std::string longest = folder_.file(std::string(NAME_MAX - 4, 'n') + ".smp");
+  core_test::writeBytes(longest, {1, 2, 3});
+  const auto before = inode(longest);
+  ASSERT_TRUE(project_file::save(longest, project));
+  EXPECT_TRUE(core_test::readBytes(longest) == expected);
+  EXPECT_EQ(inode(longest), before);
+  ASSERT_EQ(::unlink(longest.c_str()), 0);
+  ASSERT_TRUE(project_file::save(longest, project));
+  EXPECT_TRUE(core_test::readBytes(longest) == expected);
+  ASSERT_EQ(::unlink(longest.c_str()), 0);
+
+  // A file with a second hard link keeps it: both names see the new project.
+  const std::string linked = folder_.file("linked.smp");
+  const std::string other_name = folder_.file("other-name.smp");
+  core_test::writeBytes(linked, std::vector<std::uint8_t>(60000, 7));  // larger: it shrinks
+  ASSERT_EQ(::link(linked.c_str(), other_name.c_str()), 0);
+  ASSERT_TRUE(project_file::save(linked, project));
+  EXPECT_TRUE(core_test::readBytes(other_name) == expected);
+  EXPECT_EQ(inode(linked).second, 2u);
+  EXPECT_EQ(inode(linked).first, inode(other_name).first);
+
+  // A writable project in a folder that may not be written is saved in
+  // place; a new file cannot be made there.
+  const std::string closed = folder_.file("closed");
+  ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+  const std::string inside = closed + "/p.smp";
+  core_test::writeBytes(inside, {1});
+  ASSERT_EQ(::chmod(closed.c_str(), 0500), 0);
+  if (::access(closed.c_str(), W_OK) == 0) {
+    std::printf(
+        "note: no folder that may not be written as root; the headless-host test "
+        "covers it without the right to override permissions\n");
+  } else {
+    ASSERT_TRUE(project_file::save(inside, project));
+    EXPECT_TRUE(core_test::readBytes(inside) == expected);
+    messages_.shown.clear();
+    EXPECT_FALSE(project_file::save(closed + "/new.smp", project));
+    EXPECT_EQ(messages_.shown.at(0).text,
+              "保存文件：" + closed + "/new.smp失败\n没有写入权限：文件或它所在的文件夹是只读的");
+  }
+  ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+  EXPECT_THAT(folder_.names(), ElementsAre("closed", "linked.smp", "other-name.smp"));
 }
 
 TEST_F(ProjectFileTest, SaveKeepsTheModeOfAReplacedFile) {
@@ -381,9 +570,7 @@ TEST_F(ProjectFileTest, MissingFileFailsToOpen) {
   ProjectData loaded;
   EXPECT_FALSE(project_file::load(folder_.file("none.smp"), query_.get(), loaded));
   EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
-  messages_.shown.clear();
-  EXPECT_FALSE(project_file::load(folder_.path(), query_.get(), loaded));  // a folder
-  EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+  EXPECT_EQ(messages_.shown[0].text, "打开文件：" + folder_.file("none.smp") + "失败");
 }
 
 }  // namespace

@@ -1,18 +1,27 @@
 // The project lifecycle driven as the menus drive it, with a real engine
 // under a frame stand-in: new, save, close, open again, and every way a
-// project ends.
+// project ends, also when its save fails, while another project command is
+// still running, or when it is named by another spelling of its path.
 #include "core/project_lifecycle.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "core/message_service.h"
 #include "core/project_file.h"
 #include "core_test_support.h"
+#include "long_scan_project.h"
 #include "platform/registry.h"
 #include "tarvex/exec_ucode.h"
 #include "test_frame.h"
@@ -23,6 +32,7 @@ using core_test::ScratchFolder;
 using core_test::ScriptedPrompt;
 using core_test::TestFrame;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 constexpr unsigned kRetained = 6;
@@ -36,6 +46,22 @@ class ProjectLifecycleTest : public testing::Test {
   void setD3000(std::int16_t value) {
     frame_.on_input = [this, value] { app_.engine()->elems().Set_D(3000, value); };
     ASSERT_TRUE(frame_.runCycles(2));
+  }
+  // A new RV30 2416QXA simulation, saved as p.smp in a folder of the given
+  // name (made here) and still open; its path.
+  std::string savedInFolder(const std::string& name) {
+    const std::string folder = folder_.file(name);
+    EXPECT_TRUE(std::filesystem::create_directory(folder));
+    const std::string path = folder + "/p.smp";
+    EXPECT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+    prompt_.answers = {path};
+    EXPECT_TRUE(app_.saveProject());
+    return path;
+  }
+  // Serves the loop until the engine reports `run_state`.
+  bool runsIn(std::uint8_t run_state) {
+    return frame_.loop().processUntil([&] { return frame_.outputData().indicator == run_state; },
+                                      std::chrono::seconds(10));
   }
   std::int16_t d3000() {
     std::int16_t value = 0;
@@ -75,6 +101,46 @@ TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
   EXPECT_FALSE(app_.isProjectOpen());
   EXPECT_EQ(app_.engine(), nullptr);
   EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+}
+
+// A series whose layout allows no extension modules starts without the
+// free slot that every other series' new project gets.
+TEST_F(ProjectLifecycleTest, NewSimulationOfASeriesWithoutExtensionSlotsHasNoFreeSlot) {
+  const core_test::QueryPtr small = core_test::smallLayoutQuery();
+  ASSERT_NE(small, nullptr);
+  int slots = -1;
+  ASSERT_TRUE(small->GetMaxExtendModules("RV30", &slots));
+  ASSERT_EQ(slots, 0);
+  ProjectLifecycle lifecycle(small.get(), frame_, prompt_, profile_);
+  lifecycle.setLinkEnabled(false);
+  ASSERT_TRUE(lifecycle.newSimulation("RV30", "2416QXA"));
+  EXPECT_THAT(lifecycle.extensionNames(), IsEmpty());
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_TRUE(lifecycle.closeProject(false));
+}
+
+// Opening a project puts it first in the recent files, and so in the
+// profile, whether or not it was ever saved from here.
+TEST_F(ProjectLifecycleTest, OpeningAProjectPutsItFirstInTheRecentFiles) {
+  const std::string path = folder_.file("from_elsewhere.smp");
+  {
+    platform::Registry elsewhere_profile{folder_.file("elsewhere.ini")};
+    ProjectLifecycle elsewhere(query_.get(), frame_, prompt_, elsewhere_profile);
+    elsewhere.setLinkEnabled(false);
+    ASSERT_TRUE(elsewhere.newSimulation("RV30", "2416QXA"));
+    prompt_.answers = {path};
+    ASSERT_TRUE(elsewhere.saveProject());
+    ASSERT_TRUE(elsewhere.closeProject(false));
+  }
+  const std::string earlier = folder_.file("earlier.smp");
+  app_.recentFiles().add(earlier);
+  ASSERT_THAT(app_.recentFiles().paths(), ElementsAre(earlier));
+
+  ASSERT_TRUE(app_.openProject(path));
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path, earlier));
+  RecentFiles stored;
+  stored.load(profile_);
+  EXPECT_THAT(stored.paths(), ElementsAre(path, earlier));
 }
 
 TEST_F(ProjectLifecycleTest, NewSimulationFailuresLeaveNoProject) {
@@ -119,16 +185,213 @@ TEST_F(ProjectLifecycleTest, CancelKeepsTheOpenProject) {
   EXPECT_THAT(prompt_.asked, ElementsAre("save"));
 }
 
-TEST_F(ProjectLifecycleTest, FailedSaveAtCloseKeepsTheProjectRunning) {
-  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+TEST_F(ProjectLifecycleTest, FailedSaveAtCloseSaysWhyAndOffersEveryWayOut) {
+  // A project saved in a folder that then went away, running with D3000 set.
+  const std::string path = savedInFolder("plant");
+  frame_.control.run();
+  ASSERT_TRUE(runsIn(RunControl::kRun));
   setD3000(77);
-  prompt_.answers = {folder_.file("missing/p.smp")};
-  EXPECT_FALSE(app_.closeProject(true));
-  EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+  std::filesystem::remove_all(folder_.file("plant"));
+  const std::string why = "保存文件：" + path + "失败\n文件所在的文件夹不存在";
+
+  // Cancel: the project stays open, its engine started again in RUN with
+  // the retained value the ended one wrote.
+  messages_.answers = {MessageAnswer::kCancel};
+  bool save = false;
+  ASSERT_TRUE(app_.querySaveProject(save));
+  EXPECT_FALSE(app_.closeProject(save));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].id, 61498u);
+  EXPECT_EQ(messages_.shown[0].buttons, MessageButtons::kSaveElsewhereDiscardCancel);
+  EXPECT_THAT(messages_.shown[0].text, HasSubstr(why));
   ASSERT_TRUE(app_.isProjectOpen());
-  ASSERT_NE(app_.engine(), nullptr);
-  EXPECT_EQ(d3000(), 77);  // the engine came back with the retained value
-  EXPECT_EQ(app_.projectPath(), "");
+  EXPECT_EQ(app_.projectPath(), path);
+  ASSERT_TRUE(frame_.runCycles(10));
+  EXPECT_EQ(frame_.outputData().indicator, RunControl::kRun);
+  EXPECT_EQ(d3000(), 77);
+
+  // Save elsewhere, the dialog cancelled: the question again; then a place
+  // that takes it: saved there, with the retained value, and closed.
+  const std::string second = folder_.file("second");
+  ASSERT_TRUE(std::filesystem::create_directory(second));
+  const std::string elsewhere = second + "/elsewhere.smp";
+  messages_.shown.clear();
+  messages_.answers = {MessageAnswer::kYes, MessageAnswer::kYes};
+  prompt_.answers = {"", elsewhere};
+  ASSERT_TRUE(app_.closeProject(true));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61498u, 61498u));
+  EXPECT_THAT(prompt_.asked, ElementsAre("save", "save", "save"));
+  EXPECT_FALSE(app_.isProjectOpen());
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(elsewhere, path));
+  ASSERT_TRUE(app_.loadProject(elsewhere));
+  EXPECT_EQ(d3000(), 77);
+
+  // Its folder gone too, close without saving: nothing is written anywhere.
+  std::filesystem::remove_all(second);
+  messages_.shown.clear();
+  messages_.answers = {MessageAnswer::kNo};
+  ASSERT_TRUE(app_.closeProject(true));
+  EXPECT_THAT(messages_.ids(), ElementsAre(61498u));
+  EXPECT_FALSE(app_.isProjectOpen());
+  EXPECT_THAT(folder_.names(), ElementsAre("profile.ini"));
+}
+
+TEST_F(ProjectLifecycleTest, EveryCommandThatEndsAProjectOffersTheWayOut) {
+  const std::string other = folder_.file("other.smp");
+  ASSERT_TRUE(app_.newSimulation("RV30", "1006QXA"));
+  prompt_.answers = {other};
+  ASSERT_TRUE(app_.saveProject());
+  ASSERT_TRUE(app_.closeProject(false));
+
+  struct Way {
+    const char* name;
+    std::function<bool()> run;  // true when the new project opened
+  };
+  const Way ways[] = {
+      {"new", [&] { return app_.newSimulation("RV30", "1006QXA"); }},
+      {"open", [&] { return app_.openProject(other); }},
+      {"recent file",
+       [&] {
+         app_.onRecentFile(57616 + 1);  // the list: the gone project, then `other`
+         return app_.projectPath() == other;
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    savedInFolder("gone");
+    std::filesystem::remove_all(folder_.file("gone"));
+
+    // Cancel keeps the project; the command does nothing.
+    messages_.shown.clear();
+    messages_.answers = {MessageAnswer::kCancel};
+    EXPECT_FALSE(way.run());
+    EXPECT_THAT(messages_.ids(), ElementsAre(61498u));
+    EXPECT_EQ(app_.model(), "2416QXA");
+    ASSERT_NE(app_.engine(), nullptr);
+
+    // Close without saving, and the command goes on.
+    messages_.shown.clear();
+    messages_.answers = {MessageAnswer::kNo};
+    EXPECT_TRUE(way.run());
+    EXPECT_THAT(messages_.ids(), ElementsAre(61498u));
+    EXPECT_EQ(app_.model(), "1006QXA");
+    ASSERT_TRUE(app_.closeProject(false));
+  }
+}
+
+TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
+  savedInFolder("plant");
+  // Debug, then Continue 3: three scans, and the engine holds again.
+  frame_.control.debug();
+  ASSERT_TRUE(runsIn(RunControl::kDebugHold));
+  ASSERT_TRUE(frame_.control.continueWith("3"));
+  ASSERT_TRUE(frame_.loop().processUntil(
+      [&] {
+        const stOutputData& out = frame_.outputData();
+        return out.scan_count == 3 && out.indicator == RunControl::kDebugHold;
+      },
+      std::chrono::seconds(10)));
+
+  // The close fails and is cancelled: the new engine holds in debug as the
+  // old one did, and runs no scan that nobody asked it for.
+  std::filesystem::remove_all(folder_.file("plant"));
+  messages_.answers = {MessageAnswer::kCancel};
+  ASSERT_FALSE(app_.closeProject(true));
+  ASSERT_TRUE(frame_.runCycles(20));
+  EXPECT_EQ(frame_.outputData().indicator, RunControl::kDebugHold);
+  EXPECT_EQ(frame_.outputData().scan_count, 0u);
+}
+
+TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) {
+  const std::string path = savedInFolder("long");
+  ASSERT_TRUE(app_.closeProject(false));
+  core_test::putLongScanProgram(path, query_.get());
+  ASSERT_TRUE(app_.loadProject(path));
+  frame_.control.run();
+  ASSERT_TRUE(runsIn(RunControl::kRun));
+  ASSERT_TRUE(frame_.runCycles(2));
+  EXPECT_GE(frame_.outputData().scan_ms, 3u);  // the scans are long
+
+  // What arrives while the engine's worker ends its scan is served inside
+  // the close's wait: a second close, a new simulation, an open, a save, a
+  // question, a recent file.
+  std::vector<bool> nested;
+  bool busy = false;
+  ASSERT_TRUE(app_.atNextInput([] {}, std::chrono::seconds(10)));  // the worker is inside a scan
+  frame_.loop().post([&] {
+    busy = app_.busy();
+    nested.push_back(app_.closeProject(true));
+    nested.push_back(app_.newSimulation("RV30", "1006QXA"));
+    nested.push_back(app_.openProject(path));
+    nested.push_back(app_.saveProject());
+    bool save = false;
+    nested.push_back(app_.querySaveProject(save));
+    nested.push_back(app_.onRecentFile(57616));
+  });
+  ASSERT_TRUE(app_.closeProject(true));
+  EXPECT_TRUE(busy);
+  EXPECT_THAT(nested, ElementsAre(false, false, false, false, false, true));
+  EXPECT_FALSE(app_.isProjectOpen());
+  EXPECT_FALSE(app_.busy());
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+  // The project was saved once, whole, with its program.
+  project_file::ProjectData saved;
+  ASSERT_TRUE(project_file::load(path, query_.get(), saved));
+  const std::vector<std::uint8_t> program = core_test::longScanProgram();
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), saved.blocks[0].begin()));
+}
+
+TEST_F(ProjectLifecycleTest, APathSpelledAnotherWayNamesTheOpenProject) {
+  const std::string path = savedInFolder("plant");
+  const std::string folder = folder_.file("plant");
+  frame_.control.run();
+  ASSERT_TRUE(runsIn(RunControl::kRun));
+  CExecUCode* engine = app_.engine();
+  ASSERT_EQ(::symlink(path.c_str(), folder_.file("link.smp").c_str()), 0);
+
+  const std::string spellings[] = {
+      folder + "/./p.smp",
+      folder + "/../plant/p.smp",
+      "/" + folder + "//p.smp",
+      folder_.file("link.smp"),
+  };
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_TRUE(app_.openProject(spelling));
+    // Not closed, saved and loaded again: still the same engine in RUN.
+    EXPECT_EQ(app_.engine(), engine);
+    EXPECT_EQ(app_.projectPath(), path);
+  }
+  ASSERT_TRUE(frame_.runCycles(2));
+  EXPECT_EQ(frame_.outputData().indicator, RunControl::kRun);
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path));
+
+  // A path to a project not yet open is kept in its plain spelling too.
+  ASSERT_TRUE(app_.loadProject(folder + "/../plant/./p.smp"));
+  EXPECT_EQ(app_.projectPath(), path);
+  EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path));
+}
+
+TEST_F(ProjectLifecycleTest, SpecialFilesAreRefusedAtOnce) {
+  const std::string fifo = folder_.file("fifo.smp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, folder_.path(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    messages_.shown.clear();
+    // Opened on a thread of its own: a load that blocked would hang here.
+    auto loaded = std::async(std::launch::async, [&] {
+      ProjectLifecycle other(query_.get(), frame_, prompt_, profile_);
+      return other.loadProject(path);
+    });
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Let a reader blocked on the FIFO go.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "the load blocked";
+    }
+    EXPECT_FALSE(loaded.get());
+    EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+    EXPECT_EQ(messages_.shown.at(0).text, "打开文件：" + path + "失败\n这不是一个普通文件");
+  }
 }
 
 TEST_F(ProjectLifecycleTest, SavedProjectComesBackWhole) {

@@ -54,6 +54,25 @@ TEST(RunControlTest, ContinueRefusesCountsOutsideOneTo65535) {
   }
 }
 
+// The count is the text's leading digits: a pasted "12a3" continues for
+// 12 scans, not 123 (typing letters is blocked in the box, pasting is not).
+TEST(RunControlTest, CycleCountIsTheLeadingDigitsOnly) {
+  struct Case {
+    const char* text;
+    unsigned cycles;
+  };
+  const Case cases[] = {{"12a3", 12}, {"12 3", 12}, {"7-1", 7},      {"a12", 0},
+                        {" 12", 0},   {"0012", 12}, {"65535", 65535}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunControl::cyclesOf(c.text), c.cycles) << c.text;
+  }
+  RunControl control;
+  stInputData in;
+  ASSERT_TRUE(control.continueWith("12a3"));
+  control.applyTo(in);
+  EXPECT_EQ(in.step_n, 12);
+}
+
 TEST(RunControlTest, PanesChangeOnlyWhenTheirTextDoes) {
   RunControl control;
   stOutputData out;

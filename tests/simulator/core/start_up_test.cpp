@@ -17,10 +17,12 @@
 #include "core/recent_files.h"
 #include "core_test_support.h"
 #include "platform/registry.h"
+#include "scoped_env.h"
 
 namespace {
 
 using core_test::ScratchFolder;
+using test_support::ScopedEnv;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Kind = CommandLine::Kind;
@@ -119,16 +121,10 @@ TEST(LanguageTest, SystemLanguageComesFromTheFirstLocaleVariableSet) {
       {"C", nullptr, "zh_CN.UTF-8", 1033},     {nullptr, "zh_CN", "C", 2052},
       {nullptr, nullptr, nullptr, 1033},       {"zh_TW", nullptr, nullptr, 1033},
   };
-  const auto set = [](const char* name, const char* value) {
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  };
   for (const Case& c : cases) {
-    set("LC_ALL", c.lc_all);
-    set("LC_MESSAGES", c.lc_messages);
-    set("LANG", c.lang);
+    const ScopedEnv all("LC_ALL", c.lc_all);
+    const ScopedEnv messages("LC_MESSAGES", c.lc_messages);
+    const ScopedEnv lang("LANG", c.lang);
     EXPECT_EQ(language::systemDefault(), c.expected);
   }
 }

@@ -89,6 +89,7 @@ class TestFrame : public ProjectFrame {
   void projectChanged() override {
     if (!has_io_) control.reset();
   }
+  void resumeRunState(std::uint8_t run_state) override { control.resume(run_state); }
 
   // Serves the loop until `count` more cycles have ended.
   bool runCycles(std::uint64_t count) {

@@ -38,6 +38,20 @@ TEST(TimeChartGeometryTest, ScrollRangesOfA495By370View) {
   EXPECT_EQ(clamp_time_position(7, time_scroll(plot_width, 3, 1)), 0);
 }
 
+// A row's low level is drawn on the pixel row at 44k + 44, so k rows need
+// 44k + 1 pixels: a plot exactly six rows high shows five.
+TEST(TimeChartGeometryTest, RowPageAtEveryEdgeOfA44PixelRow) {
+  struct Case {
+    int plot_height;
+    int page;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{44, 0}, Case{45, 1}, Case{88, 1}, Case{89, 2},
+                        Case{264, 5}, Case{265, 6}, Case{300, 6}}) {
+    EXPECT_EQ(row_page(c.plot_height), c.page) << c.plot_height;
+    EXPECT_EQ(row_scroll(c.plot_height, 10).page, c.page) << c.plot_height;
+  }
+}
+
 TEST(TimeChartGeometryTest, ThreeSamplesAtScaleOneFillThreeCellsAtTheRight) {
   // Oldest 1, then 0, newest 1; the plot 380 wide: cells end at 380.
   const RowDrawing row = draw_row(recorded({1, 0, 1}), 0, 380, 0, 1);
@@ -119,6 +133,44 @@ TEST(TimeChartGeometryTest, AxisCountsScansBackAndStopsPast4000) {
   const std::vector<AxisLabel> wide = axis_labels(38 * 200, 0, 40);
   ASSERT_EQ(wide.size(), 101u);
   EXPECT_EQ(wide.back().value, -4000);
+}
+
+// With the axis font no two labels meet, at any scale and scroll position,
+// and every grid line inside the plot keeps its time; a wider face (a font
+// that stood in for it) leaves labels out rather than let them touch.
+TEST(TimeChartGeometryTest, AxisLabelsNeverMeet) {
+  struct Face {
+    AxisGlyphs glyphs;
+    bool every_line;
+  };
+  for (const Face& face : {Face{AxisGlyphs{}, true}, Face{AxisGlyphs{9, 5}, false}}) {
+    for (int scale = 1; scale <= 40; ++scale) {
+      for (int plot_width : {38, 379, 1000, 38 * 120 + 17}) {
+        for (int offset = 0; offset * scale <= kAxisLimit; ++offset) {
+          const std::vector<AxisLabel> labels = axis_labels(plot_width, offset, scale, face.glyphs);
+          int lines = 0;  // grid lines inside the plot with a time up to 4000
+          while (lines < cell_count(plot_width) && cell_left(plot_width, lines) >= 0 &&
+                 (lines + offset) * scale <= kAxisLimit) {
+            ++lines;
+          }
+          if (face.every_line) {
+            ASSERT_EQ(static_cast<int>(labels.size()), lines) << scale << " " << offset;
+          } else {
+            ASSERT_GE(static_cast<int>(labels.size()), lines / 2) << scale << " " << offset;
+          }
+          for (std::size_t i = 1; i < labels.size(); ++i) {
+            // Newest first: each label stands left of the one before it.
+            ASSERT_LT(axis_label_span(labels[i], face.glyphs).right,
+                      axis_label_span(labels[i - 1], face.glyphs).left)
+                << "scale " << scale << ", width " << plot_width << ", offset " << offset << ": "
+                << labels[i].value << " meets " << labels[i - 1].value;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(axis_text_width(-4000), 4 + 4 * 7);
+  EXPECT_EQ(axis_text_width(0), 7);
 }
 
 TEST(TimeChartGeometryTest, GridMeetsTheCells) {

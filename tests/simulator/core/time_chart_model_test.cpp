@@ -111,6 +111,25 @@ TEST(TimeChartModelTest, ARedrawIsDueEveryScaleSamples) {
   EXPECT_EQ(due, (std::vector<int>{5, 10}));
 }
 
+// A new recording counts its redraws from its own first sample, whatever
+// the last recording left over.
+TEST(TimeChartModelTest, ANewRecordingIsDueAfterItsOwnFirstScaleSamples) {
+  for (int before : {1, 4, 6}) {
+    TimeChartModel model;
+    model.add(M(0));
+    ASSERT_TRUE(model.setScale(5));
+    model.setSampling(true);
+    for (int i = 0; i < before; ++i) model.takeSamples(Scan(model, {1}).list);
+    model.setSampling(false);
+    model.setSampling(true);
+    std::vector<int> due;
+    for (int i = 1; i <= 12; ++i) {
+      if (model.takeSamples(Scan(model, {1}).list)) due.push_back(i);
+    }
+    EXPECT_EQ(due, (std::vector<int>{5, 10})) << before << " samples before";
+  }
+}
+
 TEST(TimeChartModelTest, RequestListIsRenewedWithoutNewRecords) {
   TimeChartModel model;
   model.add(X(0));

@@ -9,7 +9,8 @@
 // engine need to know about a controller series, answered from the layout
 // document. Every operation returns false for a series, module, section or
 // element that the document lacks; outputs written before a failure stay
-// written.
+// written. An operation given a null output returns false and writes none
+// of its outputs.
 
 // An element area's first and last element number.
 struct stSoftElemRange {

@@ -1,0 +1,139 @@
+// Reading a large settings file: 20,000 sections of three values each
+// (about 1.3 MB), as a file that a tool or a person let grow would be.
+//
+//   ReadAfterAChange  one query right after the file changed: the file is
+//                     read and parsed once, whatever its size
+//   StartUpQueries    the queries the simulator makes from its start to an
+//                     open project (languages, recent files, window layout,
+//                     port and address), the first one after a change
+//   QueryUnchanged    one query of a file read before
+//
+// Each checks the value it reads, so that a brief run is also a check.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace {
+
+constexpr int kSections = 20000;
+constexpr char kKey[] = "Software\\wenrik";
+constexpr std::uint32_t kPort = 62800;
+
+// The file, in a folder of its own that goes with it. The program's own
+// keys come last, after every other section.
+class LargeSettingsFile {
+ public:
+  LargeSettingsFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rv-settings-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    path_ = folder_ + "/registry.ini";
+    std::ofstream out(path_, std::ios::binary);
+    for (int i = 0; i < kSections; ++i) {
+      out << "[Software\\Other\\Tool " << i << "]\n"
+          << "\"Count\"=dword:" << std::hex << i << std::dec << "\n"
+          << "\"Name\"=string:\"entry number " << i << "\"\n"
+          << "\"Blob\"=binary:00ff00ff00ff\n";
+    }
+    out << "[Software\\wenrik]\n\"SocketPort\"=dword:0000f550\n";
+  }
+  ~LargeSettingsFile() { std::filesystem::remove_all(folder_); }
+  LargeSettingsFile(const LargeSettingsFile&) = delete;
+  LargeSettingsFile& operator=(const LargeSettingsFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // A new modification time, as an edit would leave.
+  void touch(long stamp) const {
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ::utimensat(AT_FDCWD, path_.c_str(), times, 0);
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+bool portRead(const platform::Registry& registry) {
+  std::uint32_t port = 0;
+  return registry.queryDword(kKey, "SocketPort", &port) && port == kPort;
+}
+
+void startUpQueries(platform::Registry& registry, benchmark::State& state) {
+  std::uint32_t dword = 0;
+  std::string text;
+  std::vector<std::uint8_t> bytes;
+  registry.queryDword("Software\\wenrik\\Korvane\\Settings", "Language", &dword);
+  registry.queryDword("Software\\wenrik\\Kor Vane\\Settings", "IndexLanguage", &dword);
+  for (int i = 1; i <= 4; ++i) {
+    registry.queryString("Software\\wenrik\\Simulator\\Recent File List",
+                         "File" + std::to_string(i), &text);
+  }
+  registry.queryBinary("Software\\wenrik\\Simulator\\BCGSettings", "Geometry", &bytes);
+  registry.queryBinary("Software\\wenrik\\Simulator\\BCGSettings", "State", &bytes);
+  if (!registry.openKey(kKey) || !portRead(registry) ||
+      registry.queryString(kKey, "ListenAddress", &text)) {
+    state.SkipWithError("the settings file did not read as it was written");
+  }
+}
+
+void ReadAfterAChange(benchmark::State& state) {
+  const LargeSettingsFile file;
+  const platform::Registry registry(file.path());
+  portRead(registry);  // the first reading, of a fresh process, is not measured
+  long stamp = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.touch(++stamp);
+    state.ResumeTiming();
+    if (!portRead(registry)) {
+      state.SkipWithError("the port did not read as it was written");
+      break;
+    }
+  }
+  state.counters["sections"] = kSections;
+}
+BENCHMARK(ReadAfterAChange)->Unit(benchmark::kMillisecond);
+
+void StartUpQueries(benchmark::State& state) {
+  const LargeSettingsFile file;
+  platform::Registry registry(file.path());
+  portRead(registry);
+  long stamp = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.touch(++stamp);
+    state.ResumeTiming();
+    startUpQueries(registry, state);
+  }
+  state.counters["sections"] = kSections;
+}
+BENCHMARK(StartUpQueries)->Unit(benchmark::kMillisecond);
+
+void QueryUnchanged(benchmark::State& state) {
+  const LargeSettingsFile file;
+  const platform::Registry registry(file.path());
+  portRead(registry);
+  for (auto _ : state) {
+    if (!portRead(registry)) {
+      state.SkipWithError("the port did not read as it was written");
+      break;
+    }
+  }
+  state.counters["sections"] = kSections;
+}
+BENCHMARK(QueryUnchanged)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,87 @@
+// The window's first paint holds up neither the engine's first scans nor
+// the programming tool's first request: the engine starts and the port
+// opens once the window has painted the project it was started with. A
+// window that stays hidden starts them at once.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "core/frame_commands.h"
+#include "core/message_service.h"
+#include "frame_test_support.h"
+#include "main_frame.h"
+#include "platform/registry.h"
+#include "simulator_app.h"
+
+namespace {
+
+// What had started when the window first painted.
+class FirstPaint : public QObject {
+ public:
+  FirstPaint(CMainFrame& frame, ProjectLifecycle& lifecycle)
+      : frame_(frame), lifecycle_(lifecycle) {
+    frame.installEventFilter(this);
+  }
+  bool seen = false;
+  std::uint32_t scans = 0;
+  bool listening = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen) {
+      seen = true;
+      scans = frame_.outputData().scan_count;
+      listening = !lifecycle_.linkEndpoint().empty();
+    }
+    return false;
+  }
+
+ private:
+  CMainFrame& frame_;
+  ProjectLifecycle& lifecycle_;
+};
+
+class FirstPaintTest : public testing::Test {
+ protected:
+  FirstPaintTest() {
+    // Any free port: the programming tool's link is part of what starts.
+    platform::Registry registry;
+    registry.createKey("Software\\wenrik");
+    registry.setDword("Software\\wenrik", "SocketPort", 0);
+  }
+
+  frame_test::ScratchFolder scratch_{"rv-first-paint"};
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+};
+
+TEST_F(FirstPaintTest, EngineAndLinkStartOnceTheWindowHasPainted) {
+  CSimulatorApp app;
+  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app.mainFrame();
+  frame.onCommand(frame_commands::kRun);  // scans are counted in RUN
+  const FirstPaint first(frame, *app.lifecycle());
+  EXPECT_TRUE(app.lifecycle()->linkEndpoint().empty());
+  ASSERT_TRUE(frame_test::waitUntil([&] {
+    return !app.lifecycle()->linkEndpoint().empty() && frame.outputData().scan_count > 0;
+  }));
+  EXPECT_TRUE(first.seen);
+  EXPECT_EQ(first.scans, 0u);
+  EXPECT_FALSE(first.listening);
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(FirstPaintTest, AHiddenWindowStartsAtOnce) {
+  CSimulatorApp app;
+  app.setShowWindow(false);
+  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  EXPECT_FALSE(app.lifecycle()->linkEndpoint().empty());
+  CMainFrame& frame = *app.mainFrame();
+  frame.onCommand(frame_commands::kRun);
+  EXPECT_TRUE(frame_test::waitUntil([&] { return frame.outputData().scan_count > 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Commands that reach the desktop program while it tears a project down:
+// closing a project deletes its engine, and the wait for the engine's worker
+// to end its scan serves the event loop, so a click on Close or New and a
+// later start's hand-over are handled right there. They must neither run
+// inside the teardown (freeing the message target, the sockets and the
+// records that the old worker still uses) nor be lost: the clicks are
+// refused, the hand-over waits until the teardown is over.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLocalSocket>
+#include <QTimer>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/frame_commands.h"
+#include "core/instance_handover.h"
+#include "core/message_service.h"
+#include "dialog_runner.h"
+#include "frame_test_support.h"
+#include "main_frame.h"
+#include "new_sim_dialog.h"
+#include "platform/registry.h"
+#include "simulator/core/long_scan_project.h"
+#include "simulator_app.h"
+
+namespace {
+
+namespace cmd = frame_commands;
+using frame_test::waitUntil;
+using testing::IsEmpty;
+
+constexpr int kRounds = 50;
+
+// The New dialog answered as a user would: RV30 with the 1006QXA.
+int answerNew(QDialog& dialog) {
+  auto* choice = dynamic_cast<CNewSimDlg*>(&dialog);
+  if (choice == nullptr) return QDialog::Rejected;
+  for (auto [list, name] :
+       {std::pair{choice->seriesList(), "RV30"}, std::pair{choice->moduleList(), "1006QXA"}}) {
+    const int index = list->findText(name);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  }
+  choice->onOk();
+  return choice->result();
+}
+
+class TeardownReentryTest : public testing::Test {
+ protected:
+  TeardownReentryTest() {
+    // Each project listens for the programming tool on a free port, so its
+    // sockets are torn down too.
+    platform::Registry registry;
+    registry.createKey("Software\\wenrik");
+    registry.setDword("Software\\wenrik", "SocketPort", 0);
+    installDialogRunner(answerNew);
+  }
+  ~TeardownReentryTest() override { installDialogRunner({}); }
+
+  frame_test::ScratchFolder scratch_{"rv-reentry"};
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+};
+
+TEST_F(TeardownReentryTest, CloseNewAndHandOverDuringATeardownAreRefusedOrWait) {
+  const std::string path = scratch_.file("long.smp");
+  frame_test::PathPrompt prompt(path);
+  CSimulatorApp app;
+  app.setShowWindow(false);
+  app.setPrompt(&prompt);
+  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app.mainFrame();
+  ProjectLifecycle& lifecycle = *app.lifecycle();
+  ASSERT_TRUE(lifecycle.saveProject());
+  ASSERT_TRUE(lifecycle.closeProject(false));
+  core_test::putLongScanProgram(path, app.GetSondrik());
+  const QString instance_socket = QString::fromStdString(instance::socketPath(scratch_.path()));
+  const std::vector<std::uint8_t> request =
+      instance::encodeRequest({instance::kNewSimulation, "RV30 1006QXA"});
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(lifecycle.loadProject(path));
+    ASSERT_FALSE(lifecycle.linkEndpoint().empty());
+    frame.onCommand(cmd::kRun);
+    ASSERT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "正常运行"; }));
+    // From here the worker is inside a long scan: it cannot end before the
+    // close's wait has served its outputs.
+    ASSERT_TRUE(lifecycle.atNextInput([] {}, std::chrono::seconds(10)));
+
+    // A later start's request, connected and written now, read inside the
+    // close; a click on Close and one on New, handled inside it too.
+    QLocalSocket later;
+    later.connectToServer(instance_socket);
+    ASSERT_TRUE(later.waitForConnected(5000));
+    later.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
+    ASSERT_TRUE(later.waitForBytesWritten(5000));
+    std::vector<bool> during_teardown;
+    for (unsigned command : {cmd::kClose, cmd::kNew}) {
+      QTimer::singleShot(0, &frame, [&, command] {
+        during_teardown.push_back(lifecycle.busy());
+        frame.onCommand(command);
+      });
+    }
+    frame.onCommand(cmd::kClose);
+    EXPECT_EQ(during_teardown, (std::vector<bool>{true, true}));
+
+    // The hand-over, handled once the teardown was over, started the new
+    // simulation it asked for; the clicks did nothing.
+    ASSERT_TRUE(waitUntil([&] { return later.bytesAvailable() >= 4; }));
+    const QByteArray answer = later.readAll();
+    EXPECT_EQ(instance::decodeAnswer({answer.begin(), answer.end()}), 0u);
+    EXPECT_EQ(lifecycle.model(), "1006QXA");
+    EXPECT_EQ(lifecycle.projectPath(), "");
+    EXPECT_THAT(messages_.ids(), IsEmpty());
+    ASSERT_TRUE(lifecycle.closeProject(false));
+  }
+}
+
+}  // namespace
