@@ -36,12 +36,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "fake_query.h"
+#include "median_figures.h"
 #include "platform/multimedia_timer.h"
 #include "tarvex/elem_areas.h"
 #include "tarvex/exec_ucode.h"
@@ -418,56 +416,26 @@ void BM_NativeCompares(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeCompares);
 
-// Prints as usual, keeps each benchmark's times per iteration, and at the
-// end prints each ratio of an interpreted pass to the plain C++ doing the
-// same work, from the median of the repetitions (the one time of a run
-// that is not repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("BasicMix", "NativeMix", "basic instructions");
-    ratio("Adds", "NativeAdds", "ADD of data registers, with flags");
-    ratio("RealAdds", "NativeRealAdds", "RADD of data registers, with flags");
-    ratio("Compares", "NativeCompares", "LD>= of data registers, then OUT");
-  }
-
- private:
-  double median(const std::string& name) const {
-    const auto found = times_.find("BM_" + name);
-    if (found == times_.end()) return 0;
-    std::vector<double> t = found->second;
-    std::sort(t.begin(), t.end());
-    const std::size_t n = t.size();
-    return n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
-  }
-  void ratio(const std::string& interpreted, const std::string& native, const char* what) const {
-    const double i = median(interpreted);
-    const double n = median(native);
-    if (i > 0 && n > 0) {
-      std::cout << interpreted << " / " << native << " = " << i / n
-                << "  (median time of one pass, interpreted / plain C++, " << what << ")\n";
-    }
-  }
-
-  std::map<std::string, std::vector<double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  MedianFigures figures;
+  benchmark::RunSpecifiedBenchmarks(&figures);
+  // One pass of the program against one pass of the plain C++ over the same
+  // work.
+  const auto ratio = [&](const char* what, const char* interpreted, const char* native) {
+    MedianFigures::printRatio(what, figures.secondsPerIteration(interpreted),
+                              figures.secondsPerIteration(native));
+  };
+  ratio("Basic instructions, interpreted / plain C++ (medians)", "BM_BasicMix", "BM_NativeMix");
+  ratio("ADD of data registers with flags, interpreted / plain C++ (medians)", "BM_Adds",
+        "BM_NativeAdds");
+  ratio("RADD of data registers with flags, interpreted / plain C++ (medians)", "BM_RealAdds",
+        "BM_NativeRealAdds");
+  ratio("LD>= of data registers then OUT, interpreted / plain C++ (medians)", "BM_Compares",
+        "BM_NativeCompares");
   benchmark::Shutdown();
   return 0;
 }
