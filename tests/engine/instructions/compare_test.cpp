@@ -10,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -248,56 +250,80 @@ std::array<int, 6> Truth(Width w, const ValuePair& p) {
   return {a == b, a > b, a < b, a != b, a <= b, a >= b};
 }
 
-// Less, equal, greater (and for reals, each side not a number); the first
-// pair is less.
+// Less, equal and greater, at the ends of each range and across the sign
+// (for reals also infinities, signed zeros and each side not a number);
+// the first pair is less. Double words whose low halves are equal or
+// ordered the other way show that the high half takes part.
 std::vector<ValuePair> PairsOf(Width w) {
+  constexpr auto kMin16 = std::numeric_limits<std::int16_t>::min();
+  constexpr auto kMax16 = std::numeric_limits<std::int16_t>::max();
+  constexpr auto kMin32 = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min());
+  constexpr auto kMax32 = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  constexpr float kMaxReal = std::numeric_limits<float>::max();
   switch (w) {
     case Width::kWord:
-      return {{W(-1), 1}, {1234, 1234}, {32767, W(-32768)}};
+      return {{W(-1), 1},
+              {1234, 1234},
+              {W(kMax16), W(kMin16)},
+              {W(kMin16), W(kMax16)},
+              {W(kMin16), W(kMin16)},
+              {W(-2), W(-1)},
+              {0, W(-1)}};
     case Width::kDword:
       return {{static_cast<std::uint32_t>(-100000), 100000},
               {0x12345678, 0x12345678},
-              {0x00010000, 0x0000FFFF}};
+              {0x00010000, 0x0000FFFF},
+              {0x00050000, 0x00070000},
+              {0xFFFF0000, 0x0000FFFF},
+              {kMin32, kMax32},
+              {kMax32, kMin32},
+              {kMin32, kMin32}};
     case Width::kReal:
-      return {{Bits(1.5f), Bits(2.5f)},
-              {Bits(-0.0f), Bits(0.0f)},
-              {Bits(kInf), Bits(3e38f)},
-              {Bits(kNan), Bits(1.0f)},
-              {Bits(1.0f), Bits(kNan)}};
+      return {{Bits(1.5f), Bits(2.5f)},          {Bits(-0.0f), Bits(0.0f)},
+              {Bits(kInf), Bits(3e38f)},         {Bits(-kInf), Bits(-kMaxReal)},
+              {Bits(kMaxReal), Bits(-kMaxReal)}, {Bits(-1.0f), Bits(-1.0f)},
+              {Bits(1e-45f), Bits(0.0f)},        {Bits(kNan), Bits(1.0f)},
+              {Bits(1.0f), Bits(kNan)},          {Bits(kNan), Bits(kNan)}};
   }
   return {};
 }
 
 // Where the two operands come from: records of the 16-bit form (made wide
 // for 32-bit and real values), into which the program moves the values, or
-// constants, which hold the values themselves.
+// constants (no record), which hold the values themselves.
 struct SourceCase {
   std::string name;
   Width width;
-  Operand s1, s2;
-  bool constants = false;
+  std::optional<Operand> s1, s2;
   std::function<void(UcodeBuilder&)> setup = nullptr;
 };
 
-// The contact's operands for a pair, after the moves that fill them.
-std::pair<Operand, Operand> Place(UcodeBuilder& b, const SourceCase& c, const ValuePair& p) {
-  if (c.constants) {
-    switch (c.width) {
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+// The contact's operand for one value, after the move that fills it.
+Operand Place(UcodeBuilder& b, Width w, const std::optional<Operand>& at, std::uint32_t value) {
+  if (!at) {
+    switch (w) {
       case Width::kWord:
-        return {K(W(p.a)), K(W(p.b))};
+        return K(W(static_cast<int>(value)));
       case Width::kDword:
-        return {K32(p.a), K32(p.b)};
+        return K32(value);
       case Width::kReal:
-        return {KReal(std::bit_cast<float>(p.a)), KReal(std::bit_cast<float>(p.b))};
+        return KReal(std::bit_cast<float>(value));
     }
   }
-  if (c.width == Width::kWord) {
-    b.MOV(K(W(p.a)), c.s1).MOV(K(W(p.b)), c.s2);
-    return {c.s1, c.s2};
+  if (w == Width::kWord) {
+    b.MOV(K(W(static_cast<int>(value))), *at);
+    return *at;
   }
   // A real's two words are moved as a double word: the same registers.
-  b.ext(opcode::DMOV, {K32(p.a), c.s1.Wide()}).ext(opcode::DMOV, {K32(p.b), c.s2.Wide()});
-  return {c.s1.Wide(), c.s2.Wide()};
+  b.ext(opcode::DMOV, {K32(value), at->Wide()});
+  return at->Wide();
+}
+
+std::pair<Operand, Operand> Place(UcodeBuilder& b, const SourceCase& c, const ValuePair& p) {
+  const Operand s1 = Place(b, c.width, c.s1, p.a);
+  return {s1, Place(b, c.width, c.s2, p.b)};
 }
 
 class CompareSourceTest : public ::testing::TestWithParam<SourceCase> {};
@@ -359,14 +385,20 @@ TEST_P(CompareSourceTest, EveryRelationFormAndStacking) {
 std::vector<SourceCase> SourcesOf(Width w, const std::string& width) {
   const bool wide = w != Width::kWord;
   const std::uint16_t last = wide ? 7998 : 7999;  // the RV30's last register (pair)
+  const auto indexed = [](UcodeBuilder& b) { b.MOV(K(6), Z(3)); };
   std::vector<SourceCase> sources{
-      {width + "Constants", w, {}, {}, true},
+      {width + "Constants", w, std::nullopt, std::nullopt},
       {width + "DataRegisters", w, D(10), D(20)},
       {width + "LastDataRegisters", w, D(last), D(W(last - 2))},
+      {width + "RegisterAndConstant", w, D(10), std::nullopt},
+      {width + "ConstantAndRegister", w, std::nullopt, D(20)},
       {width + "RegistersWithASubByte", w, Op(kind::D, 1, 10), Op(kind::D, 1, 20)},
-      {width + "IndexedRegisters", w, DZ(10, 3), DZ(20, 3), false,
-       [](UcodeBuilder& b) { b.MOV(K(6), Z(3)); }},
-      {width + "LocalRegisters", w, V(10), V(20)}};
+      {width + "IndexedRegisters", w, DZ(10, 3), DZ(20, 3), indexed},
+      {width + "LocalRegisters", w, V(10), V(20)},
+      // One operand the dispatcher reads itself, the other it cannot.
+      {width + "RegisterAndLocal", w, D(10), V(20)},
+      {width + "LocalAndRegister", w, V(10), D(20)},
+      {width + "ConstantAndIndexed", w, std::nullopt, DZ(20, 3), indexed}};
   // Bit groups hold integers only: four nibbles, or eight for a double word.
   if (w != Width::kReal) {
     const auto nibbles = static_cast<std::uint8_t>(wide ? 8 : 4);
