@@ -157,11 +157,12 @@ std::vector<std::uint8_t> AddsBlock() {
 }
 
 // The i-th compare pair: LD>= of two data registers of D0-D3999, then OUT
-// to one of M0-M1535.
+// to one of M0-M1535. Every fifth pair compares a register with itself, so
+// that equal values take part.
 struct ComparePair {
   explicit ComparePair(int i)
       : a(static_cast<std::uint16_t>(i % 4000)),
-        b(static_cast<std::uint16_t>((i * 7 + 1) % 4000)),
+        b(i % 5 == 0 ? a : static_cast<std::uint16_t>((i * 7 + 1) % 4000)),
         m(static_cast<std::uint16_t>((i * 11) % 1536)) {}
   std::uint16_t a, b, m;
 };
