@@ -3,17 +3,20 @@
 //   BasicMix     10,000 basic instructions (LD/LDI/AND/ANI/OR/ORI/ANB/ORB/
 //                OUT/SET/RST on X, Y and M);
 //   Moves        10,000 MOVs between constants and data registers;
-//   NativeMix    the logic of BasicMix written as plain C++ over the same
-//                element memory;
 //   Adds         10,000 ADDs of data registers, with their flags;
 //   RealAdds     10,000 RADDs of reals in data registers, with their flags;
-//   NativeAdds, NativeRealAdds  the same sums in plain C++ over the same
-//                element memory, flags and all.
-// Each reports nanoseconds per instruction; at the end the ratios of
-// BasicMix to NativeMix, Adds to NativeAdds and RealAdds to NativeRealAdds
-// are printed. The dispatcher's work between two instructions (run-error
-// relays, interrupt queues, watchdog, stop request) is part of every
-// interpreted figure.
+//   Compares     5,000 compare pairs, LD>= of two data registers then OUT
+//                to an M relay (10,000 instructions);
+//   NativeMix, NativeAdds, NativeRealAdds, NativeCompares  the same work in
+//                plain C++ over the same element memory, flags and all. The
+//                interpreter finds its element numbers ready-made in the
+//                program, so the plain C++ reads them from a table made
+//                before the timing starts.
+// Each reports nanoseconds per instruction; at the end one line per pair
+// gives the ratio of the interpreted pass to the plain C++ one, from the
+// median times when the runs are repeated. The dispatcher's work between
+// two instructions (its test of the attention word for interrupts, the
+// watchdog and the run-error relays) is part of every interpreted figure.
 //
 // Host instructions per PLC instruction, repeatable on a busy machine: run
 //   valgrind --tool=callgrind --toggle-collect='CExecUCode::run_main_program()'
@@ -21,22 +24,22 @@
 // (one command line) and divide the collected instructions (the total of
 // callgrind_annotate) by 10,000 x the calls of run_main_program
 // (callgrind_annotate --tree=caller shows them). The same with the filter
-// BM_Adds$ or BM_RealAdds$ gives the host instructions per ADD or RADD. For
-// the plain C++ figures collect '*NativeAdds*' or '*NativeRealAdds*' with
-// the filter BM_NativeAdds$ or BM_NativeRealAdds$, and divide by 10,000 x
-// the calls of that function.
+// BM_Moves, BM_Adds$, BM_RealAdds$ or BM_Compares gives the host
+// instructions per MOV, ADD, RADD or instruction of a compare pair. For the
+// plain C++ figures collect '(anonymous namespace)::NativeAdds(*' (and so
+// on) with the filter BM_NativeAdds$, and divide by 10,000 x the calls of
+// that function: the count of its first line, one host instruction, in
+// callgrind_annotate --auto=yes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "fake_query.h"
+#include "median_figures.h"
 #include "platform/multimedia_timer.h"
 #include "tarvex/elem_areas.h"
 #include "tarvex/exec_ucode.h"
@@ -53,6 +56,17 @@ constexpr int kInstructions = 10000;
 // the benchmark runs the stream without the pre-run check, as a program
 // written while in RUN would run.
 constexpr std::uint32_t kBufferBytes = 256 * 1024;
+
+// The operands of every instruction of a program, made once: the program
+// holds them as numbers in its stream, and the plain C++ reads them from
+// such a table.
+template <typename T>
+std::vector<T> Table(int count) {
+  std::vector<T> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) rows.emplace_back(i);
+  return rows;
+}
 
 // Element numbers of rung r, spread over the RV30's X, Y and M0-M1535.
 struct Rung {
@@ -79,6 +93,7 @@ std::uint16_t MByte(unsigned n) { return static_cast<std::uint16_t>(n % 256); }
 //   LD X2  ANI Y1  LD M1  OR X3   ANB   RST M3
 //   LDI M2 ORI Y2  AND X1 OUT M2
 constexpr int kPerRung = 20;
+constexpr int kRungs = kInstructions / kPerRung;
 
 void AddRung(UcodeBuilder& b, const Rung& r) {
   b.LD(Area::X, r.x1).AND(Area::X, r.x2).OR(MArea(r.m1), MByte(r.m1));
@@ -93,7 +108,7 @@ void AddRung(UcodeBuilder& b, const Rung& r) {
 
 std::vector<std::uint8_t> BasicMixBlock() {
   UcodeBuilder b;
-  for (int r = 0; r < kInstructions / kPerRung; ++r) AddRung(b, Rung(r));
+  for (const Rung& r : Table<Rung>(kRungs)) AddRung(b, r);
   return b.FEND().block();
 }
 
@@ -114,11 +129,11 @@ std::vector<std::uint8_t> MovesBlock() {
 // The operands of the i-th sum: two data registers of D0-D3999 and a
 // destination in D4000-D7999. Reals take two words each, so their numbers
 // are even.
+template <bool kReal>
 struct Sum {
-  Sum(int i, bool real)
-      : a(pick(i, real)), b(pick(i * 7 + 1, real)), d(static_cast<std::uint16_t>(4000 + a)) {}
-  static std::uint16_t pick(int n, bool real) {
-    return static_cast<std::uint16_t>(real ? (n % 2000) * 2 : n % 4000);
+  explicit Sum(int i) : a(pick(i)), b(pick(i * 7 + 1)), d(static_cast<std::uint16_t>(4000 + a)) {}
+  static std::uint16_t pick(int n) {
+    return static_cast<std::uint16_t>(kReal ? (n % 2000) * 2 : n % 4000);
   }
   std::uint16_t a, b, d;
 };
@@ -126,12 +141,12 @@ struct Sum {
 constexpr std::uint16_t kOpADD = 0xF06F;
 constexpr std::uint16_t kOpRADD = 0xF083;
 
-std::vector<std::uint8_t> AddsBlock(bool real) {
+template <bool kReal>
+std::vector<std::uint8_t> AddsBlock() {
   UcodeBuilder b;
   b.LDI(Area::M, 0);  // power flow on for every sum
-  for (int i = 0; i < kInstructions; ++i) {
-    const Sum s(i, real);
-    if (real) {
+  for (const Sum<kReal>& s : Table<Sum<kReal>>(kInstructions)) {
+    if (kReal) {
       b.ext(kOpRADD,
             {engine_test::D(s.a).Wide(), engine_test::D(s.b).Wide(), engine_test::D(s.d).Wide()});
     } else {
@@ -141,8 +156,32 @@ std::vector<std::uint8_t> AddsBlock(bool real) {
   return b.FEND().block();
 }
 
+// The i-th compare pair: LD>= of two data registers of D0-D3999, then OUT
+// to one of M0-M1535. Every fifth pair compares a register with itself, so
+// that equal values take part.
+struct ComparePair {
+  explicit ComparePair(int i)
+      : a(static_cast<std::uint16_t>(i % 4000)),
+        b(i % 5 == 0 ? a : static_cast<std::uint16_t>((i * 7 + 1) % 4000)),
+        m(static_cast<std::uint16_t>((i * 11) % 1536)) {}
+  std::uint16_t a, b, m;
+};
+
+constexpr int kPairs = kInstructions / 2;
+constexpr std::uint16_t kOpLDGreaterEqual = 0xF03E;
+
+std::vector<std::uint8_t> ComparesBlock() {
+  UcodeBuilder b;
+  for (const ComparePair& p : Table<ComparePair>(kPairs)) {
+    b.ext(kOpLDGreaterEqual, {engine_test::D(p.a), engine_test::D(p.b)});
+    b.OUT(MArea(p.m), MByte(p.m));
+  }
+  return b.FEND().block();
+}
+
 // Words in D0-D3999 that give every kind of sum: some overflow, some give
-// 0; as reals, values from tiny to near the largest single.
+// 0; as reals, values from tiny to near the largest single. As words they
+// also give compares either way.
 void SetAddends(CPLCElems& elems, bool real) {
   for (unsigned n = 0; n < 4000; ++n) {
     if (!real) {
@@ -192,39 +231,56 @@ void SetNsPerInstruction(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_BasicMix(benchmark::State& state) {
-  BenchEngine bench(BasicMixBlock());
+// Runs the main program once per iteration; `prepare` sets the elements
+// it reads.
+template <typename Prepare>
+void RunProgram(benchmark::State& state, const std::vector<std::uint8_t>& block, Prepare prepare) {
+  BenchEngine bench(block);
   CExecUCode& engine = bench.engine();
-  if (engine.ucode_compiler() != 0) {
-    state.SkipWithError("the pre-run check refused the program");
-    return;
-  }
-  SetInputs(engine.elems());
+  prepare(engine.elems());
   for (auto _ : state) {
     if (engine.run_main_program() != 2) state.SkipWithError("the program did not reach FEND");
   }
   SetNsPerInstruction(state);
+}
+
+void BM_BasicMix(benchmark::State& state) {
+  BenchEngine check(BasicMixBlock());
+  if (check.engine().ucode_compiler() != 0) {
+    state.SkipWithError("the pre-run check refused the program");
+    return;
+  }
+  RunProgram(state, BasicMixBlock(), SetInputs);
 }
 BENCHMARK(BM_BasicMix);
 
 void BM_Moves(benchmark::State& state) {
-  BenchEngine bench(MovesBlock());
-  CExecUCode& engine = bench.engine();
-  for (auto _ : state) {
-    if (engine.run_main_program() != 2) state.SkipWithError("the program did not reach FEND");
-  }
-  SetNsPerInstruction(state);
+  RunProgram(state, MovesBlock(), [](CPLCElems&) {});
 }
 BENCHMARK(BM_Moves);
 
+void BM_Adds(benchmark::State& state) {
+  RunProgram(state, AddsBlock<false>(), [](CPLCElems& e) { SetAddends(e, false); });
+}
+BENCHMARK(BM_Adds);
+
+void BM_RealAdds(benchmark::State& state) {
+  RunProgram(state, AddsBlock<true>(), [](CPLCElems& e) { SetAddends(e, true); });
+}
+BENCHMARK(BM_RealAdds);
+
+void BM_Compares(benchmark::State& state) {
+  RunProgram(state, ComparesBlock(), [](CPLCElems& e) { SetAddends(e, false); });
+}
+BENCHMARK(BM_Compares);
+
 // BasicMix by hand: the same rungs, the same elements, the same power-flow
 // results, kept in locals instead of a stack word.
-void NativeMix(const ElemAreas& a) {
+[[gnu::noinline]] void NativeMix(const ElemAreas& a, const std::vector<Rung>& rungs) {
   unsigned char* x = a.x.data;
   unsigned char* y = a.y.data;
   unsigned char* m = a.m.data;
-  for (int i = 0; i < kInstructions / kPerRung; ++i) {
-    const Rung r(i);
+  for (const Rung& r : rungs) {
     const bool f1 = ((x[r.x1] & x[r.x2]) | m[r.m1]) & ~m[r.m2] & 1;
     y[r.y1] = f1;
     const bool f2 = ((m[r.m3] | !x[r.x3]) & y[r.y2]) & 1;
@@ -236,64 +292,15 @@ void NativeMix(const ElemAreas& a) {
   }
 }
 
-// True when one pass of the interpreted and of the native logic leave the
-// same outputs and relays.
-bool SameLogic() {
-  BenchEngine interpreted(BasicMixBlock());
-  BenchEngine native(BasicMixBlock());
-  SetInputs(interpreted.engine().elems());
-  SetInputs(native.engine().elems());
-  interpreted.engine().run_main_program();
-  NativeMix(ElemAreas::of(native.engine().elems()));
-  const ElemAreas a = ElemAreas::of(interpreted.engine().elems());
-  const ElemAreas b = ElemAreas::of(native.engine().elems());
-  return std::equal(a.y.data, a.y.data + a.y.size, b.y.data) &&
-         std::equal(a.m.data, a.m.data + a.m.size, b.m.data);
-}
-
-void BM_NativeMix(benchmark::State& state) {
-  if (!SameLogic()) {
-    state.SkipWithError("the native logic differs from the program");
-    return;
-  }
-  BenchEngine bench(BasicMixBlock());
-  CExecUCode& engine = bench.engine();
-  SetInputs(engine.elems());
-  const ElemAreas areas = ElemAreas::of(engine.elems());
-  for (auto _ : state) {
-    NativeMix(areas);
-    benchmark::ClobberMemory();
-  }
-  SetNsPerInstruction(state);
-}
-BENCHMARK(BM_NativeMix);
-
-void RunSums(benchmark::State& state, bool real) {
-  BenchEngine bench(AddsBlock(real));
-  CExecUCode& engine = bench.engine();
-  SetAddends(engine.elems(), real);
-  for (auto _ : state) {
-    if (engine.run_main_program() != 2) state.SkipWithError("the program did not reach FEND");
-  }
-  SetNsPerInstruction(state);
-}
-
-void BM_Adds(benchmark::State& state) { RunSums(state, false); }
-BENCHMARK(BM_Adds);
-
-void BM_RealAdds(benchmark::State& state) { RunSums(state, true); }
-BENCHMARK(BM_RealAdds);
-
 constexpr unsigned kZeroFlag = 180;
 constexpr unsigned kCarryFlag = 181;
 constexpr unsigned kBorrowFlag = 182;
 
 // The ADDs by hand: the sums, their flags and their stores.
-[[gnu::noinline]] void NativeAdds(const ElemAreas& areas) {
+[[gnu::noinline]] void NativeAdds(const ElemAreas& areas, const std::vector<Sum<false>>& sums) {
   unsigned short* d = areas.d.data;
   unsigned char* sm = areas.sm.data;
-  for (int i = 0; i < kInstructions; ++i) {
-    const Sum s(i, false);
+  for (const Sum<false>& s : sums) {
     const auto x = static_cast<std::int16_t>(d[s.a]);
     const auto y = static_cast<std::int16_t>(d[s.b]);
     const auto r = static_cast<std::int16_t>(static_cast<std::uint16_t>(d[s.a] + d[s.b]));
@@ -310,11 +317,10 @@ float RealAt(const unsigned short* d, unsigned n) {
 
 // The RADDs by hand: in double, rounded to single; an infinite or NaN sum
 // is not stored.
-[[gnu::noinline]] void NativeRealAdds(const ElemAreas& areas) {
+[[gnu::noinline]] void NativeRealAdds(const ElemAreas& areas, const std::vector<Sum<true>>& sums) {
   unsigned short* d = areas.d.data;
   unsigned char* sm = areas.sm.data;
-  for (int i = 0; i < kInstructions; ++i) {
-    const Sum s(i, true);
+  for (const Sum<true>& s : sums) {
     const auto r = static_cast<float>(static_cast<double>(RealAt(d, s.a)) + RealAt(d, s.b));
     sm[kZeroFlag] = 0;
     sm[kCarryFlag] = 0;
@@ -329,82 +335,108 @@ float RealAt(const unsigned short* d, unsigned n) {
   }
 }
 
-// True when one pass of the interpreted and of the native sums leave the
-// same data registers and flags.
-bool SameSums(bool real) {
-  BenchEngine interpreted(AddsBlock(real));
-  BenchEngine native(AddsBlock(real));
-  SetAddends(interpreted.engine().elems(), real);
-  SetAddends(native.engine().elems(), real);
+// The compare pairs by hand: a signed comparison of two words, its result
+// stored in the relay.
+[[gnu::noinline]] void NativeCompares(const ElemAreas& areas,
+                                      const std::vector<ComparePair>& pairs) {
+  const unsigned short* d = areas.d.data;
+  unsigned char* m = areas.m.data;
+  for (const ComparePair& p : pairs) {
+    m[p.m] = static_cast<std::int16_t>(d[p.a]) >= static_cast<std::int16_t>(d[p.b]) ? 1 : 0;
+  }
+}
+
+// One piece of work done both ways: the program, the elements it starts
+// from, the same work in plain C++ over its table of operands, and the
+// elements whose values the two must agree on.
+template <typename Row>
+struct Work {
+  std::vector<std::uint8_t> (*block)();
+  void (*prepare)(CPLCElems&);
+  void (*native)(const ElemAreas&, const std::vector<Row>&);
+  int rows;
+};
+
+// True when one pass of the program and one of the plain C++ leave the same
+// element memory (X to D, with the flags).
+template <typename Row>
+bool SameResult(const Work<Row>& work) {
+  BenchEngine interpreted(work.block());
+  BenchEngine native(work.block());
+  work.prepare(interpreted.engine().elems());
+  work.prepare(native.engine().elems());
   interpreted.engine().run_main_program();
-  const ElemAreas b = ElemAreas::of(native.engine().elems());
-  real ? NativeRealAdds(b) : NativeAdds(b);
+  work.native(ElemAreas::of(native.engine().elems()), Table<Row>(work.rows));
   const ElemAreas a = ElemAreas::of(interpreted.engine().elems());
-  return std::equal(a.d.data, a.d.data + a.d.size, b.d.data) &&
+  const ElemAreas b = ElemAreas::of(native.engine().elems());
+  const auto same = [](const auto& p, const auto& q) {
+    return std::equal(p.data, p.data + p.size, q.data);
+  };
+  return same(a.y, b.y) && same(a.m, b.m) && same(a.d, b.d) &&
          std::equal(a.sm.data + kZeroFlag, a.sm.data + kBorrowFlag + 1, b.sm.data + kZeroFlag);
 }
 
-void RunNativeSums(benchmark::State& state, bool real) {
-  if (!SameSums(real)) {
-    state.SkipWithError("the native sums differ from the program");
+template <typename Row>
+void RunNative(benchmark::State& state, const Work<Row>& work) {
+  if (!SameResult(work)) {
+    state.SkipWithError("the plain C++ differs from the program");
     return;
   }
-  BenchEngine bench(AddsBlock(real));
+  BenchEngine bench(work.block());
   CExecUCode& engine = bench.engine();
-  SetAddends(engine.elems(), real);
+  work.prepare(engine.elems());
   const ElemAreas areas = ElemAreas::of(engine.elems());
+  const std::vector<Row> rows = Table<Row>(work.rows);
   for (auto _ : state) {
-    real ? NativeRealAdds(areas) : NativeAdds(areas);
+    work.native(areas, rows);
     benchmark::ClobberMemory();
   }
   SetNsPerInstruction(state);
 }
 
-void BM_NativeAdds(benchmark::State& state) { RunNativeSums(state, false); }
+void BM_NativeMix(benchmark::State& state) {
+  RunNative<Rung>(state, {BasicMixBlock, SetInputs, NativeMix, kRungs});
+}
+BENCHMARK(BM_NativeMix);
+
+void BM_NativeAdds(benchmark::State& state) {
+  RunNative<Sum<false>>(state, {AddsBlock<false>, [](CPLCElems& e) { SetAddends(e, false); },
+                                NativeAdds, kInstructions});
+}
 BENCHMARK(BM_NativeAdds);
 
-void BM_NativeRealAdds(benchmark::State& state) { RunNativeSums(state, true); }
+void BM_NativeRealAdds(benchmark::State& state) {
+  RunNative<Sum<true>>(state, {AddsBlock<true>, [](CPLCElems& e) { SetAddends(e, true); },
+                               NativeRealAdds, kInstructions});
+}
 BENCHMARK(BM_NativeRealAdds);
 
-// Prints as usual and keeps each benchmark's time per iteration: the
-// median when the runs are repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("BasicMix", "NativeMix");
-    ratio("Adds", "NativeAdds");
-    ratio("RealAdds", "NativeRealAdds");
-  }
-
- private:
-  void ratio(const std::string& interpreted, const std::string& native) {
-    const auto i = times_.find("BM_" + interpreted);
-    const auto n = times_.find("BM_" + native);
-    if (i != times_.end() && n != times_.end() && n->second > 0) {
-      std::cout << interpreted << " / " << native << ": " << i->second / n->second << "\n";
-    }
-  }
-
-  std::map<std::string, double> times_;
-};
+void BM_NativeCompares(benchmark::State& state) {
+  RunNative<ComparePair>(
+      state, {ComparesBlock, [](CPLCElems& e) { SetAddends(e, false); }, NativeCompares, kPairs});
+}
+BENCHMARK(BM_NativeCompares);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  MedianFigures figures;
+  benchmark::RunSpecifiedBenchmarks(&figures);
+  // One pass of the program against one pass of the plain C++ over the same
+  // work.
+  const auto ratio = [&](const char* what, const char* interpreted, const char* native) {
+    MedianFigures::printRatio(what, figures.secondsPerIteration(interpreted),
+                              figures.secondsPerIteration(native));
+  };
+  ratio("Basic instructions, interpreted / plain C++ (medians)", "BM_BasicMix", "BM_NativeMix");
+  ratio("ADD of data registers with flags, interpreted / plain C++ (medians)", "BM_Adds",
+        "BM_NativeAdds");
+  ratio("RADD of data registers with flags, interpreted / plain C++ (medians)", "BM_RealAdds",
+        "BM_NativeRealAdds");
+  ratio("LD>= of data registers then OUT, interpreted / plain C++ (medians)", "BM_Compares",
+        "BM_NativeCompares");
   benchmark::Shutdown();
   return 0;
 }

@@ -230,6 +230,34 @@ TEST(Dispatch, RunErrorRelaysLastOneInstruction) {
   EXPECT_EQ(rig.elems().Get_SM(20), 0);
 }
 
+// SM20-SM22 last one instruction also when they were set before the scan
+// or the program sets them itself: the next instruction that completes,
+// the setting one included, clears them.
+TEST(Dispatch, RunErrorRelaysSetOtherwiseLastOneInstruction) {
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  b.LD(Area::SM, 20).OUT(Area::M, 20);
+  b.LD(Area::SM, 20).OUT(Area::M, 21);
+  b.LDI(Area::M, 0).SET(Area::SM, 21);
+  b.LD(Area::SM, 21).OUT(Area::M, 22);
+  b.LDI(Area::M, 0).OUT(Area::SM, 22);
+  b.LD(Area::SM, 22).OUT(Area::M, 23);
+  ASSERT_TRUE(rig.load(b.FEND().block()));
+  ASSERT_TRUE(rig.run(1));
+  // Without a clock tick between two scans, only the relays themselves
+  // call for their clearing.
+  rig.freezeClock();
+  ASSERT_TRUE(rig.cycles(1));
+  ASSERT_TRUE(rig.beforeNextCycle([&] { rig.elems().Set_SM(20, 1); }));
+  EXPECT_EQ(rig.state(), EngineState::Run);
+  EXPECT_EQ(rig.elems().Get_M(20), 1);
+  EXPECT_EQ(rig.elems().Get_M(21), 0);
+  EXPECT_EQ(rig.elems().Get_M(22), 0);
+  EXPECT_EQ(rig.elems().Get_M(23), 0);
+  EXPECT_EQ(rig.runError(), 0);
+}
+
 // A program written while in RUN is not checked again. Whatever it holds,
 // the dispatcher reads nothing beyond the compiled-program buffer: an
 // instruction that does not lie wholly inside it is an invalid code.

@@ -307,6 +307,36 @@ TEST_F(QueueTest, DisabledInterruptsTakeNoRequests) {
   EXPECT_EQ(LogOf(rig_.elems()), (std::vector<std::uint16_t>{100, 101}));
 }
 
+// A waiting request is served after the next instruction, whatever it is:
+// also after the instructions the dispatcher runs itself (here MOV, a
+// compare contact on a register and a constant, and ADD), with no clock
+// tick to call for the service.
+TEST(InterruptQueue, ServedAfterEveryKindOfInstruction) {
+  constexpr std::uint16_t kAndGreaterEqual = 0xF044;
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  On(b).MOV(D(kTally), D(11));
+  b.ext(kAndGreaterEqual, {D(kTally), K(0)}).MOV(D(kTally), D(12));
+  b.ext(opcode::ADD, {D(kTally), D(20), D(13)}).MOV(D(kTally), D(14));
+  b.ext(opcode::EI).FEND();
+  CountingInterrupt(b, 2);
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(1));
+  rig.freezeClock();
+  ASSERT_TRUE(rig.cycles(1));
+  ASSERT_TRUE(rig.beforeNextCycle([&] {
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.engine().env().add_intr(2), 0);
+  }));
+  // One normal request after each instruction: LD, MOV, the contact, MOV,
+  // ADD, MOV.
+  EXPECT_EQ(rig.elems().Get_D(11), 1);
+  EXPECT_EQ(rig.elems().Get_D(12), 3);
+  EXPECT_EQ(rig.elems().Get_D(13), 4);
+  EXPECT_EQ(rig.elems().Get_D(14), 5);
+  EXPECT_EQ(rig.elems().Get_D(kTally), 6);
+}
+
 // An interrupt program runs one level above the program unit it
 // interrupts: here the second request is served after SBR, inside the
 // subroutine at level 1.

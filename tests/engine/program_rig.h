@@ -71,6 +71,8 @@ class ProgramRig {
   // The manual clock: advance() lets milliseconds pass at once, best inside
   // beforeNextCycle(), while the worker waits.
   platform::ManualTickSource& ticks() { return rig_.ticks(); }
+  // Stops the clock: the cycles no longer let time pass.
+  void freezeClock() { rig_.freezeClock(); }
   std::uint16_t runError() { return elems().Get_SD(kRunErrorHistory); }
 
  private:

@@ -95,7 +95,7 @@ class CExecEnv {
 
   // Option bits of the system block.
   std::uint32_t options = 0;
-  static constexpr std::uint32_t kOptionKeepElements = 1u << 2;  // at STOP-to-RUN
+  static constexpr std::uint32_t kOptionKeepElements = 1u << 2;   // at STOP-to-RUN
   static constexpr std::uint32_t kOptionLoadDataBlock = 1u << 3;  // at STOP-to-RUN
   // The programming tool's restore and factory-reset commands are refused.
   static constexpr std::uint32_t kOptionLockDefaults = 1u << 4;
@@ -128,11 +128,25 @@ class CExecEnv {
   UIQEUE prio_queue;
   UIQEUE normal_queue;
   std::mutex queue_lock;
-  // The requests in both queues, kept with their counts under the queue
-  // lock. The worker tests it after every instruction, so that test is one
-  // load.
-  std::atomic<std::uint8_t> intr_waiting{0};
-  bool intr_pending() const { return intr_waiting.load(std::memory_order_relaxed) != 0; }
+
+  // --- Attention between two instructions (any thread) ---------------------
+
+  // While this word is 0 the worker goes from one instruction to the next
+  // after testing it alone; whatever needs the worker between two
+  // instructions makes it non-zero. The low byte counts the requests in
+  // both queues (kept with their counts under the queue lock); each bit
+  // above it is a reason that the worker looks at and clears.
+  std::atomic<std::uint32_t> attention{0};
+  static constexpr std::uint32_t kWaitingRequests = 0xFF;
+  // The 1 ms tick moved ms_counter: the watchdog is to be tested.
+  static constexpr std::uint32_t kClockTicked = 1u << 8;
+  // SM20-SM22 may be set: the next instruction that completes clears them.
+  static constexpr std::uint32_t kRunErrorRelays = 1u << 9;
+  // The watchdog's limit has passed: every instruction counts an overtime.
+  static constexpr std::uint32_t kOvertime = 1u << 10;
+  static_assert(2 * UIQEUE::kSlots <= kWaitingRequests, "the requests of both queues fit");
+
+  void attend(std::uint32_t reasons) { attention.fetch_or(reasons, std::memory_order_release); }
   // Set while the worker runs the programs of that queue (worker only).
   std::uint8_t prio_busy = 0;
   std::uint8_t normal_busy = 0;

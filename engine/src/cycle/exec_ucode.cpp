@@ -142,6 +142,7 @@ void CExecUCode::OnMMTimer(int id) {
 
 void CExecUCode::TIME_int_1ms() {
   env_->ms_counter.fetch_add(1, std::memory_order_relaxed);
+  env_->attend(CExecEnv::kClockTicked);
   // The 10 ms clock source (SM10) changes every 5 ms.
   if (env_->clk_div_10ms.fetch_add(1, std::memory_order_relaxed) + 1 > 4) {
     elems_->Set_clk_src(0, elems_->Get_clk_src(0) ^ 1);
@@ -495,6 +496,7 @@ void CExecUCode::ErrDisps(unsigned char code) {
   CPLCElems& elems = *elems_;
   CExecEnv& env = *env_;
   elems.Set_SM(SM_RUN_ERROR, 1);
+  env.attend(CExecEnv::kRunErrorRelays);
   if (stops_controller(code)) {
     env.err_flags[kErrStopByte] |= kErrStopBit;
     env.stop_req = true;

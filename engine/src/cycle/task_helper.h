@@ -32,8 +32,8 @@ class CTaskHelper {
   void update_10ms_timers();
 
   // Run the interrupt programs waiting in each queue; the dispatcher calls
-  // both after every instruction, unless CExecEnv::intr_pending() tells it
-  // that no request waits. A priority program may interrupt a normal one,
+  // both after every instruction, unless CExecEnv::attention tells it that
+  // no request waits. A priority program may interrupt a normal one,
   // never the other way round, and no program interrupts another of its own
   // queue.
   void serve_priority_intr_queue() {

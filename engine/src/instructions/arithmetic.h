@@ -53,15 +53,21 @@ using Dword = unsigned int;
 // DADD clears the flags before it reads its operands, the others only once
 // both are read.
 //
+// The flags of a result that overflowed and wrapped: a negative one went
+// beyond the largest value, a positive one beyond the smallest. Out of
+// line, so that the common case writes constants.
+template <typename S>
+[[gnu::noinline, gnu::cold]] void wrapped_flags(const ArithmeticFlags& flags, S r) {
+  flags.all(r == 0, r < 0, r > 0);
+}
+
 // The result of a and b, with its flags written.
 template <typename U>
 [[gnu::always_inline]] inline U sum_with_flags(U a, U b, bool subtract,
                                                const ArithmeticFlags& flags) {
   using W = Width<U>;
   using S = typename W::Signed;
-  // A result that overflowed wraps: a negative one went beyond the largest
-  // value, a positive one beyond the smallest. A sum that wraps to exactly
-  // 0 sets neither flag.
+  // A sum that wraps to exactly 0 sets neither carry nor borrow.
   S r = 0;
   bool overflowed = false;
   bool carry = false;
@@ -73,9 +79,11 @@ template <typename U>
   } else {
     overflowed = __builtin_sub_overflow(static_cast<S>(a), static_cast<S>(b), &r);
   }
-  carry = carry || (overflowed && r < 0);
-  const bool borrow = overflowed && r > 0;
-  flags.all(r == 0, carry, borrow);
+  if (__builtin_expect(overflowed, 0)) {
+    wrapped_flags(flags, r);
+  } else {
+    flags.all(r == 0, carry, false);
+  }
   return static_cast<U>(r);
 }
 

@@ -3,29 +3,19 @@
 // bit, three-way comparisons writing three bits, and the cam tables ABSD
 // and DABSD writing one bit per row.
 #include <array>
-#include <cmath>
 #include <cstdint>
 
+#include "compare_contacts.h"
 #include "cycle/civil_time.h"
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
 
 namespace {
 
-// The relations of a six-opcode family, by the opcode's distance from the
-// family's first one.
-enum Relation : unsigned { kEqual, kGreater, kLess, kNotEqual, kLessEqual, kGreaterEqual };
+using compare::Contact;
+using compare::Outcome;
 
-// First opcodes of the six-opcode families.
-constexpr std::uint16_t kOpLD = 0xF039;
-constexpr std::uint16_t kOpAND = 0xF03F;
-constexpr std::uint16_t kOpOR = 0xF045;
-constexpr std::uint16_t kOpLDD = 0xF04B;
-constexpr std::uint16_t kOpANDD = 0xF051;
-constexpr std::uint16_t kOpORD = 0xF057;
-constexpr std::uint16_t kOpLDR = 0xF05D;
-constexpr std::uint16_t kOpANDR = 0xF063;
-constexpr std::uint16_t kOpORR = 0xF069;
+// First opcodes of the date and time families.
 constexpr std::uint16_t kOpDCMP = 0xF0FC;
 constexpr std::uint16_t kOpTCMP = 0xF102;
 
@@ -34,108 +24,26 @@ using namespace operand_place;
 constexpr unsigned kAbsdRows = 14;
 constexpr unsigned kDabsdRows = 18;
 
-// A false AND keeps the seven flows saved last and drops the deeper ones
-// with the current one.
-constexpr std::uint32_t kAndFalseKeeps = 0xFE;
-
 constexpr unsigned kMaxCamRows = 64;
 
-Relation relation_of(const EXC_ENV* env, std::uint16_t first_opcode) {
-  return static_cast<Relation>(ucode_be16(env->pc) - first_opcode);
+unsigned relation_of(const EXC_ENV* env, std::uint16_t first_opcode) {
+  return static_cast<unsigned>(ucode_be16(env->pc) - first_opcode);
 }
 
-// Three-way order: -1 less, 0 equal, 1 greater.
-template <typename T>
-int order(T a, T b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-bool holds(Relation r, int ordered) {
-  switch (r) {
-    case kEqual:
-      return ordered == 0;
-    case kGreater:
-      return ordered > 0;
-    case kLess:
-      return ordered < 0;
-    case kNotEqual:
-      return ordered != 0;
-    case kLessEqual:
-      return ordered <= 0;
-    case kGreaterEqual:
-      return ordered >= 0;
-  }
-  return false;
-}
-
-// A value that is not a number makes "=", "<" and "<=" true and the others
-// false.
-bool holds_real(Relation r, float a, float b) {
-  if (std::isnan(a) || std::isnan(b)) return r == kEqual || r == kLess || r == kLessEqual;
-  return holds(r, order(a, b));
-}
-
-// How a contact puts its comparison into the power flow.
-enum class Contact { kLoad, kAnd, kOr };
-
-// Reads both operands and evaluates the opcode's relation. The power flow
-// does not gate a contact; a load pushes a flow before it reads, so that a
-// failed read leaves a false flow on the stack.
-struct Words {
-  static std::uint8_t compare(const COperandAccess& ops, const unsigned char* pc, Relation r,
-                              bool& result) {
-    unsigned short a = 0;
-    unsigned short b = 0;
-    if (const std::uint8_t error = ops.get_word(pc + kFirst, &a, 0, 1)) return error;
-    if (const std::uint8_t error = ops.get_word(pc + kSecondWord, &b, 0, 1)) return error;
-    result = holds(r, order(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)));
-    return 0;
-  }
-};
-
-struct Dwords {
-  static std::uint8_t compare(const COperandAccess& ops, const unsigned char* pc, Relation r,
-                              bool& result) {
-    unsigned int a = 0;
-    unsigned int b = 0;
-    if (const std::uint8_t error = ops.get_dword(pc + kFirst, &a, 0, 1)) return error;
-    if (const std::uint8_t error = ops.get_dword(pc + kSecondDword, &b, 0, 1)) return error;
-    result = holds(r, order(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
-    return 0;
-  }
-};
-
-struct Reals {
-  static std::uint8_t compare(const COperandAccess& ops, const unsigned char* pc, Relation r,
-                              bool& result) {
-    float a = 0;
-    float b = 0;
-    if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
-    if (const std::uint8_t error = ops.get_float(pc + kSecondDword, &b, 0, 1)) return error;
-    result = holds_real(r, a, b);
-    return 0;
-  }
-};
-
+// A contact that the dispatcher did not run itself. The power flow does
+// not gate it; a load pushes a flow before it reads, so that a failed read
+// leaves a false flow on the stack.
 template <typename Width, Contact kContact>
-std::uint8_t contact(const ElemAreas& areas, std::uint8_t level, EXC_ENV* env,
-                     std::uint16_t first_opcode) {
+std::uint8_t contact(const ElemAreas& areas, std::uint8_t level, EXC_ENV* env) {
+  using Family = compare::Family<Width, kContact>;
   if (kContact == Contact::kLoad) env->flow <<= 1;
-  bool result = false;
   const COperandAccess ops(areas, level);
-  if (const std::uint8_t error =
-          Width::compare(ops, env->pc, relation_of(env, first_opcode), result)) {
-    return error;
-  }
-  switch (kContact) {
-    case Contact::kLoad:
-    case Contact::kOr:
-      if (result) env->flow |= 1;
-      break;
-    case Contact::kAnd:
-      if (!result) env->flow &= kAndFalseKeeps;
-      break;
-  }
+  typename Width::Value a{};
+  typename Width::Value b{};
+  if (const std::uint8_t error = Width::read(ops, env->pc + kFirst, a)) return error;
+  if (const std::uint8_t error = Width::read(ops, env->pc + Width::kSecond, b)) return error;
+  compare::put<kContact>(env->flow,
+                         compare::holds(Family::relation(env->pc), compare::outcome(a, b)));
   return 0;
 }
 
@@ -163,11 +71,11 @@ std::uint8_t read_triple(const COperandAccess& ops, const unsigned char* op,
 }
 
 // Field by field, the first field deciding.
-int order(const Triple& a, const Triple& b) {
+Outcome outcome(const Triple& a, const Triple& b) {
   for (unsigned i = 0; i < 3; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (a[i] != b[i]) return a[i] < b[i] ? compare::kBelow : compare::kAbove;
   }
-  return 0;
+  return compare::kSame;
 }
 
 // DCMP and TCMP with the power flow on: both operands checked before the
@@ -178,14 +86,16 @@ std::uint8_t compare_triples(const COperandAccess& ops, const EXC_ENV* env,
   Triple b{};
   if (const std::uint8_t error = read_triple(ops, env->pc + kFirst, valid, a)) return error;
   if (const std::uint8_t error = read_triple(ops, env->pc + kSecondWord, valid, b)) return error;
-  const unsigned char bit = holds(relation_of(env, first_opcode), order(a, b)) ? 1 : 0;
+  const unsigned char bit = compare::holds(relation_of(env, first_opcode), outcome(a, b)) ? 1 : 0;
   return ops.save_char(env->pc + kThirdWord, &bit, 0, 1);
 }
 
 // CMP, LCMP and RCMP: three bits from the output operand on, for less,
-// equal and greater.
-std::uint8_t write_order(const COperandAccess& ops, const unsigned char* out, int ordered) {
-  const std::array<unsigned char, 3> bits{ordered<0, ordered == 0, ordered> 0};
+// equal and greater. A comparison with a value that is not a number counts
+// as "less".
+std::uint8_t write_order(const COperandAccess& ops, const unsigned char* out, Outcome o) {
+  const std::array<unsigned char, 3> bits{o == compare::kBelow || o == compare::kUnordered,
+                                          o == compare::kSame, o == compare::kAbove};
   return ops.save_char(out, bits.data(), 0, 3);
 }
 
@@ -230,31 +140,31 @@ unsigned char in_window(T value, T low, T high) {
 }  // namespace
 
 std::uint8_t CExecUCode::f_CI_LD_C(EXC_ENV* env) {
-  return contact<Words, Contact::kLoad>(areas_, env_->level, env, kOpLD);
+  return contact<compare::Words, Contact::kLoad>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_AND_C(EXC_ENV* env) {
-  return contact<Words, Contact::kAnd>(areas_, env_->level, env, kOpAND);
+  return contact<compare::Words, Contact::kAnd>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_OR_C(EXC_ENV* env) {
-  return contact<Words, Contact::kOr>(areas_, env_->level, env, kOpOR);
+  return contact<compare::Words, Contact::kOr>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_LDD_C(EXC_ENV* env) {
-  return contact<Dwords, Contact::kLoad>(areas_, env_->level, env, kOpLDD);
+  return contact<compare::Dwords, Contact::kLoad>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_ANDD_C(EXC_ENV* env) {
-  return contact<Dwords, Contact::kAnd>(areas_, env_->level, env, kOpANDD);
+  return contact<compare::Dwords, Contact::kAnd>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_ORD_C(EXC_ENV* env) {
-  return contact<Dwords, Contact::kOr>(areas_, env_->level, env, kOpORD);
+  return contact<compare::Dwords, Contact::kOr>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_LDR_C(EXC_ENV* env) {
-  return contact<Reals, Contact::kLoad>(areas_, env_->level, env, kOpLDR);
+  return contact<compare::Reals, Contact::kLoad>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_ANDR_C(EXC_ENV* env) {
-  return contact<Reals, Contact::kAnd>(areas_, env_->level, env, kOpANDR);
+  return contact<compare::Reals, Contact::kAnd>(areas_, env_->level, env);
 }
 std::uint8_t CExecUCode::f_CI_ORR_C(EXC_ENV* env) {
-  return contact<Reals, Contact::kOr>(areas_, env_->level, env, kOpORR);
+  return contact<compare::Reals, Contact::kOr>(areas_, env_->level, env);
 }
 
 std::uint8_t CExecUCode::f_CI_DCMP(EXC_ENV* env) {
@@ -275,7 +185,7 @@ std::uint8_t CExecUCode::f_CI_CMP(EXC_ENV* env) {
   if (const std::uint8_t error = ops.get_word(env->pc + kFirst, &a, 0, 1)) return error;
   if (const std::uint8_t error = ops.get_word(env->pc + kSecondWord, &b, 0, 1)) return error;
   return write_order(ops, env->pc + kThirdWord,
-                     order(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)));
+                     compare::outcome(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)));
 }
 
 std::uint8_t CExecUCode::f_CI_LCMP(EXC_ENV* env) {
@@ -286,10 +196,9 @@ std::uint8_t CExecUCode::f_CI_LCMP(EXC_ENV* env) {
   if (const std::uint8_t error = ops.get_dword(env->pc + kFirst, &a, 0, 1)) return error;
   if (const std::uint8_t error = ops.get_dword(env->pc + kSecondDword, &b, 0, 1)) return error;
   return write_order(ops, env->pc + kThirdDword,
-                     order(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
+                     compare::outcome(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
 }
 
-// A comparison with a value that is not a number counts as "less".
 std::uint8_t CExecUCode::f_CI_RCMP(EXC_ENV* env) {
   if (!flow_on(env)) return 0;
   const COperandAccess ops(areas_, env_->level);
@@ -297,8 +206,7 @@ std::uint8_t CExecUCode::f_CI_RCMP(EXC_ENV* env) {
   float b = 0;
   if (const std::uint8_t error = ops.get_float(env->pc + kFirst, &a, 0, 1)) return error;
   if (const std::uint8_t error = ops.get_float(env->pc + kSecondDword, &b, 0, 1)) return error;
-  const int ordered = std::isnan(a) || std::isnan(b) ? -1 : order(a, b);
-  return write_order(ops, env->pc + kThirdDword, ordered);
+  return write_order(ops, env->pc + kThirdDword, compare::outcome(a, b));
 }
 
 // The row count and the output are checked before any operand is read.

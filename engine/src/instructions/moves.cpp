@@ -45,9 +45,14 @@ std::uint8_t shift_lengths(const COperandAccess& ops, const unsigned char* pc, i
 
 }  // namespace
 
+// The destination word (operand at +6) takes the source word (operand at
+// +2).
 std::uint8_t CExecUCode::f_CI_MOV(EXC_ENV* env) {
   if (!flow_on(env)) return 0;
-  return move_word(COperandAccess(areas_, env_->level), env->pc);
+  const COperandAccess ops(areas_, env_->level);
+  unsigned short value = 0;
+  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, value)) return error;
+  return ops.save_word(env->pc + kSecondWord, value);
 }
 
 std::uint8_t CExecUCode::f_CI_DMOV(EXC_ENV* env) {

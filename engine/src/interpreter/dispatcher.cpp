@@ -7,6 +7,7 @@
 #include "cycle/task_helper.h"
 #include "instructions/arithmetic.h"
 #include "instructions/basic_instructions.h"
+#include "instructions/compare_contacts.h"
 #include "instructions/moves.h"
 #include "instructions/real_arithmetic.h"
 #include "interpreter/instruction_probe.h"
@@ -23,14 +24,37 @@ constexpr std::uint32_t kRaddLength = 20;
 constexpr std::uint32_t kLongestInline = kRaddLength;
 static_assert(ucode::kOpMOV >> 8 == ucode::kFirstExtendedByte &&
                   ucode::kOpADD >> 8 == ucode::kFirstExtendedByte &&
-                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte,
-              "the loop finds MOV, ADD and RADD by their second byte");
+                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte &&
+                  compare::Words::kLoadOpcode >> 8 == ucode::kFirstExtendedByte &&
+                  (compare::Family<compare::Reals, compare::Contact::kOr>::kFirstOpcode + 5) >> 8 ==
+                      ucode::kFirstExtendedByte,
+              "the loop finds MOV, ADD, RADD and the compare contacts by their second byte");
+static_assert(compare::Dwords::kLength <= kLongestInline);
+
+// The compare-contact families the loop runs itself, one label each:
+// X(arg, width, contact) for each.
+// clang-format off
+#define RV_COMPARE_FAMILIES(X, arg)                                       \
+  X(arg, Words, Load)  X(arg, Words, And)  X(arg, Words, Or)              \
+  X(arg, Dwords, Load) X(arg, Dwords, And) X(arg, Dwords, Or)             \
+  X(arg, Reals, Load)  X(arg, Reals, And)  X(arg, Reals, Or)
+// clang-format on
+#define RV_COMPARE_FAMILY(width, contact) \
+  compare::Family<compare::width, compare::Contact::k##contact>
+
 // dispatch_other's answer for an instruction that cannot run.
 constexpr int kRefused = -1;
 
 // The watchdog's common case, tested inline: well inside its limit.
 bool watchdog_quiet(const CExecEnv& env) {
   return env.ms_counter.load(std::memory_order_relaxed) - env.wdt_stamp < CExecUCode::kWatchdogMs;
+}
+
+// Whether a basic code may write SM20-SM22: OUT, SET and RST on SM0-SM255.
+// The instruction's own write to them is cleared by the duties after it.
+constexpr bool writes_system_relays(unsigned code) {
+  const unsigned instruction = code >> 4;
+  return (code & 0x0F) == 0x5 && instruction >= basic::kOUT && instruction <= basic::kRST;
 }
 
 // The offsets below which an instruction of `length` bytes lies wholly in a
@@ -44,6 +68,10 @@ std::uintptr_t fitting_below(std::uint32_t size, std::uint32_t length) {
 std::uint8_t CExecUCode::run_main_program() {
   bind_program();
   env_->level = 0;
+  // Between scans SM20-SM22 may have been written (forces, the programming
+  // tool) and the end of the last scan may have counted an overtime: the
+  // duties after the first instruction look at the relays and the watchdog.
+  env_->attend(CExecEnv::kRunErrorRelays | CExecEnv::kClockTicked);
   return pou_excuter(program_start());
 }
 
@@ -69,11 +97,12 @@ std::uint8_t CExecUCode::refuse_instruction() {
 // The loop keeps pc and the power flow in locals, so that the basic
 // instructions, which are most of a ladder program, work on registers; the
 // context that extended handlers receive is filled from them for each call.
-// The instructions the loop runs itself (basic ones, MOV, ADD, RADD) reach
-// their operands and the arithmetic flags through objects made once for the
-// program unit: the call level they carry does not change while it runs
-// (a subroutine or interrupt program it starts restores it on return), and
-// the element areas keep their place for the whole scan.
+// The instructions the loop runs itself (basic ones, MOV, ADD, RADD and the
+// compare contacts) reach their operands and the arithmetic flags through
+// objects made once for the program unit: the call level they carry does
+// not change while it runs (a subroutine or interrupt program it starts
+// restores it on return), and the element areas keep their place for the
+// whole scan.
 std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   using namespace handler_status;
   CExecEnv& env = *env_;
@@ -100,19 +129,25 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   EXC_ENV exc{0, 0, pc};
   // Basic instructions go from their code byte straight to the code of
   // their step through this table of label addresses (an extension of GCC
-  // and Clang), one per byte value; byte F0, the first byte of MOV, ADD and
-  // RADD, leads straight to them, and the bytes above to the opcode table.
+  // and Clang), one per byte value; byte F0, the first byte of MOV, ADD,
+  // RADD and the compare contacts, leads straight to them, and the bytes
+  // above to the opcode table.
 #define RV_BASIC_LABEL(code) (code == ucode::kFirstExtendedByte ? &&first_page : &&basic_##code),
   static const void* const kBasicSteps[256] = {RV_FOR_EACH_BYTE(RV_BASIC_LABEL)};
 #undef RV_BASIC_LABEL
   // The same by the second byte of an opcode F0xx.
-#define RV_FIRST_PAGE_LABEL(code)                 \
-  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov  \
-   : code == (ucode::kOpADD & 0xFF)  ? &&run_add  \
-   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd \
-                                     : &&extended),
+  // clang-format off
+#define RV_COMPARE_LABEL(code, width, contact) \
+  RV_COMPARE_FAMILY(width, contact)::has(0xF000 | code) ? &&compare_##width##_##contact :
+#define RV_FIRST_PAGE_LABEL(code)                            \
+  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov             \
+   : code == (ucode::kOpADD & 0xFF)  ? &&run_add             \
+   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd            \
+   : RV_COMPARE_FAMILIES(RV_COMPARE_LABEL, code) &&extended),
+  // clang-format on
   static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
 #undef RV_FIRST_PAGE_LABEL
+#undef RV_COMPARE_LABEL
   for (;;) {
     RV_ON_INSTRUCTION();
     std::uint8_t status;
@@ -122,18 +157,21 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 #define RV_BASIC_STEP(code)                                   \
   basic_##code : status = basic::step<code>(areas, pc, flow); \
   if (status == kNotBasic) goto extended;                     \
+  if (writes_system_relays(code)) goto tail;                  \
   goto quick_tail;
       RV_FOR_EACH_BYTE(RV_BASIC_STEP)
 #undef RV_BASIC_STEP
 
     first_page:
       // The most frequent extended instructions run here without a call:
-      // MOV, and ADD and RADD for programs that calculate. ADD and RADD on
-      // other operands than data registers go to their handlers in the
-      // opcode table.
+      // MOV to a data register, ADD and RADD of data registers for programs
+      // that calculate, and the compare contacts on data registers and
+      // constants. On other operands they go to their handlers in the
+      // opcode table, with nothing read or written.
       goto* kFirstPage[pc[1]];
     run_mov:
-      status = (flow & 1) != 0 ? move_word(operands, pc) : kDone;
+      status = kDone;
+      if ((flow & 1) != 0 && !move_to_register(registers, operands, pc, status)) goto extended;
       pc += kMovLength;
       goto quick_tail;
     run_add:
@@ -144,6 +182,18 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
       if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
       pc += kRaddLength;
       goto completed;
+      // clang-format off
+#define RV_COMPARE_STEP(unused, width, contact)                                \
+  compare_##width##_##contact:                                                 \
+    if (!compare::quick_contact<compare::width, compare::Contact::k##contact>( \
+            registers, pc, flow)) {                                            \
+      goto extended;                                                           \
+    }                                                                          \
+    pc += compare::width::kLength;                                             \
+    goto completed;
+      // clang-format on
+      RV_COMPARE_FAMILIES(RV_COMPARE_STEP, _)
+#undef RV_COMPARE_STEP
     }
   extended:
     exc.flow = flow;
@@ -160,18 +210,18 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
   quick_tail:
     if (status > kDoneOther) goto tail;
   completed:
-    // A basic instruction, MOV, ADD or RADD that completes cannot ask for a
-    // stop, so with no interrupt waiting and the watchdog far from its limit
-    // the duties below come down to these. The next instruction is then
-    // dispatched from here, which spares the jump to the loop head and
-    // gives each instruction its own prediction of the next one. (The
-    // duties below treat every status of a completed instruction alike.)
-    if (env.intr_pending() || !watchdog_quiet(env)) {
+    // An instruction the loop ran itself that completes here cannot ask
+    // for a stop nor write SM20-SM22 (the coils on SM go to the duties
+    // below), so while nothing calls for attention (CExecEnv::attention: no
+    // interrupt waiting, no clock tick since the watchdog was last tested,
+    // SM20-SM22 clear, no overtime) those duties have nothing to do. The
+    // next instruction is then dispatched from here, which spares the jump
+    // to the loop head and gives each instruction its own prediction of
+    // the next one.
+    if (env.attention.load(std::memory_order_relaxed) != 0) {
       status = kDone;
       goto tail;
     }
-    relays[0] = relays[1] = relays[2] = 0;
-    overtime_count = 0;
     if (pc < inline_end) {
       RV_ON_INSTRUCTION();
       goto dispatch;
@@ -191,13 +241,19 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     } else {
       ErrDisps(status);
     }
-
+    // Each reason for attention that the duties here look at is cleared
+    // before they look, and given again where it still holds (ErrDisps
+    // gives the relays' reason).
+    env.attention.fetch_and(~(CExecEnv::kClockTicked | CExecEnv::kOvertime |
+                              (status <= kDoneOther ? CExecEnv::kRunErrorRelays : 0)),
+                            std::memory_order_acquire);
     task_->serve_priority_intr_queue();
     task_->serve_normal_intr_queue();
     if (watchdog_quiet(env)) {
       overtime_count = 0;
     } else {
       jdg_run_ovt();
+      env.attend(CExecEnv::kOvertime);
     }
     if (env.stop_req) {
       env.ei.store(0, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -69,20 +70,23 @@ enum ConstantWidth : std::uint8_t {
 // again after every element store.
 class DataRegisters {
  public:
-  explicit DataRegisters(const ElemAreas& areas) : d_(areas.d) {}
+  // A record numbers no register beyond the 65536th.
+  explicit DataRegisters(const ElemAreas& areas)
+      : d_{areas.d.data, std::min(areas.d.size, std::uint32_t{0x10000})} {}
 
   // Whether `op` names a data register in the area (for a real, a pair),
   // and where it is. The register is the common case, so the tests are
   // written for it to fall through.
   bool word(const unsigned char* op, unsigned short*& at) const {
-    const std::uint32_t n = number(op);
-    if (!__builtin_expect(op[0] == kOpD && d_.holds(n), 1)) return false;
+    const std::uint32_t n = register_number(op);
+    if (!__builtin_expect(d_.holds(n), 1)) return false;
     at = d_.data + n;
     return true;
   }
   bool pair(const unsigned char* op, unsigned short*& at) const {
-    const std::uint32_t n = number(op);
-    if (!__builtin_expect(op[0] == kOpD && d_.holds(n + 1), 1)) return false;
+    const std::uint32_t n = register_number(op);
+    // In 64 bits, so that no record's number wraps to a pair that fits.
+    if (!__builtin_expect(std::uint64_t{n} + 1 < d_.size, 1)) return false;
     at = d_.data + n;
     return true;
   }
@@ -99,10 +103,15 @@ class DataRegisters {
   }
 
  private:
-  // The element number of an operand record: its bytes 2 and 3, high byte
-  // first. Taken from the low half of the record's first four bytes, which
-  // gives a 32-bit index without a second widening.
-  static std::uint32_t number(const unsigned char* op) { return ucode_be32(op) & 0xFFFF; }
+  // The record's first four bytes (kind, sub byte, element number high
+  // byte first) as one number, less that of D0 with sub byte 0: the
+  // register's number for such a record, and 65536 or more for every
+  // other one, which then fails the area's range test with it. The
+  // general way serves a D record with another sub byte alike.
+  static constexpr std::uint32_t kFirstRegisterRecord = std::uint32_t{kOpD} << 24;
+  static std::uint32_t register_number(const unsigned char* op) {
+    return ucode_be32(op) - kFirstRegisterRecord;
+  }
 
   const AreaView<unsigned short> d_;
 };

@@ -22,7 +22,7 @@ std::int8_t next_slot(std::int8_t slot) {
 // Drops the oldest request (queue lock held).
 void pop_request(CExecEnv& env, UIQEUE& q) {
   q.count.fetch_sub(1, std::memory_order_relaxed);
-  env.intr_waiting.fetch_sub(1, std::memory_order_relaxed);
+  env.attention.fetch_sub(1, std::memory_order_relaxed);
   q.head = next_slot(q.head);
 }
 
@@ -40,7 +40,7 @@ unsigned char CExecEnv::add_intr(unsigned char n) {
   q.tail = next_slot(q.tail);
   q.entries[static_cast<unsigned>(q.tail) & kSlotMask] = n;
   q.count.fetch_add(1, std::memory_order_relaxed);
-  intr_waiting.fetch_add(1, std::memory_order_relaxed);
+  attention.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -58,7 +58,7 @@ void CTaskHelper::serve_queue(UIQEUE& q, std::uint8_t& busy) {
 void CTaskHelper::reset_queue(UIQEUE& q, std::uint8_t drain_all, std::uint8_t& busy) {
   const std::lock_guard<std::mutex> lock(env_.queue_lock);
   q.drain_all = drain_all;
-  env_.intr_waiting.fetch_sub(
+  env_.attention.fetch_sub(
       static_cast<std::uint8_t>(q.count.exchange(0, std::memory_order_relaxed)),
       std::memory_order_relaxed);
   q.head = 0;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +216,267 @@ TEST(CompareContacts, ReadErrorsAfterThePush) {
   EXPECT_EQ(ran.rig.state(), EngineState::Run);
 }
 
+// --- Contacts on every kind of operand -------------------------------------------
+
+// The dispatcher runs a contact on data registers and constants itself and
+// leaves every other operand to the contact's handler: both give each
+// relation, each contact form and each way of stacking the flow alike.
+enum class Width { kWord, kDword, kReal };
+
+// The first opcode of the LD family of a width.
+std::uint16_t LoadFamily(Width w) {
+  return w == Width::kWord ? op::LD : (w == Width::kDword ? op::LDD : op::LDR);
+}
+
+// Two values of a width as their bits: a word in the low half.
+struct ValuePair {
+  std::uint32_t a, b;
+};
+
+std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// What each relation gives for a pair, worked out here in plain C++.
+std::array<int, 6> Truth(Width w, const ValuePair& p) {
+  if (w == Width::kReal) {
+    const float a = std::bit_cast<float>(p.a);
+    const float b = std::bit_cast<float>(p.b);
+    if (std::isnan(a) || std::isnan(b)) return {1, 0, 1, 0, 1, 0};
+    return {a == b, a > b, a < b, a != b, a <= b, a >= b};
+  }
+  const std::int32_t a =
+      w == Width::kWord ? static_cast<std::int16_t>(p.a) : static_cast<std::int32_t>(p.a);
+  const std::int32_t b =
+      w == Width::kWord ? static_cast<std::int16_t>(p.b) : static_cast<std::int32_t>(p.b);
+  return {a == b, a > b, a < b, a != b, a <= b, a >= b};
+}
+
+// Less, equal and greater, at the ends of each range and across the sign
+// (for reals also infinities, signed zeros and each side not a number);
+// the first pair is less. Double words whose low halves are equal or
+// ordered the other way show that the high half takes part.
+std::vector<ValuePair> PairsOf(Width w) {
+  constexpr auto kMin16 = std::numeric_limits<std::int16_t>::min();
+  constexpr auto kMax16 = std::numeric_limits<std::int16_t>::max();
+  constexpr auto kMin32 = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min());
+  constexpr auto kMax32 = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  constexpr float kMaxReal = std::numeric_limits<float>::max();
+  switch (w) {
+    case Width::kWord:
+      return {{W(-1), 1},
+              {1234, 1234},
+              {W(kMax16), W(kMin16)},
+              {W(kMin16), W(kMax16)},
+              {W(kMin16), W(kMin16)},
+              {W(-2), W(-1)},
+              {0, W(-1)}};
+    case Width::kDword:
+      return {{static_cast<std::uint32_t>(-100000), 100000},
+              {0x12345678, 0x12345678},
+              {0x00010000, 0x0000FFFF},
+              {0x00050000, 0x00070000},
+              {0xFFFF0000, 0x0000FFFF},
+              {kMin32, kMax32},
+              {kMax32, kMin32},
+              {kMin32, kMin32}};
+    case Width::kReal:
+      return {{Bits(1.5f), Bits(2.5f)},          {Bits(-0.0f), Bits(0.0f)},
+              {Bits(kInf), Bits(3e38f)},         {Bits(-kInf), Bits(-kMaxReal)},
+              {Bits(kMaxReal), Bits(-kMaxReal)}, {Bits(-1.0f), Bits(-1.0f)},
+              {Bits(1e-45f), Bits(0.0f)},        {Bits(kNan), Bits(1.0f)},
+              {Bits(1.0f), Bits(kNan)},          {Bits(kNan), Bits(kNan)}};
+  }
+  return {};
+}
+
+// Where the two operands come from: records of the 16-bit form (made wide
+// for 32-bit and real values), into which the program moves the values, or
+// constants (no record), which hold the values themselves.
+struct SourceCase {
+  std::string name;
+  Width width;
+  std::optional<Operand> s1, s2;
+  std::function<void(UcodeBuilder&)> setup = nullptr;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+// The contact's operand for one value, after the move that fills it.
+Operand Place(UcodeBuilder& b, Width w, const std::optional<Operand>& at, std::uint32_t value) {
+  if (!at) {
+    switch (w) {
+      case Width::kWord:
+        return K(W(static_cast<int>(value)));
+      case Width::kDword:
+        return K32(value);
+      case Width::kReal:
+        return KReal(std::bit_cast<float>(value));
+    }
+  }
+  if (w == Width::kWord) {
+    b.MOV(K(W(static_cast<int>(value))), *at);
+    return *at;
+  }
+  // A real's two words are moved as a double word: the same registers.
+  b.ext(opcode::DMOV, {K32(value), at->Wide()});
+  return at->Wide();
+}
+
+std::pair<Operand, Operand> Place(UcodeBuilder& b, const SourceCase& c, const ValuePair& p) {
+  const Operand s1 = Place(b, c.width, c.s1, p.a);
+  return {s1, Place(b, c.width, c.s2, p.b)};
+}
+
+class CompareSourceTest : public ::testing::TestWithParam<SourceCase> {};
+
+// Results go to M1000 on, clear of the bit groups the operands may use.
+constexpr std::uint16_t kResults = 1000;
+
+TEST_P(CompareSourceTest, EveryRelationFormAndStacking) {
+  const SourceCase& c = GetParam();
+  const std::uint16_t ld = LoadFamily(c.width);
+  const std::vector<ValuePair> pairs = PairsOf(c.width);
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff);
+  if (c.setup) c.setup(b);
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    b.LDI(Area::M16, kOff);
+    const auto [s1, s2] = Place(b, c, pairs[p]);
+    const auto at = [&](Rel r, int form) { return W(kResults + 30 * p + 5 * r + form); };
+    for (Rel r : kRelations) {
+      b.LDI(Area::M16, kOff).ext(ld + r, {s1, s2}).OUT(Area::M16, at(r, 0));
+      b.LDI(Area::M16, kOff).ext(ld + 6 + r, {s1, s2}).OUT(Area::M16, at(r, 1));
+      b.LD(Area::M16, kOff).ext(ld + 12 + r, {s1, s2}).OUT(Area::M16, at(r, 2));
+      b.LD(Area::M16, kOff).ext(ld + 6 + r, {s1, s2}).OUT(Area::M16, at(r, 3));
+      b.LDI(Area::M16, kOff).ext(ld + 12 + r, {s1, s2}).OUT(Area::M16, at(r, 4));
+    }
+  }
+  // The flow stack, with the first pair (less) under ">", which is false:
+  // a load keeps the flow pushed sixteen levels down, a false AND keeps the
+  // seven flows saved last and drops the eighth.
+  const auto [s1, s2] = Place(b, c, pairs[0]);
+  for (int i = 0; i < 16; ++i) b.LDI(Area::M16, kOff);
+  b.ext(ld + kGt, {s1, s2});
+  for (int i = 0; i < 16; ++i) b.stack(Stack::MPP);
+  b.OUT(Area::M16, 900);
+  for (int i = 0; i < 9; ++i) b.LDI(Area::M16, kOff);
+  b.ext(ld + 6 + kGt, {s1, s2});
+  for (int i = 0; i < 7; ++i) b.stack(Stack::MPP);
+  b.OUT(Area::M16, 901).stack(Stack::MPP).OUT(Area::M16, 902);
+
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    const std::array<int, 6> truth = Truth(c.width, pairs[p]);
+    for (Rel r : kRelations) {
+      const unsigned at = kResults + 30 * p + 5 * r;
+      const std::string where = " relation " + std::to_string(r) + ", pair " + std::to_string(p);
+      EXPECT_EQ(ran.m(at), truth[r]) << "LD" << where;
+      EXPECT_EQ(ran.m(at + 1), truth[r]) << "AND" << where;
+      EXPECT_EQ(ran.m(at + 2), truth[r]) << "OR" << where;
+      EXPECT_EQ(ran.m(at + 3), 0) << "AND after a false flow," << where;
+      EXPECT_EQ(ran.m(at + 4), 1) << "OR after a true flow," << where;
+    }
+  }
+  EXPECT_EQ(ran.m(900), 1) << "a load keeps the flow sixteen levels down";
+  EXPECT_EQ(ran.m(901), 1) << "a false AND keeps the seventh saved flow";
+  EXPECT_EQ(ran.m(902), 0) << "a false AND drops the eighth saved flow";
+}
+
+std::vector<SourceCase> SourcesOf(Width w, const std::string& width) {
+  const bool wide = w != Width::kWord;
+  const std::uint16_t last = wide ? 7998 : 7999;  // the RV30's last register (pair)
+  const auto indexed = [](UcodeBuilder& b) { b.MOV(K(6), Z(3)); };
+  std::vector<SourceCase> sources{
+      {width + "Constants", w, std::nullopt, std::nullopt},
+      {width + "DataRegisters", w, D(10), D(20)},
+      {width + "LastDataRegisters", w, D(last), D(W(last - 2))},
+      {width + "RegisterAndConstant", w, D(10), std::nullopt},
+      {width + "ConstantAndRegister", w, std::nullopt, D(20)},
+      {width + "RegistersWithASubByte", w, Op(kind::D, 1, 10), Op(kind::D, 1, 20)},
+      {width + "IndexedRegisters", w, DZ(10, 3), DZ(20, 3), indexed},
+      {width + "LocalRegisters", w, V(10), V(20)},
+      // One operand the dispatcher reads itself, the other it cannot.
+      {width + "RegisterAndLocal", w, D(10), V(20)},
+      {width + "LocalAndRegister", w, V(10), D(20)},
+      {width + "ConstantAndIndexed", w, std::nullopt, DZ(20, 3), indexed}};
+  // Bit groups hold integers only: four nibbles, or eight for a double word.
+  if (w != Width::kReal) {
+    const auto nibbles = static_cast<std::uint8_t>(wide ? 8 : 4);
+    sources.push_back({width + "BitGroups", w, KnM(nibbles, 100), KnM(nibbles, 200)});
+  }
+  return sources;
+}
+
+std::vector<SourceCase> AllSources() {
+  std::vector<SourceCase> all;
+  for (const auto& [w, name] : {std::pair{Width::kWord, "Word"}, std::pair{Width::kDword, "Dword"},
+                                std::pair{Width::kReal, "Real"}}) {
+    const std::vector<SourceCase> some = SourcesOf(w, name);
+    all.insert(all.end(), some.begin(), some.end());
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compare, CompareSourceTest, ::testing::ValuesIn(AllSources()),
+                         [](const ::testing::TestParamInfo<SourceCase>& info) {
+                           return info.param.name;
+                         });
+
+// An operand that cannot be read stays a run error on every way to the
+// contact: an error of value or range is reported and the program goes on
+// (a load has pushed a false flow, an AND or OR leaves the flow), a bad
+// kind stops the controller after the instruction.
+struct BadOperandCase {
+  std::string name;
+  std::uint16_t opcode;
+  Operand s1, s2;
+  std::uint16_t run_error;
+  int expected;  // the flow after the contact, which was true before it
+};
+
+class CompareBadOperandTest : public ::testing::TestWithParam<BadOperandCase> {};
+
+TEST_P(CompareBadOperandTest, StaysARunError) {
+  const BadOperandCase& c = GetParam();
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff).ext(c.opcode, {c.s1, c.s2}).OUT(Area::M16, 10);
+  Ran ran(b);
+  ASSERT_TRUE(ran.rig.cycles(1));  // a stop is taken in the cycle after the scan
+  EXPECT_EQ(ran.rig.runError(), c.run_error);
+  const bool stops = c.run_error == 63;
+  EXPECT_EQ(ran.rig.state(), stops ? EngineState::Stop : EngineState::Run);
+  if (!stops) {
+    EXPECT_EQ(ran.m(10), c.expected);
+  }
+}
+
+// A record whose first four bytes come right below those of D0: kind 16
+// with sub byte 255 and number 65535.
+const Operand kBelowTheRegisters = Op(kind::KnLM, 0xFF, 0xFFFF);
+
+INSTANTIATE_TEST_SUITE_P(
+    Compare, CompareBadOperandTest,
+    ::testing::Values(
+        BadOperandCase{"WordPastTheArea", op::LD + kGe, D(8000), K(0), 65, 0},
+        BadOperandCase{"WordSecondPastTheArea", op::AND + kNe, K(0), D(8000), 65, 1},
+        BadOperandCase{"WordLastNumber", op::OR + kEq, D(65535), D(0), 65, 1},
+        BadOperandCase{"WordConstantOf32Bits", op::LD + kEq, Op(kind::K, 2, 5), K(5), 63, 0},
+        BadOperandCase{"WordGroupOfFiveNibbles", op::LD + kEq, KnM(5, 100), K(0), 64, 0},
+        BadOperandCase{"WordRecordBelowTheRegisters", op::LD + kEq, kBelowTheRegisters, K(0), 64,
+                       0},
+        BadOperandCase{"PairFromTheLastRegister", op::LDD + kGe, D(7999).Wide(), K32(0), 65, 0},
+        BadOperandCase{"PairPastTheArea", op::ANDD + kLe, K32(0), D(8000).Wide(), 65, 1},
+        BadOperandCase{"DwordConstantOf16Bits", op::ORD + kEq, K(5).Wide(), K32(5), 63, 0},
+        BadOperandCase{"DwordRecordBelowTheRegisters", op::LDD + kEq, kBelowTheRegisters.Wide(),
+                       K32(0), 64, 0},
+        BadOperandCase{"RealFromTheLastRegister", op::LDR + kLt, D(7999).Wide(), KReal(0), 65, 0},
+        BadOperandCase{"RealPastTheArea", op::ORR + kGt, KReal(0), D(8000).Wide(), 65, 1},
+        BadOperandCase{"RealFromSystemRegisters", op::ANDR + kEq, SD(0).Wide(), KReal(0), 63, 0},
+        BadOperandCase{"RealConstantOf32Bits", op::LDR + kEq, K32(1), KReal(1), 63, 0},
+        BadOperandCase{"RealRecordBelowTheRegisters", op::ANDR + kEq, kBelowTheRegisters.Wide(),
+                       KReal(0), 63, 0}),
+    [](const ::testing::TestParamInfo<BadOperandCase>& info) { return info.param.name; });
+
 // --- Date and time compares ----------------------------------------------------
 
 struct TripleCase {
@@ -274,6 +538,40 @@ TEST(DateCompare, FlowOffDoesNothing) {
   Ran ran(b);
   EXPECT_EQ(ran.rig.runError(), 0);
   EXPECT_EQ(ran.m(50), 1);
+}
+
+// Each of the six relations, for dates and times before, equal to and
+// after each other.
+TEST(DateTimeCompare, EveryRelation) {
+  const struct {
+    std::uint16_t family;
+    std::array<int, 3> a, b;
+    std::array<int, 6> expected;
+  } cases[] = {{op::DCMP, {2023, 12, 31}, {2024, 1, 1}, kLess},
+               {op::DCMP, {2024, 2, 29}, {2024, 2, 29}, kEqual},
+               {op::DCMP, {2024, 3, 1}, {2024, 2, 29}, kGreater},
+               {op::TCMP, {8, 30, 0}, {8, 30, 1}, kLess},
+               {op::TCMP, {23, 59, 59}, {23, 59, 59}, kEqual},
+               {op::TCMP, {9, 0, 0}, {8, 59, 59}, kGreater}};
+  UcodeBuilder b;
+  b.LDI(Area::M16, kOff);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto a = W(static_cast<int>(100 + 10 * i));
+    for (std::uint16_t k = 0; k < 3; ++k) {
+      b.MOV(K(W(cases[i].a[k])), D(W(a + k))).MOV(K(W(cases[i].b[k])), D(W(a + 5 + k)));
+    }
+    for (Rel r : kRelations) {
+      b.ext(cases[i].family + r, {D(a), D(W(a + 5)), M(W(static_cast<int>(600 + 10 * i + r)))});
+    }
+  }
+  Ran ran(b);
+  EXPECT_EQ(ran.rig.runError(), 0);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (Rel r : kRelations) {
+      EXPECT_EQ(ran.m(static_cast<unsigned>(600 + 10 * i + r)), cases[i].expected[r])
+          << "case " << i << ", relation " << r;
+    }
+  }
 }
 
 // --- Three-way compares ----------------------------------------------------------
