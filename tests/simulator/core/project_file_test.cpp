@@ -430,14 +430,24 @@ TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
   bytes = {};
 
   const std::string report = inChildProcess([&] {
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlimit limit{static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (8 << 20)),
-                       RLIM_INFINITY};
+    // The limit is on writable private memory, which every way the
+    // allocator grows counts against: a heap that an earlier test's threads
+    // reserved grows by protection changes, unseen by a limit on address
+    // space.
+    long data_kilobytes = -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+      if (key == "VmData:") {
+        status >> data_kilobytes;
+        break;
+      }
+    }
+    const rlimit limit{static_cast<rlim_t>(data_kilobytes * 1024 + (8 << 20)), RLIM_INFINITY};
     messages_.shown.clear();
     ProjectData loaded;
     const bool ok =
-        ::setrlimit(RLIMIT_AS, &limit) == 0 && project_file::load(path, query_.get(), loaded);
+        data_kilobytes >= 0 && ::setrlimit(RLIMIT_DATA, &limit) == 0 &&
+        project_file::load(path, query_.get(), loaded);
     std::ostringstream out;
     out << ok;
     for (unsigned id : messages_.ids()) out << ' ' << id;
