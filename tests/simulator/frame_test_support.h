@@ -104,4 +104,15 @@ class PathPrompt : public ProjectPathPrompt {
   std::string path_;
 };
 
+// Starts `app` on a new RV30 2416QXA simulation without showing its
+// window, saves it where `prompt` answers and closes it: a saved project
+// that a test changes on disk before opening it again.
+inline void saveNewProjectAndClose(CSimulatorApp& app, ProjectPathPrompt& prompt) {
+  app.setShowWindow(false);
+  app.setPrompt(&prompt);
+  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  ASSERT_TRUE(app.lifecycle()->saveProject());
+  ASSERT_TRUE(app.lifecycle()->closeProject(false));
+}
+
 }  // namespace frame_test

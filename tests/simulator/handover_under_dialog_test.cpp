@@ -43,13 +43,9 @@ TEST_F(HandoverUnderDialogTest, NewSimulationWaitsUntilTheViewsDialogOrMenuClose
   frame_test::PathPrompt prompt(path);
   CSimulatorApp app;
   app.setLinkEnabled(false);
-  app.setShowWindow(false);
-  app.setPrompt(&prompt);
-  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(app, prompt));
   CMainFrame& frame = *app.mainFrame();
   ProjectLifecycle& lifecycle = *app.lifecycle();
-  ASSERT_TRUE(lifecycle.saveProject());
-  ASSERT_TRUE(lifecycle.closeProject(false));
   project_file::ProjectData data;
   ASSERT_TRUE(project_file::load(path, app.GetSondrik(), data));
   data.codes = {0x10000};

@@ -69,13 +69,9 @@ TEST_F(TeardownReentryTest, CloseNewAndHandOverDuringATeardownAreRefusedOrWait) 
   const std::string path = scratch_.file("long.smp");
   frame_test::PathPrompt prompt(path);
   CSimulatorApp app;
-  app.setShowWindow(false);
-  app.setPrompt(&prompt);
-  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(app, prompt));
   CMainFrame& frame = *app.mainFrame();
   ProjectLifecycle& lifecycle = *app.lifecycle();
-  ASSERT_TRUE(lifecycle.saveProject());
-  ASSERT_TRUE(lifecycle.closeProject(false));
   core_test::putLongScanProgram(path, app.GetSondrik());
   const QString instance_socket = QString::fromStdString(instance::socketPath(scratch_.path()));
   const std::vector<std::uint8_t> request =
