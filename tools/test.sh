@@ -26,13 +26,20 @@ tools/install-deps.sh
 
 build_dir=build
 bench=ON
+# CI reads test output and sanitizer reports, never a debugger's view of
+# variables: line tables alone build faster there.
+line_tables=OFF
+if [ "${CI:-}" = true ]; then
+  line_tables=ON
+fi
 if [ -n "$sanitize" ]; then
   build_dir="build-${sanitize//,/-}"
   bench=OFF
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_WERROR=ON \
-  -DRV_SANITIZE="$sanitize" -DRV_BUILD_GUI="$gui" -DRV_BUILD_BENCH="$bench"
+  -DRV_SANITIZE="$sanitize" -DRV_BUILD_GUI="$gui" -DRV_BUILD_BENCH="$bench" \
+  -DRV_LINE_TABLES_ONLY="$line_tables"
 cmake --build "$build_dir"
 
 export QT_QPA_PLATFORM=offscreen
