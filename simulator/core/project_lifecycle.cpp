@@ -2,14 +2,11 @@
 
 #include <cerrno>
 
-#include "comm/socket_clt.h"
-#include "comm/socket_svr.h"
 #include "core/message_service.h"
 #include "core/project_path.h"
 #include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/registry.h"
-#include "tarvex/engine_messages.h"
 #include "tarvex/exec_ucode.h"
 
 namespace {
@@ -30,26 +27,18 @@ class BusyScope {
   bool& busy_;
 };
 
-// The image size of an element area: its last element number plus one, or
-// 1 when the series lacks the area.
-std::size_t imageSize(const CSoftElemRangeMap& ranges, const char* area) {
-  const auto it = ranges.find(area);
-  return it == ranges.end() ? 1 : static_cast<std::size_t>(it->second.EndAddr) + 1;
-}
-
 }  // namespace
 
 ProjectLifecycle::ProjectLifecycle(IModuleDefSondrik* query, ProjectFrame& frame,
                                    ProjectPathPrompt& prompt, platform::Registry& profile)
-    : query_(query), frame_(frame), prompt_(prompt), profile_(profile) {
+    : query_(query), frame_(frame), prompt_(prompt), profile_(profile), host_(frame) {
+  host_.setLinkEnabled(true);
   recent_.load(profile_);
 }
 
-ProjectLifecycle::~ProjectLifecycle() {
-  // The program closes the project before it ends; this only makes sure
-  // that no engine outlives its host.
-  stopEngine();
-}
+// The program closes the project before it ends; the host makes sure that
+// no engine outlives it.
+ProjectLifecycle::~ProjectLifecycle() = default;
 
 bool ProjectLifecycle::newSimulation(const std::string& series, const std::string& module) {
   if (busy_) return false;
@@ -137,7 +126,7 @@ bool ProjectLifecycle::newNow(const std::string& series, const std::string& modu
   project_->setNames(series, module, max_slots > 0);
   project_->allocFlash(sizes);
   frame_.buildModules(*project_, {});
-  frame_.createIoData(imageSize(ranges, "X"), imageSize(ranges, "Y"));
+  host_.createRecords(query_, series);
   startEngine(true);
   if (!frame_.openView(0)) {
     closeNow(false);
@@ -155,10 +144,8 @@ bool ProjectLifecycle::loadNow(const std::string& path) {
   if (!project->load(path, query_, codes)) return false;
   project_ = std::move(project);
 
-  CSoftElemRangeMap ranges;
-  if (query_ != nullptr) query_->GetSoftElementRanges(project_->series(), &ranges);
   frame_.buildModules(*project_, codes);
-  frame_.createIoData(imageSize(ranges, "X"), imageSize(ranges, "Y"));
+  host_.createRecords(query_, project_->series());
   startEngine(false);
   path_ = path;
   recent_.add(path);
@@ -192,25 +179,11 @@ int ProjectLifecycle::saveTo(const std::string& path) {
 
 bool ProjectLifecycle::takeFileData(project_file::ProjectData& data) {
   const std::vector<std::uint32_t> codes = frame_.monitoredCodes();
-  if (!engine_) {
+  if (host_.engine() == nullptr) {
     data = project_->fileData(codes);
     return true;
   }
-  return atNextInput([&] { data = project_->fileData(codes); }, kScanWait);
-}
-
-bool ProjectLifecycle::atNextInput(std::function<void()> task, std::chrono::milliseconds timeout) {
-  if (!engine_) return false;
-  bool ran = false;
-  at_next_input_ = [&] {
-    task();
-    ran = true;
-  };
-  frame_.loop().processUntil([&] { return ran; }, timeout);
-  // A task that did not run in time is dropped: it may refer to the
-  // caller's stack.
-  at_next_input_ = nullptr;
-  return ran;
+  return host_.atNextInput([&] { data = project_->fileData(codes); }, kScanWait);
 }
 
 bool ProjectLifecycle::querySaveNow(bool& save) {
@@ -241,14 +214,14 @@ bool ProjectLifecycle::closeNow(bool save) {
   if (save && isProjectOpen() && path.empty() && !prompt_.promptProjectPath(false, path)) {
     return false;
   }
-  stopEngine();
+  host_.stop();
   // Read once the worker has ended: until then it writes the record.
-  const std::uint8_t run_state = isProjectOpen() ? frame_.outputData().indicator : 0;
+  const std::uint8_t run_state = isProjectOpen() ? host_.output().indicator : 0;
   // The engine has ended and written the retained elements.
   if (save && isProjectOpen() && !saveBeforeClose(path)) {
     // The project stays: its engine starts again on the image as it is.
     startEngine(false);
-    frame_.resumeRunState(run_state);
+    host_.resume(run_state);
     frame_.projectChanged();
     return false;
   }
@@ -284,61 +257,12 @@ void ProjectLifecycle::discardProject() {
   path_.clear();
   frame_.closeAllViews();
   frame_.destroyModules();
-  frame_.destroyIoData();
+  host_.destroyRecords();
   frame_.projectChanged();
 }
 
 void ProjectLifecycle::startEngine(bool is_new) {
-  // A record kept from an engine that ended asks nothing of the new one,
-  // which starts at sequence 0: it acts only on requests made from now on.
-  stInputData& in = frame_.inputData();
-  in.command = 0;
-  in.step_n = 0;
-  in.seq = 0;
-  engine_window_ = std::make_unique<platform::Window>(
-      frame_.loop(), [this](unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam) {
-        return onEngineMessage(msg, wparam, lparam);
-      });
-  if (link_enabled_) {
-    client_ = std::make_unique<CSocketClt>(frame_.loop());
-    server_ = std::make_unique<CSocketSvr>(frame_.loop(), client_.get());
-  }
-  engine_ = engine_factory_ ? engine_factory_() : std::make_unique<CExecUCode>();
-  engine_->Initialize(query_, &project_->flash(), client_.get(), is_new ? 1 : 0,
-                      engine_window_.get(), &frame_.inputData(), &frame_.outputData(),
-                      project_->series());
-  // The port opens and the scans begin once the frame shows the project:
-  // its first paint would otherwise hold up the first scans and the first
-  // request.
-  start_token_ = std::make_shared<bool>(true);
-  frame_.whenShown([this, token = std::weak_ptr<bool>(start_token_)] {
-    if (token.expired()) return;
-    if (server_) server_->StartListen();
-    engine_->Start();
-  });
-}
-
-void ProjectLifecycle::stopEngine() {
-  start_token_.reset();
-  if (std::unique_ptr<CExecUCode> engine = std::move(engine_)) {
-    engine->Stop();
-    // Returns when the worker has ended; its last messages are served meanwhile.
-    engine.reset();
-  }
-  at_next_input_ = nullptr;
-  engine_window_.reset();
-  server_.reset();
-  client_.reset();
-}
-
-platform::LRESULT ProjectLifecycle::onEngineMessage(unsigned msg, platform::WPARAM wparam,
-                                                    platform::LPARAM lparam) {
-  if (msg == WM_SIM_INPUT && at_next_input_) {
-    std::function<void()> task = std::move(at_next_input_);
-    at_next_input_ = nullptr;
-    task();
-  }
-  return frame_.onEngineMessage(msg, wparam, lparam);
+  host_.start(query_, project_->flash(), project_->series(), is_new);
 }
 
 std::string ProjectLifecycle::series() const { return project_ ? project_->series() : ""; }
@@ -358,12 +282,4 @@ void ProjectLifecycle::setExtensionNames(const std::vector<std::string>& names) 
 
 std::vector<std::string> ProjectLifecycle::extensionNames() const {
   return project_ ? project_->extensionNames() : std::vector<std::string>{};
-}
-
-void ProjectLifecycle::inputInterrupt(unsigned short input, int level) {
-  if (engine_) engine_->Input_Intr(input, level);
-}
-
-std::string ProjectLifecycle::linkEndpoint() const {
-  return server_ && server_->isOpen() ? server_->localEndpoint() : std::string();
 }

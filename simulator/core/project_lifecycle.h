@@ -9,43 +9,24 @@
 
 #include "core/recent_files.h"
 #include "core/sim_project.h"
-#include "platform/event_loop.h"
-#include "platform/window.h"
-#include "tarvex/host_records.h"
+#include "core/simulation_host.h"
 
 class CExecUCode;
-class CSocketClt;
-class CSocketSvr;
 class IModuleDefSondrik;
 
 namespace platform {
 class Registry;
 }
 
-// What the project lifecycle needs from the main frame: the module objects,
-// the exchange records, the views and the engine's messages. The Qt main
-// frame implements it; tests implement it over a PollEventLoop.
-class ProjectFrame {
+// What the project lifecycle needs from the main frame besides the
+// exchange with the engine (HostView): the module objects and the views. The
+// Qt main frame implements it; tests implement it over a PollEventLoop.
+class ProjectFrame : public HostView {
  public:
-  virtual ~ProjectFrame() = default;
-
-  // The loop of the user-interface thread, on which the engine's messages
-  // are handled.
-  virtual platform::EventLoop& loop() = 0;
-  // One engine message (WM_SIM_INPUT, WM_SIM_OUTPUT, WM_SIM_IOSIZE, and the
-  // posted WM_SIM_RUN, WM_SIM_STOP and WM_SIM_DIRTY) of the open project.
-  virtual platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam,
-                                            platform::LPARAM lparam) = 0;
-
   // Builds the module objects of `project` and takes `codes` as the
   // monitored element codes.
   virtual void buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) = 0;
   virtual void destroyModules() = 0;
-  // Exchange records with `inputs` X bytes and `outputs` Y bytes.
-  virtual void createIoData(std::size_t inputs, std::size_t outputs) = 0;
-  virtual void destroyIoData() = 0;
-  virtual stInputData& inputData() = 0;
-  virtual stOutputData& outputData() = 0;
   // The time chart's element codes, saved with the project.
   virtual std::vector<std::uint32_t> monitoredCodes() const = 0;
 
@@ -54,18 +35,7 @@ class ProjectFrame {
   // Closes every view (the module pictures lose their windows).
   virtual void closeAllViews() = 0;
   // A project was opened, saved or closed: title, commands, status panes.
-  // On close the frame drops its pending run request.
   virtual void projectChanged() = 0;
-  // The open project's engine was started again (a close was cancelled
-  // after its save failed): asks it for the run state that the ended engine
-  // last reported (0 STOP, 1 RUN, 2 and 3 debug), in place of any request
-  // still pending.
-  virtual void resumeRunState(std::uint8_t run_state) = 0;
-  // Runs `start` once the frame shows the project. The engine's scans and
-  // the programming tool's requests are served on the user-interface
-  // thread, so a frame that is about to paint holds them back until it has
-  // painted. By default at once.
-  virtual void whenShown(std::function<void()> start) { start(); }
 };
 
 // Asks the user for a project path (an open or a save dialog).
@@ -77,7 +47,7 @@ class ProjectPathPrompt {
 };
 
 // The simulator's project: new, open, load, save and close in their fixed
-// order, the engine and the programming tool's link for the open project,
+// order, the simulation host (engine, link, exchange) of the open project,
 // the project path and the recent-file list. All calls on the user-interface
 // thread.
 //
@@ -98,9 +68,9 @@ class ProjectLifecycle {
   ProjectLifecycle& operator=(const ProjectLifecycle&) = delete;
 
   // Engines with a given clock (tests); the real-time engine by default.
-  void setEngineFactory(EngineFactory factory) { engine_factory_ = std::move(factory); }
+  void setEngineFactory(EngineFactory factory) { host_.setEngineFactory(std::move(factory)); }
   // Whether an open project listens for the programming tool (on by default).
-  void setLinkEnabled(bool enabled) { link_enabled_ = enabled; }
+  void setLinkEnabled(bool enabled) { host_.setLinkEnabled(enabled); }
 
   bool newSimulation(const std::string& series, const std::string& module);
   // An empty path asks with the open dialog; the open project's own path
@@ -131,7 +101,9 @@ class ProjectLifecycle {
   std::string model() const;
   const std::string& projectPath() const { return path_; }
   SimProject* project() { return project_.get(); }
-  CExecUCode* engine() { return engine_.get(); }
+  CExecUCode* engine() { return host_.engine(); }
+  SimulationHost& host() { return host_; }
+  const SimulationHost& host() const { return host_; }
   IModuleDefSondrik* query() { return query_; }
   RecentFiles& recentFiles() { return recent_; }
 
@@ -142,16 +114,15 @@ class ProjectLifecycle {
 
   // A main-module switch of X0-X7 changed: the engine's input interrupt
   // (nothing without an engine).
-  void inputInterrupt(unsigned short input, int level);
+  void inputInterrupt(unsigned short input, int level) { host_.inputInterrupt(input, level); }
 
   // Where the programming tool connects ("127.0.0.1:62800"), or empty.
-  std::string linkEndpoint() const;
+  std::string linkEndpoint() const { return host_.linkEndpoint(); }
 
-  // Serves the loop until the engine's next scan starts and runs `task`
-  // there, between two scans (the worker waits for its inputs meanwhile);
-  // false, with `task` dropped, when no scan started within `timeout` or
-  // there is no engine.
-  bool atNextInput(std::function<void()> task, std::chrono::milliseconds timeout);
+  // See SimulationHost::atNextInput.
+  bool atNextInput(std::function<void()> task, std::chrono::milliseconds timeout) {
+    return host_.atNextInput(std::move(task), timeout);
+  }
 
   // How long a save waits for the engine's next scan boundary.
   static constexpr std::chrono::milliseconds kScanWait{2000};
@@ -169,35 +140,22 @@ class ProjectLifecycle {
   bool saveBeforeClose(std::string path);
 
   void startEngine(bool is_new);
-  void stopEngine();
   // The file contents of the open project; taken between two scans while
   // the engine runs, so that no block is read while the worker writes it.
   bool takeFileData(project_file::ProjectData& data);
   // 0, or why the project could not be saved at `path` (no messages).
   int saveTo(const std::string& path);
   void discardProject();
-  platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam);
 
   IModuleDefSondrik* query_;
   ProjectFrame& frame_;
   ProjectPathPrompt& prompt_;
   platform::Registry& profile_;
-  EngineFactory engine_factory_;
-  bool link_enabled_ = true;
   RecentFiles recent_;
 
   bool busy_ = false;
   std::unique_ptr<SimProject> project_;
   std::string path_;
-  // The engine's messages go to a target made for its project: dropping it
-  // with the project drops the messages the engine posted for it.
-  std::unique_ptr<platform::Window> engine_window_;
-  std::unique_ptr<CSocketClt> client_;
-  std::unique_ptr<CSocketSvr> server_;
-  std::unique_ptr<CExecUCode> engine_;
-  // A task for the start of the next scan (WM_SIM_INPUT).
-  std::function<void()> at_next_input_;
-  // Lives from an engine's creation to its stop: a start that the frame
-  // still holds for an engine already stopped does nothing.
-  std::shared_ptr<bool> start_token_;
+  // Ends before the project whose image its engine runs on.
+  SimulationHost host_;
 };

@@ -33,6 +33,8 @@ class RunControl {
   // digits (none count as 0). False, with nothing queued, when the count is
   // not 1 to 65535; the frame then shows message 61464.
   bool continueWith(std::string_view cycles_text);
+  // Continue for `cycles` scans, taken as they are (a scripted host).
+  void step(std::uint16_t cycles) { request(kDebugRun, cycles); }
   static unsigned cyclesOf(std::string_view text);
 
   // WM_SIM_INPUT: hands a pending request to the engine.

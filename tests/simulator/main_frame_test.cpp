@@ -473,10 +473,10 @@ TEST_F(MainFrameTest, IoSizesOfTheMainModuleGoToTheEngine) {
   auto app = makeApp();
   ASSERT_TRUE(app->InitInstance({"?rv50", "3232qxa"}));
   CMainFrame& frame = *app->mainFrame();
-  std::uint32_t main_size = 0;
-  std::uint32_t extension_size = 0;
-  frame.onEngineMessage(WM_SIM_IOSIZE, reinterpret_cast<platform::WPARAM>(&main_size),
-                        reinterpret_cast<platform::LPARAM>(&extension_size));
+  // What the host answers the engine's WM_SIM_IOSIZE with.
+  const ModuleRack& rack = app->lifecycle()->host().rack();
+  const std::uint32_t main_size = rack.mainIoSize();
+  const std::uint32_t extension_size = rack.extensionIoSize();
   EXPECT_EQ(main_size, 32u * 256 + 32);
   EXPECT_EQ(extension_size, 0u);  // one free slot
   EXPECT_EQ(frame.inputData().x.size(), 256u);

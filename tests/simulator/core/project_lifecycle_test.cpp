@@ -82,12 +82,14 @@ class ProjectLifecycleTest : public testing::Test {
 
 TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
   ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
-  EXPECT_THAT(frame_.calls,
-              ElementsAre("buildModules RV30 2416QXA", "createIoData 128 128", "openView 0"));
+  EXPECT_THAT(frame_.calls, ElementsAre("buildModules RV30 2416QXA", "openView 0"));
+  ASSERT_TRUE(app_.host().hasRecords());
+  EXPECT_EQ(app_.host().input().x.size(), 128u);
+  EXPECT_EQ(app_.host().output().y.size(), 128u);
   EXPECT_THAT(app_.extensionNames(), ElementsAre(""));
   EXPECT_EQ(app_.projectPath(), "");
   ASSERT_NE(app_.engine(), nullptr);
-  frame_.control.run();
+  app_.host().control().run();
   ASSERT_TRUE(frame_.runCycles(5));
   EXPECT_EQ(frame_.shown_output.indicator, 1);
 
@@ -97,7 +99,8 @@ TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
   ASSERT_TRUE(app_.querySaveProject(save));
   EXPECT_FALSE(save);
   ASSERT_TRUE(app_.closeProject(save));
-  EXPECT_THAT(frame_.calls, ElementsAre("closeAllViews", "destroyModules", "destroyIoData"));
+  EXPECT_THAT(frame_.calls, ElementsAre("closeAllViews", "destroyModules"));
+  EXPECT_FALSE(app_.host().hasRecords());
   EXPECT_FALSE(app_.isProjectOpen());
   EXPECT_EQ(app_.engine(), nullptr);
   EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
@@ -188,7 +191,7 @@ TEST_F(ProjectLifecycleTest, CancelKeepsTheOpenProject) {
 TEST_F(ProjectLifecycleTest, FailedSaveAtCloseSaysWhyAndOffersEveryWayOut) {
   // A project saved in a folder that then went away, running with D3000 set.
   const std::string path = savedInFolder("plant");
-  frame_.control.run();
+  app_.host().control().run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
   setD3000(77);
   std::filesystem::remove_all(folder_.file("plant"));
@@ -282,9 +285,9 @@ TEST_F(ProjectLifecycleTest, EveryCommandThatEndsAProjectOffersTheWayOut) {
 TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
   savedInFolder("plant");
   // Debug, then Continue 3: three scans, and the engine holds again.
-  frame_.control.debug();
+  app_.host().control().debug();
   ASSERT_TRUE(runsIn(RunControl::kDebugHold));
-  ASSERT_TRUE(frame_.control.continueWith("3"));
+  ASSERT_TRUE(app_.host().control().continueWith("3"));
   ASSERT_TRUE(frame_.loop().processUntil(
       [&] {
         const stOutputData& out = frame_.shown_output;
@@ -307,7 +310,7 @@ TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) 
   ASSERT_TRUE(app_.closeProject(false));
   core_test::putLongScanProgram(path, query_.get());
   ASSERT_TRUE(app_.loadProject(path));
-  frame_.control.run();
+  app_.host().control().run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
   ASSERT_TRUE(frame_.runCycles(2));
   EXPECT_GE(frame_.shown_output.scan_ms, 3u);  // the scans are long
@@ -344,7 +347,7 @@ TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) 
 TEST_F(ProjectLifecycleTest, APathSpelledAnotherWayNamesTheOpenProject) {
   const std::string path = savedInFolder("plant");
   const std::string folder = folder_.file("plant");
-  frame_.control.run();
+  app_.host().control().run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
   CExecUCode* engine = app_.engine();
   ASSERT_EQ(::symlink(path.c_str(), folder_.file("link.smp").c_str()), 0);
@@ -397,7 +400,7 @@ TEST_F(ProjectLifecycleTest, SpecialFilesAreRefusedAtOnce) {
 TEST_F(ProjectLifecycleTest, SavedProjectComesBackWhole) {
   ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
   frame_.codes() = {0x40BB8, 0x10000, 0x20001};
-  frame_.control.run();
+  app_.host().control().run();
   setD3000(1234);
 
   // Saved while the engine runs: the blocks are taken between two scans.
@@ -425,8 +428,10 @@ TEST_F(ProjectLifecycleTest, SavedProjectComesBackWhole) {
 
   frame_.calls.clear();
   ASSERT_TRUE(app_.openProject(path));
-  EXPECT_THAT(frame_.calls,
-              ElementsAre("buildModules RV30 2416QXA", "createIoData 128 128", "openView 0"));
+  EXPECT_THAT(frame_.calls, ElementsAre("buildModules RV30 2416QXA", "openView 0"));
+  ASSERT_TRUE(app_.host().hasRecords());
+  EXPECT_EQ(app_.host().input().x.size(), 128u);
+  EXPECT_EQ(app_.host().output().y.size(), 128u);
   EXPECT_EQ(app_.projectPath(), path);
   EXPECT_THAT(frame_.codes(), ElementsAre(0x40BB8u, 0x10000u, 0x20001u));
   EXPECT_THAT(app_.extensionNames(), ElementsAre(""));
@@ -485,7 +490,7 @@ TEST_F(ProjectLifecycleTest, RequestsDieWithTheProjectTheyWereMadeFor) {
   // The programming tool's RUN, posted by the engine, and the user's RUN,
   // both just before Close.
   app_.engine()->host_window()->PostMessage(WM_SIM_RUN);
-  frame_.control.run();
+  app_.host().control().run();
   ASSERT_TRUE(app_.closeProject(false));
   ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
   ASSERT_TRUE(frame_.runCycles(10));

@@ -116,13 +116,6 @@ QIcon toolIcon(unsigned id) {
   return QIcon(pixmap);
 }
 
-// Input count * 256 + output count, cut to 16 bits.
-std::uint32_t ioSize(int inputs, int outputs) {
-  return (static_cast<std::uint32_t>(inputs) * 256 + static_cast<std::uint32_t>(outputs)) & 0xFFFF;
-}
-
-int roundUpToEight(int count) { return (count + 7) / 8 * 8; }
-
 }  // namespace
 
 CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* parent)
@@ -149,7 +142,8 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
 }
 
 CMainFrame::~CMainFrame() {
-  destroyModules();
+  // The lifecycle, and with it the rack, has ended before the frame.
+  releaseModules();
   // Qt deletes the child windows (closed ones waiting for their deletion
   // too) after this part of the frame is gone: they must no longer call
   // back into it.
@@ -161,6 +155,14 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::setLifecycle(ProjectLifecycle* lifecycle) {
   lifecycle_ = lifecycle;
+  // A module whose lamps changed repaints its picture.
+  lifecycle_->host().rack().setOutputsChanged([this](std::size_t slot) {
+    if (slot == 0) {
+      if (main_module_) main_module_->requestRepaint();
+    } else if (slot <= extensions_.size()) {
+      extensions_[slot - 1]->requestRepaint();
+    }
+  });
   projectChanged();
 }
 
@@ -391,7 +393,7 @@ void CMainFrame::releaseHeldStarts() {
 
 void CMainFrame::onCommand(unsigned id) {
   const bool open = lifecycle_ && lifecycle_->isProjectOpen();
-  if (cmd::find(id) && !cmd::enabled(id, open, control_.runStateShown())) return;
+  if (cmd::find(id) && !cmd::enabled(id, open, runStateShown())) return;
   switch (id) {
     case cmd::kNew:
       onSimNew();
@@ -415,15 +417,15 @@ void CMainFrame::onCommand(unsigned id) {
       onViewChild(1);
       break;
     case cmd::kRun:
-      control_.run();
+      control().run();
       showRunStateChange();
       break;
     case cmd::kStop:
-      control_.stop();
+      control().stop();
       showRunStateChange();
       break;
     case cmd::kDebug:
-      control_.debug();
+      control().debug();
       showRunStateChange();
       break;
     case cmd::kContinue:
@@ -491,7 +493,7 @@ void CMainFrame::onSimClose() {
 void CMainFrame::childCloseRequested() { onSimClose(); }
 
 void CMainFrame::onSimContinue() {
-  if (control_.continueWith(cycle_box_->text().toStdString())) {
+  if (control().continueWith(cycle_box_->text().toStdString())) {
     showRunStateChange();
     return;
   }
@@ -501,7 +503,7 @@ void CMainFrame::onSimContinue() {
 }
 
 void CMainFrame::showRunStateChange() {
-  if (control_.runStateShown() != actions_run_state_) updateActions();
+  if (runStateShown() != actions_run_state_) updateActions();
 }
 
 void CMainFrame::onViewChild(int kind) {
@@ -564,71 +566,28 @@ void CMainFrame::closeAllViews() {
   children_[1] = nullptr;
 }
 
-platform::LRESULT CMainFrame::onEngineMessage(unsigned msg, platform::WPARAM wparam,
-                                              platform::LPARAM lparam) {
-  switch (msg) {
-    case WM_SIM_INPUT:
-      if (!input_) break;
-      // Every scan starts from an image with all points off: a point that
-      // no module holds any more (a module removed or exchanged for a
-      // smaller one) reads off, as on the controller, instead of keeping
-      // the state its switch last had.
-      std::fill(input_->x.begin(), input_->x.end(), std::uint8_t{0});
-      if (main_module_) main_module_->CopyInputs(input_.get(), control_.lastScanTime());
-      for (const auto& module : extensions_) module->CopyInputs(input_.get());
-      control_.applyTo(*input_);
-      break;
-    case WM_SIM_OUTPUT: {
-      if (!output_) break;
-      QMdiSubWindow* interface_child = children_[0];
-      output_->copy_y = interface_child != nullptr && !interface_child->isMinimized();
-      // One scan's samples to the time chart, then the records for the next
-      // scan; neither allocates while the monitored codes stay the same.
-      CTimeChartView* chart = timeChartView();
-      if (output_->samples_taken) {
-        output_->samples_taken = false;
-        if (chart != nullptr) chart->TakeSamples(output_->samples);
-      }
-      chart_.rebuildRequestList(output_->samples, sample_storage_);
-      output_->take_samples = chart != nullptr && chart_.sampling();
-      // The panes follow at the screen's pace (showPanes), not every scan.
-      changed_panes_ |= control_.takeOutput(*output_);
-      if (output_->copy_y) {
-        if (main_module_) main_module_->CopyOutputs(output_.get());
-        for (const auto& module : extensions_) module->CopyOutputs(output_.get());
-      }
-      showRunStateChange();
-      break;
-    }
-    case WM_SIM_IOSIZE: {
-      int inputs = 0;
-      int outputs = 0;
-      for (const auto& module : extensions_) {
-        inputs += module->state().inputCount();
-        outputs += module->state().outputCount();
-      }
-      *reinterpret_cast<std::uint32_t*>(wparam) =
-          main_module_
-              ? ioSize(main_module_->state().inputCount(), main_module_->state().outputCount())
-              : 0;
-      *reinterpret_cast<std::uint32_t*>(lparam) = ioSize(inputs, outputs);
-      break;
-    }
-    case WM_SIM_RUN:
-      control_.run();
-      showRunStateChange();
-      break;
-    case WM_SIM_STOP:
-      control_.stop();
-      showRunStateChange();
-      break;
-    case WM_SIM_DIRTY:
-      if (lifecycle_) lifecycle_->setProjectDirty(true);
-      break;
-    default:
-      break;
+void CMainFrame::scanOutput(stOutputData& out) {
+  QMdiSubWindow* interface_child = children_[0];
+  out.copy_y = interface_child != nullptr && !interface_child->isMinimized();
+  // One scan's samples to the time chart, then the records for the next
+  // scan; neither allocates while the monitored codes stay the same.
+  CTimeChartView* chart = timeChartView();
+  if (out.samples_taken) {
+    out.samples_taken = false;
+    if (chart != nullptr) chart->TakeSamples(out.samples);
   }
-  return 0;
+  chart_.rebuildRequestList(out.samples, sample_storage_);
+  out.take_samples = chart != nullptr && chart_.sampling();
+}
+
+void CMainFrame::scanEnded(unsigned changed_panes) {
+  // The panes follow at the screen's pace (showPanes), not every scan.
+  changed_panes_ |= changed_panes;
+  showRunStateChange();
+}
+
+void CMainFrame::programChanged() {
+  if (lifecycle_) lifecycle_->setProjectDirty(true);
 }
 
 void CMainFrame::buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) {
@@ -640,25 +599,16 @@ void CMainFrame::buildModules(SimProject& project, const std::vector<std::uint32
       module->Load();
       extensions_.push_back(std::move(module));
     }
-    AssignIoOffsets();
+    placeModules();
   }
   chart_.setCodes(codes);
 }
 
-void CMainFrame::AssignIoOffsets() {
-  if (!main_module_) return;
-  PlcModuleState& main = main_module_->state();
-  main.in_offset = 0;
-  main.out_offset = 0;
-  int in_offset = roundUpToEight(main.inputCount());
-  int out_offset = roundUpToEight(main.outputCount());
-  for (const auto& module : extensions_) {
-    PlcModuleState& state = module->state();
-    state.in_offset = in_offset;
-    state.out_offset = out_offset;
-    in_offset += state.inputCount();
-    out_offset += state.outputCount();
-  }
+void CMainFrame::placeModules() {
+  std::vector<ExtendModuleState*> row;
+  for (const auto& module : extensions_) row.push_back(&module->core());
+  lifecycle_->host().rack().setModules(main_module_ ? &main_module_->core() : nullptr,
+                                        std::move(row));
 }
 
 void CMainFrame::destroyModuleWindows() {
@@ -667,6 +617,11 @@ void CMainFrame::destroyModuleWindows() {
 }
 
 void CMainFrame::destroyModules() {
+  if (lifecycle_) lifecycle_->host().rack().clear();
+  releaseModules();
+}
+
+void CMainFrame::releaseModules() {
   destroyModuleWindows();
   main_module_.reset();
   extensions_.clear();
@@ -704,35 +659,20 @@ void CMainFrame::ReplaceModules(CMainModule* main, const std::vector<CExtendModu
     extensions_ = std::move(row);
     if (lifecycle_) lifecycle_->setExtensionNames(names);
   }
-  AssignIoOffsets();
+  if (lifecycle_) placeModules();
 }
 
 void CMainFrame::showPanes() {
   for (unsigned i = 0; i < 3; ++i) {
     const auto pane_id = static_cast<RunControl::Pane>(1u << i);
-    if (changed_panes_ & pane_id) panes_[i]->setText(utf8(control_.paneText(pane_id)));
+    if (changed_panes_ & pane_id) panes_[i]->setText(utf8(control().paneText(pane_id)));
   }
   changed_panes_ = 0;
 }
 
-void CMainFrame::createIoData(std::size_t inputs, std::size_t outputs) {
-  input_ = std::make_unique<stInputData>();
-  input_->x.assign(inputs, 0);
-  output_ = std::make_unique<stOutputData>();
-  output_->y.assign(outputs, 0);
-  output_->copy_y = true;
-  output_->take_samples = false;
-}
-
-void CMainFrame::destroyIoData() {
-  input_.reset();
-  output_.reset();
-}
-
 void CMainFrame::projectChanged() {
   if (!lifecycle_ || !lifecycle_->isProjectOpen()) {
-    // A request made for the project that ended dies with it.
-    control_.reset();
+    // The host dropped the request made for the project that ended.
     changed_panes_ = 0;
     pane_timer_->stop();
     for (QLabel* label : panes_) label->clear();
@@ -742,11 +682,6 @@ void CMainFrame::projectChanged() {
   updateRecentFiles();
   updateTitle();
   updateActions();
-}
-
-void CMainFrame::resumeRunState(std::uint8_t run_state) {
-  control_.resume(run_state);
-  showRunStateChange();
 }
 
 void CMainFrame::updateRecentFiles() {
@@ -764,7 +699,7 @@ void CMainFrame::updateRecentFiles() {
 
 void CMainFrame::updateActions() {
   const bool open = lifecycle_ && lifecycle_->isProjectOpen();
-  const std::uint8_t state = control_.runStateShown();
+  const std::uint8_t state = runStateShown();
   actions_run_state_ = state;
   for (const cmd::Command& command : cmd::all()) {
     if (QAction* a = action(command.id)) a->setEnabled(cmd::enabled(command.id, open, state));

@@ -60,6 +60,9 @@ class CPlcModule {
 
   // Repaints the whole picture.
   void Invalidate();
+  // Requests a repaint of the picture when it exists, at the screen's pace
+  // (the scans' outputs changed).
+  void requestRepaint();
 
   virtual PlcModuleState& state() = 0;
   const PlcModuleState& state() const { return const_cast<CPlcModule*>(this)->state(); }
@@ -82,8 +85,6 @@ class CPlcModule {
   void routeSlider(QSlider* slider);
   // Creates the picture window at `rect` (view coordinates).
   void createPicture(const ModuleRect& rect);
-  // Requests a repaint of the picture when it exists.
-  void requestRepaint();
   // Hides `widget` and hands it to the event loop for deletion.
   static void retire(QWidget* widget);
 

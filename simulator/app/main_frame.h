@@ -34,10 +34,10 @@ class Registry;
 }
 
 // The simulator's main window: menus, the standard and control tool bars,
-// the status bar with its three panes, the views of the open project in an
-// MDI area, and the window the engine talks to. Run control lives in a
-// RunControl; the project's life in a ProjectLifecycle that this frame
-// serves as its ProjectFrame.
+// the status bar with its three panes, and the views of the open project in
+// an MDI area. The project's life is a ProjectLifecycle that this frame
+// serves as its ProjectFrame; the engine, its link and the per-scan exchange
+// are the lifecycle's SimulationHost, which this frame shows (HostView).
 class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceViewFrame {
  public:
   static constexpr char kTitle[] = "PLC仿真";
@@ -65,7 +65,10 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   QMdiArea* mdiArea() const { return mdi_; }
   QMdiSubWindow* interfaceChild() const { return children_[0]; }
   QMdiSubWindow* timeChartChild() const { return children_[1]; }
-  const RunControl& runControl() const { return control_; }
+  const RunControl& runControl() const { return control(); }
+  // The open project's exchange records (the host's).
+  stInputData& inputData() { return lifecycle_->host().input(); }
+  stOutputData& outputData() { return lifecycle_->host().output(); }
   CMainModule* mainModule() const { return main_module_.get(); }
   const std::vector<std::unique_ptr<CExtendModule>>& extensionModules() const {
     return extensions_;
@@ -75,29 +78,30 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void updateTitle();
 
   // ProjectFrame.
-  platform::EventLoop& loop() override { return loop_; }
-  platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam,
-                                    platform::LPARAM lparam) override;
   void buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) override;
   void destroyModules() override;
-  void createIoData(std::size_t inputs, std::size_t outputs) override;
-  void destroyIoData() override;
-  stInputData& inputData() override { return *input_; }
-  stOutputData& outputData() override { return *output_; }
   std::vector<std::uint32_t> monitoredCodes() const override { return chart_.codes(); }
   bool openView(int kind) override;
   void closeAllViews() override;
   void projectChanged() override;
-  void resumeRunState(std::uint8_t run_state) override;
+
+  // HostView.
+  platform::EventLoop& loop() override { return loop_; }
   // Held until the window has painted, while it is shown or about to be;
   // at once while it stays hidden or is minimised.
   void whenShown(std::function<void()> start) override;
+  void scanOutput(stOutputData& out) override;
+  void scanEnded(unsigned changed_panes) override;
+  void runRequested() override { showRunStateChange(); }
+  void programChanged() override;
   // Start-up: the window is shown once the command line's project is
   // built, so that project's start waits for the first paint.
   void expectShow() { show_expected_ = true; }
 
   // InterfaceViewFrame.
-  std::uint8_t runStateShown() const override { return control_.runStateShown(); }
+  std::uint8_t runStateShown() const override {
+    return lifecycle_ ? control().runStateShown() : 0;
+  }
   std::string series() const override;
   void CopyModuleList(CMainModule*& main, std::vector<CExtendModule*>& list) const override;
   void ReplaceModules(CMainModule* main, const std::vector<CExtendModule*>& list,
@@ -131,10 +135,13 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void updateRecentFiles();
   // Puts the changed pane texts on the status bar.
   void showPanes();
-  // The modules' places in the exchange records (main module first, each
-  // extension module after the previous one).
-  void AssignIoOffsets();
+  // The open project's run control (the host's); only with a lifecycle.
+  RunControl& control() const { return lifecycle_->host().control(); }
+  // The modules in the host's rack, in their order.
+  void placeModules();
   void destroyModuleWindows();
+  // The module objects go, the rack aside.
+  void releaseModules();
   // Menu 181: the time chart's commands while its window is active.
   void updateChartMenus();
   void saveLayout();
@@ -167,12 +174,9 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   QTimer* held_start_patience_ = nullptr;
   bool show_expected_ = false;
 
-  RunControl control_;
   unsigned changed_panes_ = 0;  // RunControl::Pane bits not yet shown
   QTimer* pane_timer_ = nullptr;
   std::uint8_t actions_run_state_ = 0xFF;  // run state the commands were last enabled for
-  std::unique_ptr<stInputData> input_;
-  std::unique_ptr<stOutputData> output_;
   // The time chart's monitored codes and samples (the codes outlive its
   // window and go into the project), and the engine's sample records.
   TimeChartModel chart_;

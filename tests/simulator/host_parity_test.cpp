@@ -1,0 +1,144 @@
+// The desktop program and the headless host run their engine through the
+// same simulation host: the programming tool gets the same replies from
+// both for one session (download, RUN, a forced element, STOP).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/message_service.h"
+#include "frame_test_support.h"
+#include "link_host.h"
+#include "online_fixture.h"
+#include "platform/registry.h"
+#include "simulator_app.h"
+#include "tarvex/online_commands.h"
+#include "tool_client.h"
+#include "ucode_builder.h"
+
+namespace {
+
+using namespace engine_test;
+using namespace link_test;
+
+constexpr int kPatienceMs = 20000;
+
+// One tool exchange, on a thread of its own when the host needs this
+// thread's loop served meanwhile.
+using Exchange = std::function<Answer(const std::function<Answer()>&)>;
+
+// What the tool saw of one reply.
+struct Reply {
+  std::string step;
+  std::uint8_t code;
+  Bytes data;
+  bool operator==(const Reply&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reply& reply) {
+  out << reply.step << ": 0x" << std::hex << unsigned{reply.code} << std::dec << " [";
+  for (std::uint8_t byte : reply.data) out << ' ' << unsigned{byte};
+  return out << " ]";
+}
+
+// The session: a program that resets Y0 in every scan, RUN, Y0 and M5
+// forced on and M5 watched, STOP, the forces cleared. The run state is
+// asked until it is the one requested, so that the replies do not depend on
+// how soon a scan comes.
+std::vector<Reply> session(std::uint16_t port, const Exchange& exchange) {
+  ToolClient tool(port);
+  EXPECT_TRUE(tool.connected());
+  std::vector<Reply> replies;
+  const auto record = [&](std::string step, const std::function<Answer()>& request) {
+    const Answer answer = exchange(request);
+    EXPECT_TRUE(answer.ok()) << step << ": " << answer.failure;
+    replies.push_back({std::move(step), answer.code, answer.data});
+  };
+  const auto awaitRunState = [&](std::string step, std::uint8_t state) {
+    Answer answer;
+    for (int i = 0; i < 200; ++i) {
+      answer = exchange([&] { return tool.request(CMD_READ_RUN); });
+      if (answer.code == CMD_READ_RUN && answer.data == Bytes{state}) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    replies.push_back({std::move(step), answer.code, answer.data});
+  };
+
+  const Bytes program = UcodeBuilder().LD(Area::SM, 0).RST(Area::Y, 0).FEND().block();
+  record("download", [&] { return tool.download(CMD_DOWNLOAD_UCODE, program); });
+  record("run", [&] { return tool.request(CMD_RUN); });
+  awaitRunState("in run", 1);
+  const Bytes y0 = Bit(kY, 0);
+  const Bytes m5 = Bit(kM, 5);
+  record("force", [&] { return tool.sendPackets(CMD_ADD_FORCES, Join({{2}, y0, {1}, m5, {1}})); });
+  record("forces", [&] { return tool.readPackets(CMD_LIST_FORCES); });
+  record("watch", [&] { return tool.sendPackets(CMD_SET_MONITOR, Join({link_test::Be16(0), {1}, m5})); });
+  record("watched", [&] { return tool.readPackets(CMD_READ_MONITOR); });
+  record("stop", [&] { return tool.request(CMD_STOP); });
+  awaitRunState("in stop", 0);
+  record("forces in stop", [&] { return tool.readPackets(CMD_LIST_FORCES); });
+  record("clear", [&] { return tool.request(CMD_CLEAR_FORCES); });
+  record("no forces", [&] { return tool.readPackets(CMD_LIST_FORCES); });
+  return replies;
+}
+
+std::uint16_t portOf(const std::string& endpoint) {
+  const std::size_t colon = endpoint.rfind(':');
+  if (colon == std::string::npos) return 0;
+  return static_cast<std::uint16_t>(std::strtoul(endpoint.c_str() + colon + 1, nullptr, 10));
+}
+
+TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
+  frame_test::ScratchFolder scratch("rv-parity");
+  RecordingMessageService messages;
+  ScopedMessageService scoped(messages);
+  std::vector<Reply> desktop;
+  {
+    // A free port for the programming tool's link.
+    platform::Registry registry;
+    registry.createKey("Software\\wenrik");
+    registry.setDword("Software\\wenrik", "SocketPort", 0);
+    auto app = std::make_unique<CSimulatorApp>();
+    ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
+    ASSERT_TRUE(frame_test::waitUntil(
+        [&] { return !app->lifecycle()->linkEndpoint().empty(); }, kPatienceMs));
+    // The tool talks on a thread of its own; the desktop's link and engine
+    // need this thread's Qt loop.
+    desktop = session(portOf(app->lifecycle()->linkEndpoint()),
+                      [](const std::function<Answer()>& request) {
+                        std::future<Answer> answer = std::async(std::launch::async, request);
+                        frame_test::waitUntil(
+                            [&] {
+                              return answer.wait_for(std::chrono::seconds(0)) ==
+                                     std::future_status::ready;
+                            },
+                            kPatienceMs);
+                        return answer.get();
+                      });
+  }
+
+  LinkHost::Options options;
+  options.run = false;
+  LinkHost headless(options);
+  ASSERT_NE(headless.port(), 0);
+  const std::vector<Reply> scripted =
+      session(headless.port(), [](const std::function<Answer()>& request) { return request(); });
+
+  ASSERT_EQ(desktop.size(), 12u);
+  EXPECT_EQ(desktop[0].code, 0x33);                         // the download was taken
+  EXPECT_EQ(desktop[2].data, Bytes{1});                     // RUN
+  EXPECT_EQ(desktop[6].data, Join({{1}, Bit(kM, 5), {1}}));  // M5 forced on
+  EXPECT_EQ(desktop[8].data, Bytes{0});                     // STOP
+  EXPECT_EQ(scripted, desktop);
+  EXPECT_TRUE(messages.ids().empty());
+}
+
+}  // namespace
