@@ -226,9 +226,9 @@ int keepWhatTheTargetHas(int fd, const std::string& target, const struct stat* e
   }
   // After the owner: a change of owner clears the set-id bits.
   const std::optional<mode_t> mode =
-      options.mode ? options.mode
-                   : (existing != nullptr ? std::optional<mode_t>(existing->st_mode & 07777)
-                                          : std::nullopt);
+      options.mode
+          ? options.mode
+          : (existing != nullptr ? std::optional<mode_t>(existing->st_mode & 07777) : std::nullopt);
   if (mode && ::fchmod(fd, *mode) != 0) return errno;
   return 0;
 }
@@ -237,15 +237,14 @@ int keepWhatTheTargetHas(int fd, const std::string& target, const struct stat* e
 // uses.
 std::string temporaryPathFor(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  return target + kTemporaryInfix + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++);
+  return target + kTemporaryInfix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 // The atomic way: a temporary file beside `target`, renamed over it. The
 // temporary file is removed on any failure. `existing` is the target's
 // status when it exists, else null.
-int replaceBeside(const std::string& target, std::string_view bytes,
-                  const struct stat* existing, const ReplaceOptions& options) {
+int replaceBeside(const std::string& target, std::string_view bytes, const struct stat* existing,
+                  const ReplaceOptions& options) {
   const std::string temporary = temporaryPathFor(target);
   const TemporaryName watched(temporary);
   // Private until it has what it must have; a new file without a set mode
@@ -311,8 +310,8 @@ ReplaceResult writeInPlace(const std::string& target, std::string_view bytes,
 // file could be made beside it; removed again on any failure.
 int createDirectly(const std::string& target, std::string_view bytes,
                    const ReplaceOptions& options) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        options.mode ? 0600 : 0666);
+  const int fd =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.mode ? 0600 : 0666);
   if (fd < 0) return errno;
   int error = options.mode && ::fchmod(fd, *options.mode) != 0 ? errno : 0;
   if (error == 0) error = writeAll(fd, bytes);
@@ -383,7 +382,7 @@ ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
     if (errno != ENOENT) return {errno};
     const int error = replaceBeside(target, bytes, nullptr, options);
     return {error != 0 && cannotWriteBeside(error) ? createDirectly(target, bytes, options)
-                                                    : error};
+                                                   : error};
   }
   if (!S_ISREG(existing.st_mode)) return {kNotARegularFile};
   if (const int error = mayBeWritten(target, existing); error != 0) return {error};

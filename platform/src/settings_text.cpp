@@ -357,15 +357,14 @@ std::string_view SettingsText::lineBreakBefore(std::size_t at) const {
   // a file written with CRLF keeps CRLF throughout.
   std::size_t newline = at > 0 ? text_.rfind('\n', at - 1) : std::string::npos;
   if (newline == std::string::npos) newline = text_.find('\n', at);
-  return newline != std::string::npos && newline > 0 && text_[newline - 1] == '\r' ? "\r\n"
-                                                                                    : "\n";
+  return newline != std::string::npos && newline > 0 && text_[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
 void SettingsText::insertLine(std::size_t at, const std::string& line) {
   const std::string_view line_break = lineBreakBefore(at);
   const bool needs_break = at > 0 && text_[at - 1] != '\n';
-  text_.insert(at, (needs_break ? std::string(line_break) : std::string()) + line +
-                       std::string(line_break));
+  text_.insert(
+      at, (needs_break ? std::string(line_break) : std::string()) + line + std::string(line_break));
 }
 
 void SettingsText::appendSection(std::string_view path) {
