@@ -483,7 +483,8 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
   {
     EXPECT_FALSE(project_file::save(kept, project));
     EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
-    EXPECT_EQ(messages_.shown[0].text, failed(kept, "没有写入权限：文件或它所在的文件夹是只读的"));
+    EXPECT_EQ(messages_.shown.at(0).text,
+              failed(kept, "没有写入权限：文件或它所在的文件夹是只读的"));
     EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
   }
   ::chmod(kept.c_str(), 0644);
