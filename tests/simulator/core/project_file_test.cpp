@@ -26,6 +26,7 @@
 #include "core/message_service.h"
 #include "core/string_table.h"
 #include "core_test_support.h"
+#include "held_in_flush.h"
 #include "platform/safe_replace.h"
 #include "small_disk.h"
 
@@ -682,25 +683,9 @@ TEST_F(ProjectFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     core_test::writeBytes(path, {1, 2, 3});
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      platform::FileSystemCalls calls = platform::systemFileCalls();
-      calls.fsync = [&](int) {
-        [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
-        for (;;) ::pause();
-        return 0;
-      };
-      platform::setFileSystemCalls(calls);
-      project_file::save(path, newRv30Project());
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
+    const pid_t child =
+        test_support::startSaveHeldInFlush([&] { project_file::save(path, newRv30Project()); });
+    ASSERT_GT(child, 0);
     EXPECT_THAT(folder_.names(), ElementsAre("p.smp", testing::StartsWith("p.smp.tmp-")));
     ASSERT_EQ(::kill(child, signal), 0);
     int status = 0;
@@ -709,6 +694,27 @@ TEST_F(ProjectFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
     EXPECT_THAT(folder_.names(), ElementsAre("p.smp"));
     EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
   }
+}
+
+// A process killed outright leaves its temporary file; the next save of
+// the same project removes it. One whose writer still runs stays, and so
+// do those of other files.
+TEST_F(ProjectFileTest, ATemporaryFileOfAProcessThatIsGoneGoesAtTheNextSave) {
+  const std::string path = folder_.file("p.smp");
+  core_test::writeBytes(path, {1, 2, 3});
+  core_test::writeBytes(folder_.file("p.smp.tmp-1-0"), {1});  // init still runs
+  core_test::writeBytes(folder_.file("other.smp.tmp-99999999-0"), {2});
+  const pid_t child =
+      test_support::startSaveHeldInFlush([&] { project_file::save(path, newRv30Project()); });
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_THAT(folder_.names(),
+              testing::Contains(testing::StartsWith("p.smp.tmp-" + std::to_string(child) + "-")));
+
+  ASSERT_TRUE(project_file::save(path, newRv30Project()));
+  EXPECT_TRUE(core_test::readBytes(path) == newRv30File().bytes);
+  EXPECT_THAT(folder_.names(), ElementsAre("other.smp.tmp-99999999-0", "p.smp", "p.smp.tmp-1-0"));
 }
 
 // What a user set up on the project survives a save: its group, mode and
