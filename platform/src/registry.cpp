@@ -265,7 +265,8 @@ bool change(const std::string& path, Edit edit) {
   const ReplaceResult written =
       replaceFile(path, changed.text(), ReplaceOptions{kFileMode, /*make_folders=*/true});
   if (!written.ok()) {
-    notice(shownPath(path) + " is not written: " + replaceErrorText(written.error));
+    notice(shownPath(path) + " is not written: " + replaceErrorText(written.error) +
+           (written.torn ? "; it was begun in place and is no longer whole" : ""));
     return false;
   }
   file.settings = std::move(changed);

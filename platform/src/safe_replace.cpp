@@ -189,6 +189,8 @@ bool cannotWriteBeside(int error) {
   }
 }
 
+constexpr char kSecurityPrefix[] = "security.";
+
 // Copies every extended attribute of `from` to the open file `to`; false
 // when one cannot be read or given.
 bool copyAttributes(const std::string& from, int to) {
@@ -200,6 +202,9 @@ bool copyAttributes(const std::string& from, int to) {
   std::vector<char> value;
   for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
     const char* name = &names[at];
+    // A security label is the system's to give: the new file beside the
+    // old one gets the label its folder gives.
+    if (std::strncmp(name, kSecurityPrefix, sizeof kSecurityPrefix - 1) == 0) continue;
     const ssize_t size = ::lgetxattr(from.c_str(), name, nullptr, 0);
     if (size < 0) return false;
     value.resize(static_cast<std::size_t>(size));
