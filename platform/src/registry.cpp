@@ -146,7 +146,7 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
     return file;
   }
   if (identity.error != 0) {
-    refuse(file, path, "cannot be reached (" + replaceErrorText(identity.error) + ")");
+    refuse(file, path, "cannot be reached (" + fileErrorText(identity.error) + ")");
     return file;
   }
   const bool small_file =
@@ -167,7 +167,7 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
   } else if (!small_file || text.size() > Registry::kMaxFileSize) {
     refuse(file, path, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
   } else if (error != 0) {
-    refuse(file, path, "cannot be read (" + replaceErrorText(error) + ")");
+    refuse(file, path, "cannot be read (" + fileErrorText(error) + ")");
   } else {
     file.writable = true;
     file.settings = SettingsText(std::move(text));
@@ -265,7 +265,7 @@ bool change(const std::string& path, Edit edit) {
   const ReplaceResult written =
       replaceFile(path, changed.text(), ReplaceOptions{kFileMode, /*make_folders=*/true});
   if (!written.ok()) {
-    notice(shownPath(path) + " is not written: " + replaceErrorText(written.error) +
+    notice(shownPath(path) + " is not written: " + fileErrorText(written.error) +
            (written.torn ? "; it was begun in place and is no longer whole" : ""));
     return false;
   }

@@ -406,7 +406,7 @@ int makeFolders(const std::string& folder) {
   }
 }
 
-std::string replaceErrorText(int error) {
+std::string fileErrorText(int error) {
   if (error == kNotARegularFile) return "not a regular file";
   char buffer[256];
   // The GNU strerror_r: the text may be in the buffer or a static string.

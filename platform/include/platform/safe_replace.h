@@ -61,8 +61,8 @@ ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
 // where they are missing; 0 or errno.
 int makeFolders(const std::string& folder);
 
-// The system's words for an error of replaceFile.
-std::string replaceErrorText(int error);
+// The system's words for an error of replaceFile or of reading a file.
+std::string fileErrorText(int error);
 
 // Removes the temporary files this process is writing. Safe in a signal
 // handler: a program that ends itself on a signal calls it first.
