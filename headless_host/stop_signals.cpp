@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/safe_replace.h"
+
 namespace {
 
 sigset_t stopSignals() {
@@ -57,6 +59,8 @@ void StopSignals::run() {
 }
 
 void StopSignals::endProcess(int signal) {
+  // A save under way leaves no temporary file beside the project.
+  platform::removeTemporaryFiles();
   // As by default: the process ends by the signal itself.
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;

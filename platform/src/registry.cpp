@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "platform/quoted_text.h"
+#include "platform/safe_replace.h"
 #include "settings_text.h"
 
 namespace platform {
@@ -26,9 +28,6 @@ namespace {
 using Form = SettingsValue::Form;
 
 constexpr mode_t kFileMode = 0600;
-constexpr mode_t kFolderMode = 0700;
-// As many symbolic links as the system follows in one path.
-constexpr int kMaxLinks = 40;
 constexpr std::size_t kShownPathBytes = 1024;
 constexpr std::size_t kShownNameBytes = 64;
 
@@ -106,12 +105,6 @@ std::string shownPath(const std::string& path) {
   return "settings file " + quotedForLine(path, kShownPathBytes);
 }
 
-std::string errorText(int error) {
-  char buffer[256];
-  // The GNU strerror_r: the text may be in the buffer or a static string.
-  return strerror_r(error, buffer, sizeof buffer);
-}
-
 // --- Reading ---
 
 // Reads at most kMaxFileSize + 1 bytes: enough to tell a file that is too
@@ -153,7 +146,7 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
     return file;
   }
   if (identity.error != 0) {
-    refuse(file, path, "cannot be reached (" + errorText(identity.error) + ")");
+    refuse(file, path, "cannot be reached (" + fileErrorText(identity.error) + ")");
     return file;
   }
   const bool small_file =
@@ -174,7 +167,7 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
   } else if (!small_file || text.size() > Registry::kMaxFileSize) {
     refuse(file, path, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
   } else if (error != 0) {
-    refuse(file, path, "cannot be read (" + errorText(error) + ")");
+    refuse(file, path, "cannot be read (" + fileErrorText(error) + ")");
   } else {
     file.writable = true;
     file.settings = SettingsText(std::move(text));
@@ -195,19 +188,6 @@ LoadedFile& current(const std::string& path) {
 
 // --- Writing ---
 
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno != EINTR) {
-      return false;
-    }
-    if (written > 0) {
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-  return true;
-}
-
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -216,60 +196,46 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool makeFolders(const std::string& folder) {
-  for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string prefix = folder.substr(0, slash);
-    if (::mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-      return false;
-    }
-    if (slash == std::string::npos) {
-      return true;
+// Held around every read-change-replace of a settings file, so that two
+// programs changing it at once each see the other's change: a lock on the
+// file's folder, which exists as long as the file does and is never
+// replaced. Without a folder to lock (it cannot be made) the change goes
+// on unlocked, and fails where the file cannot be written either.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) {
+    const std::string folder = folderOf(path);
+    if (makeFolders(folder) != 0) return;
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-}
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
 
-// The path at the end of `path`'s symbolic links (itself when it is none),
-// which may not exist yet; none for a loop of links.
-std::optional<std::string> endOfLinks(std::string path) {
-  for (int followed = 0; followed <= kMaxLinks; ++followed) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      return path;
-    }
-    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-      return std::nullopt;  // changed while it was read
-    }
-    target.resize(static_cast<std::size_t>(length));
-    path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
-  }
-  return std::nullopt;
-}
+ private:
+  int fd_ = -1;
+};
 
-// Written to a temporary file beside the settings file and renamed over it,
-// so that a reader or a crash sees either the old file or the new one. A
-// link is followed, so that the link stays; only a regular file is
-// replaced.
-bool store(const std::string& path, std::string_view text) {
-  const std::optional<std::string> target = endOfLinks(path);
-  struct stat info {};
-  if (!target || (::lstat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) ||
-      !makeFolders(folderOf(*target))) {
-    return false;
+// The file as another program may have left it: read again whatever its
+// identity says, since a file replaced within one tick of the clock may
+// look the same. Values already reported stay reported while the text is
+// the same.
+LoadedFile& reread(const std::string& path) {
+  LoadedFile& file = current(path);
+  if (!file.writable) {
+    return file;
   }
-  std::string temp = *target + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return false;
+  LoadedFile again = readFile(path, lookUp(path));
+  if (again.writable && again.settings.text() == file.settings.text()) {
+    file.identity = again.identity;
+  } else {
+    file = std::move(again);
   }
-  bool ok = ::fchmod(fd, kFileMode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), target->c_str()) == 0) {
-    return true;
-  }
-  ::unlink(temp.c_str());
-  return false;
+  return file;
 }
 
 // Applies `edit` to the settings as they are now and writes the result; a
@@ -278,7 +244,8 @@ bool store(const std::string& path, std::string_view text) {
 template <typename Edit>
 bool change(const std::string& path, Edit edit) {
   std::lock_guard lock(files().mutex);
-  LoadedFile& file = current(path);
+  const FolderLock folder_lock(path);
+  LoadedFile& file = reread(path);
   if (!file.writable) {
     return false;
   }
@@ -294,7 +261,12 @@ bool change(const std::string& path, Edit edit) {
            std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
     return false;
   }
-  if (!store(path, changed.text())) {
+  // A private file, written whole or not at all.
+  const ReplaceResult written =
+      replaceFile(path, changed.text(), ReplaceOptions{kFileMode, /*make_folders=*/true});
+  if (!written.ok()) {
+    notice(shownPath(path) + " is not written: " + fileErrorText(written.error) +
+           (written.torn ? "; it was begun in place and is no longer whole" : ""));
     return false;
   }
   file.settings = std::move(changed);

@@ -176,6 +176,11 @@ bool readBinary(std::string_view digits, std::string* bytes) {
   return true;
 }
 
+std::string_view& skipBlanks(std::string_view& in) {
+  in.remove_prefix(std::min(in.find_first_not_of(" \t"), in.size()));
+  return in;
+}
+
 bool consumeTag(std::string_view& in, std::string_view tag) {
   if (in.substr(0, tag.size()) != tag) {
     return false;
@@ -306,9 +311,12 @@ void SettingsText::forEachValueLine(const Section& section, Visit visit) const {
     const Span content = contentOf(line);
     std::string_view rest = view(content);
     std::string name;
-    if (rest.starts_with(';') || !readQuoted(rest, &name) || !consumeTag(rest, "=")) {
+    // Blanks around '=' are a person's edit, not the export form: the
+    // value is read all the same.
+    if (rest.starts_with(';') || !readQuoted(rest, &name) || !consumeTag(skipBlanks(rest), "=")) {
       continue;  // not a value line: kept as it is
     }
+    skipBlanks(rest);
     visit(ValueLine{line, content, std::move(name), rest});
   }
 }
@@ -344,16 +352,27 @@ std::optional<SettingsValue> SettingsText::find(std::string_view key, std::strin
   return last ? std::optional<SettingsValue>(readValue(*last)) : std::nullopt;
 }
 
+std::string_view SettingsText::lineBreakBefore(std::size_t at) const {
+  // The break of the nearest line before, else of the first line after:
+  // a file written with CRLF keeps CRLF throughout.
+  std::size_t newline = at > 0 ? text_.rfind('\n', at - 1) : std::string::npos;
+  if (newline == std::string::npos) newline = text_.find('\n', at);
+  return newline != std::string::npos && newline > 0 && text_[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
 void SettingsText::insertLine(std::size_t at, const std::string& line) {
+  const std::string_view line_break = lineBreakBefore(at);
   const bool needs_break = at > 0 && text_[at - 1] != '\n';
-  text_.insert(at, (needs_break ? "\n" : "") + line + "\n");
+  text_.insert(
+      at, (needs_break ? std::string(line_break) : std::string()) + line + std::string(line_break));
 }
 
 void SettingsText::appendSection(std::string_view path) {
   if (text_.empty()) {
     text_ = kHeader;
   }
-  insertLine(text_.size(), "\n[" + std::string(path) + "]");
+  const std::string_view line_break = lineBreakBefore(text_.size());
+  insertLine(text_.size(), std::string(line_break) + "[" + std::string(path) + "]");
   parse();
 }
 

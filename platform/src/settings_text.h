@@ -89,6 +89,8 @@ class SettingsText {
   // The lines of the key that name the value, in file order.
   template <typename Visit>
   void forEachLineOf(std::string_view key, std::string_view name, Visit visit) const;
+  // "\r\n" where the lines around `at` end so, else "\n".
+  std::string_view lineBreakBefore(std::size_t at) const;
   void insertLine(std::size_t at, const std::string& line);
   void appendSection(std::string_view path);
 

@@ -299,6 +299,10 @@ std::string failureReason(int error) {
       return std::string(strings::text(strings::kReasonNameTooLong));
     case ETIMEDOUT:
       return std::string(strings::text(strings::kReasonTimedOut));
+    case file_access::kWrittenInPart:
+      return std::string(strings::text(strings::kReasonWrittenInPart));
+    case ENOMEM:
+      return std::string(strings::text(strings::kReasonNoMemory));
     default: {
       char buffer[256];
       // The GNU strerror_r: the text may be in the buffer or a static string.
@@ -425,8 +429,11 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
       showMessage(strings::kFileVersionTooHigh);
       break;
     case ReadResult::kTruncated:
-    case ReadResult::kNoMemory:
       break;
+    case ReadResult::kNoMemory:
+      // Told, so that a user does not take the file for a damaged one.
+      showMessage(strings::kOpenFileFailed, withReason(open_failed, ENOMEM));
+      return false;
   }
   showMessage(strings::kOpenFileFailed, open_failed);
   return false;

@@ -82,7 +82,8 @@ void normalise(ProjectData& project, int max_slots);
 // Loads the file at `path`, showing the system's messages on failure (a
 // format error first 61455 or 61456, then 61454 with the path; a file that
 // cannot be opened, ends early or does not fit in memory only 61454, with
-// why on a second line when it is not a plain file). Anything but a regular
+// why on a second line when it is not a plain file or does not fit in
+// memory). Anything but a regular
 // file is refused before it is opened, so a FIFO or a device never blocks.
 // On success the project is normalised with the series' maximum number of
 // extension slots.

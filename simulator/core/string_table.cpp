@@ -49,6 +49,8 @@ constexpr std::pair<unsigned, std::string_view> kTable[] = {
     {kReadOnlyFileChosen, "文件：%s是只读的，不能覆盖，请另选一个文件"},
     {kRunningSimulatorBusy, "正在运行的仿真器忙（可能在等待回答一个问题），5秒内没有答复本次请求"},
     {kRunningSimulatorUnreachable, "已有一个仿真器在运行，但无法与它联系，本次请求没有送达"},
+    {kReasonWrittenInPart, "文件只写入了一部分，磁盘上的工程文件已不完整，请另存到别处"},
+    {kReasonNoMemory, "内存不足，无法读入这个文件"},
     {kNotAnInteger, "请输入一个整数。"},
     {kIntegerOutOfRange, "请输入一个介于%d和%d之间的整数。"},
 };

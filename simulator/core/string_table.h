@@ -53,6 +53,10 @@ inline constexpr unsigned kReadOnlyFileChosen = 61499;  // %s: the path
 // A later start that could not hand its request to the running simulator.
 inline constexpr unsigned kRunningSimulatorBusy = 61500;
 inline constexpr unsigned kRunningSimulatorUnreachable = 61501;
+// More reasons under 61453 and 61454: a save begun in place that could not
+// be finished, and a project too large for the memory left.
+inline constexpr unsigned kReasonWrittenInPart = 61502;
+inline constexpr unsigned kReasonNoMemory = 61503;
 // A dialog field that must hold an integer, or one inside a range.
 inline constexpr unsigned kNotAnInteger = 61712;
 inline constexpr unsigned kIntegerOutOfRange = 61713;  // %d, %d: the range

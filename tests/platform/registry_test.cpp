@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/safe_replace.h"
 
 namespace platform {
 namespace {
@@ -79,6 +83,17 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Every call that writes the file, each of which must fail and write
+// nothing on a file that was refused on reading.
+void expectEveryWriteRefused(Registry& registry) {
+  EXPECT_FALSE(registry.createKey("Software\\wenrik\\New"));
+  EXPECT_FALSE(registry.createKey("Software\\wenrik"));
+  EXPECT_FALSE(registry.setDword("Software\\wenrik", "V", 2));
+  EXPECT_FALSE(registry.setString("Software\\wenrik", "S", "s"));
+  EXPECT_FALSE(registry.setBinary("Software\\wenrik", "B", {1}));
+  EXPECT_FALSE(registry.deleteValue("Software\\wenrik", "V"));
+}
 
 TEST_F(RegistryTest, DwordsRoundTrip) {
   Registry writer(file());
@@ -267,6 +282,34 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_FALSE(registry.createKey(kKey));
   EXPECT_FALSE(registry.openKey(kKey));
   EXPECT_TRUE(fs::is_directory(file()));
+  fs::remove(file());
+
+  // A plain file that this user may write but not read, in a folder open
+  // to all: a write would replace it. Run by another user where the tests
+  // run as root, whom no mode keeps from reading.
+  const std::string text = "[Software\\wenrik]\n\"V\"=dword:00000001\n";
+  writeFile(text);
+  ASSERT_EQ(::chmod(file().c_str(), 0222), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(2);
+    }
+    Registry unreadable(file());
+    expectEveryWriteRefused(unreadable);
+    EXPECT_FALSE(unreadable.openKey("Software\\wenrik"));
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
+  EXPECT_EQ(readFile(), text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(RegistryTest, DamagedLinesAreIgnoredAndTheRestIsRead) {
@@ -511,6 +554,10 @@ TEST_F(RegistryTest, AFileBeyondTheSizeLimitIsRefusedAndNoWriteCrossesIt) {
   EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize + 1);
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_THAT(notices_[0], HasSubstr("is larger than 16 MiB: running on defaults"));
+  expectEveryWriteRefused(registry);
+  EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize + 1);
+  EXPECT_EQ(readFile().substr(0, 18), "[Software\\wenrik]\n");
+  EXPECT_EQ(notices_.size(), 1u);
 
   // At the limit it is read; a write that would cross the limit is refused.
   notices_.clear();
@@ -522,6 +569,98 @@ TEST_F(RegistryTest, AFileBeyondTheSizeLimitIsRefusedAndNoWriteCrossesIt) {
   EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize - 8);
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_THAT(notices_[0], HasSubstr("is not written: it would grow beyond 16 MiB"));
+}
+
+// Two programs writing the settings at once (the link's server writing
+// its port while the simulator saves its layout) keep every value.
+TEST_F(RegistryTest, TwoProgramsWritingAtOnceKeepEachOthersValues) {
+  constexpr int kValues = 200;
+  ASSERT_TRUE(Registry(file()).createKey(kKey));
+  pid_t children[2];
+  for (int program = 0; program < 2; ++program) {
+    children[program] = ::fork();
+    ASSERT_GE(children[program], 0);
+    if (children[program] == 0) {
+      Registry registry(file());
+      int failed = 0;
+      for (int i = 0; i < kValues; ++i) {
+        failed += !registry.setDword(kKey, "P" + std::to_string(program) + "-" + std::to_string(i),
+                                     static_cast<std::uint32_t>(i));
+      }
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  Registry registry(file());
+  int kept = 0;
+  for (int program = 0; program < 2; ++program) {
+    for (int i = 0; i < kValues; ++i) {
+      std::uint32_t value = 0;
+      kept += registry.queryDword(kKey, "P" + std::to_string(program) + "-" + std::to_string(i),
+                                  &value) &&
+              value == static_cast<std::uint32_t>(i);
+    }
+  }
+  EXPECT_EQ(kept, 2 * kValues);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// The new file is on disk before it takes the settings file's name, and
+// the new name before the write answers: after a power cut the settings
+// are the old ones or the new ones, never an empty file.
+TEST_F(RegistryTest, AWriteIsOnDiskBeforeItTakesTheFilesName) {
+  Registry registry(file());
+  ASSERT_TRUE(registry.createKey(kKey));
+  std::vector<std::string> events;
+  FileSystemCalls calls = systemFileCalls();
+  calls.fsync = [&](int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    events.push_back(S_ISDIR(info.st_mode) ? "flush folder" : "flush file");
+    return ::fsync(fd);
+  };
+  calls.rename = [&](const char* from, const char* to) {
+    events.push_back("rename");
+    return ::rename(from, to);
+  };
+  const FileSystemCalls previous = setFileSystemCalls(calls);
+  const bool written = registry.setDword(kKey, "SocketPort", 62800);
+  setFileSystemCalls(previous);
+  EXPECT_TRUE(written);
+  EXPECT_THAT(events, ElementsAre("flush file", "rename", "flush folder"));
+}
+
+// A file kept with CRLF line breaks gets CRLF in the lines a write adds,
+// and a value written by hand with blanks around '=' is read and changed
+// in its place.
+TEST_F(RegistryTest, HandWrittenFilesKeepTheirLineBreaksAndBlanksAreRead) {
+  writeFile(
+      "[Software\\wenrik]\r\n"
+      "\"SocketPort\" = dword:0000f551\r\n"
+      "\"Name\"\t=\tstring:\"x\"");
+  Registry registry(file());
+  std::uint32_t port = 0;
+  ASSERT_TRUE(registry.queryDword("Software\\wenrik", "SocketPort", &port));
+  EXPECT_EQ(port, 0xf551u);
+  std::string name;
+  EXPECT_TRUE(registry.queryString("Software\\wenrik", "Name", &name));
+  EXPECT_EQ(name, "x");
+
+  ASSERT_TRUE(registry.setDword("Software\\wenrik", "SocketPort", 62800));
+  ASSERT_TRUE(registry.setString("Software\\wenrik", "Added", "a"));
+  ASSERT_TRUE(registry.createKey("Software\\wenrik\\Sub"));
+  EXPECT_EQ(readFile(),
+            "[Software\\wenrik]\r\n"
+            "\"SocketPort\"=dword:0000f550\r\n"
+            "\"Name\"\t=\tstring:\"x\"\r\n"
+            "\"Added\"=string:\"a\"\r\n"
+            "\r\n"
+            "[Software\\wenrik\\Sub]\r\n");
+  EXPECT_THAT(notices_, IsEmpty());
 }
 
 TEST_F(RegistryTest, MissingFileIsAnEmptyRegistry) {

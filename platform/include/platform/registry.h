@@ -16,13 +16,16 @@ namespace platform {
 // another type.
 //
 // The file is read once per change (its identity, size and modification
-// time) and shared by every Registry object of the process. A write
-// replaces the regular file at the path, or at the end of its symbolic
-// links, atomically with a file of mode 0600, and changes only the lines of
-// the value it sets: lines the reader does not understand stay as they
-// are. Anything else at the path (a device such as /dev/null, a FIFO, a
-// folder), a file larger than kMaxFileSize or one that cannot be read is
-// read as empty settings and never written; one line says so, once.
+// time) and shared by every Registry object of the process. A write reads
+// the file again, changes only the lines of the value it sets (lines the
+// reader does not understand stay as they are) and replaces the file with
+// platform::replaceFile, as a file of mode 0600; all of it under a lock on
+// the file's folder that every program using the file takes, so that two
+// programs writing at once keep each other's values. Anything else at the
+// path (a device such as /dev/null, a FIFO, a folder), a file larger than
+// kMaxFileSize or one that cannot be read is read as empty settings and
+// never written; one line says so, once. A write that fails says why, in
+// one line.
 class Registry {
  public:
   enum class Type { Dword, String, Binary };

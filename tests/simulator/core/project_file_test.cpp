@@ -1,16 +1,23 @@
 #include "core/project_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +26,9 @@
 #include "core/message_service.h"
 #include "core/string_table.h"
 #include "core_test_support.h"
+#include "held_in_flush.h"
+#include "platform/safe_replace.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -445,15 +455,18 @@ TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
     const rlimit limit{static_cast<rlim_t>(data_kilobytes * 1024 + (8 << 20)), RLIM_INFINITY};
     messages_.shown.clear();
     ProjectData loaded;
-    const bool ok =
-        data_kilobytes >= 0 && ::setrlimit(RLIMIT_DATA, &limit) == 0 &&
-        project_file::load(path, query_.get(), loaded);
+    const bool ok = data_kilobytes >= 0 && ::setrlimit(RLIMIT_DATA, &limit) == 0 &&
+                    project_file::load(path, query_.get(), loaded);
     std::ostringstream out;
     out << ok;
     for (unsigned id : messages_.ids()) out << ' ' << id;
+    // Why, so that the file is not taken for a damaged one.
+    if (!messages_.shown.empty()) out << '\n' << messages_.shown.back().text;
     return out.str();
   });
-  EXPECT_EQ(report, "0 61454");
+  EXPECT_EQ(report.substr(0, report.find('\n')), "0 61454");
+  EXPECT_EQ(report.substr(report.find('\n') + 1),
+            "打开文件：" + path + "失败\n内存不足，无法读入这个文件");
 #endif
 }
 
@@ -465,12 +478,14 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
     return "保存文件：" + path + "失败\n" + why;
   };
 
-  // An existing project made read-only is not replaced.
+  // An existing project its owner made read-only is not replaced, even by
+  // a process that may override permissions (the tests may run as root).
   ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
-  if (::access(kept.c_str(), W_OK) != 0) {  // not when the tests run as root
+  {
     EXPECT_FALSE(project_file::save(kept, project));
     EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
-    EXPECT_EQ(messages_.shown[0].text, failed(kept, "没有写入权限：文件或它所在的文件夹是只读的"));
+    EXPECT_EQ(messages_.shown.at(0).text,
+              failed(kept, "没有写入权限：文件或它所在的文件夹是只读的"));
     EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
   }
   ::chmod(kept.c_str(), 0644);
@@ -574,6 +589,199 @@ TEST_F(ProjectFileTest, SaveKeepsTheModeOfAReplacedFile) {
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(core_test::readBytes(path), newRv30File().bytes);
+}
+
+// Writes `bytes` leaving a hole wherever a whole block is zero, as
+// `cp --sparse=always` copies a project; false when the file system keeps
+// no holes.
+bool writeSparse(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kBlock = 4096;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t at = 0; at < bytes.size() && ok; at += kBlock) {
+    const std::size_t count = std::min(kBlock, bytes.size() - at);
+    if (std::all_of(&bytes[at], &bytes[at] + count, [](std::uint8_t b) { return b == 0; })) {
+      continue;
+    }
+    ok = ::pwrite(fd, &bytes[at], count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+  }
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  struct stat info {};
+  ok = ok && ::fstat(fd, &info) == 0 && info.st_blocks * 512 < info.st_size;
+  ::close(fd);
+  return ok;
+}
+
+// A project other than the new one, of the same size: every block full.
+ProjectData fullRv30Project() {
+  ProjectData project = newRv30Project();
+  for (auto& block : project.blocks) std::fill(block.begin(), block.end(), 0x5A);
+  return project;
+}
+
+// A project copied sparse on a disk with no room for a temporary file, nor
+// for the holes: the save fails before the first byte and says so, and
+// the old project is there whole; with room it is saved whole.
+TEST_F(ProjectFileTest, ASparseProjectOnAFullDiskIsWrittenWholeOrNotBegun) {
+  const std::string path = folder_.file("sparse.smp");
+  const std::vector<std::uint8_t> old_bytes = newRv30File().bytes;
+  if (!writeSparse(path, old_bytes)) GTEST_SKIP() << "no sparse files here";
+  {
+    test_support::SmallDisk disk(8192);  // room for the growth of a file, not for its holes
+    EXPECT_FALSE(project_file::save(path, fullRv30Project()));
+  }
+  EXPECT_TRUE(core_test::readBytes(path) == old_bytes);
+  ASSERT_THAT(messages_.ids(), ElementsAre(61453u));
+  EXPECT_EQ(messages_.shown[0].text, "保存文件：" + path + "失败\n磁盘空间不足");
+  {
+    test_support::SmallDisk disk(1 << 20);
+    EXPECT_TRUE(project_file::save(path, fullRv30Project()));
+  }
+  EXPECT_TRUE(core_test::readBytes(path) == project_file::serialize(fullRv30Project()));
+  EXPECT_THAT(folder_.names(), ElementsAre("sparse.smp"));
+}
+
+// The same on a real 64 KiB disk filled up, where the test may mount one
+// (a private mount in a child process).
+TEST_F(ProjectFileTest, ASparseProjectOnAFullSmallFileSystemIsNeverMixed) {
+  const std::string disk = folder_.file("disk");
+  ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+  const std::vector<std::uint8_t> old_bytes = newRv30File().bytes;
+  const std::vector<std::uint8_t> new_bytes = project_file::serialize(fullRv30Project());
+  const std::string report = inChildProcess([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return "no mount";
+    }
+    const std::string path = disk + "/sparse.smp";
+    if (!writeSparse(path, old_bytes)) return "no sparse file";
+    // Fill the disk.
+    std::ofstream filler(disk + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()).flush()) {
+    }
+    messages_.shown.clear();
+    const bool saved = project_file::save(path, fullRv30Project());
+    const std::vector<std::uint8_t> after = core_test::readBytes(path);
+    const char* held = after == old_bytes ? "old" : after == new_bytes ? "new" : "mixed";
+    std::string shown;
+    for (const auto& message : messages_.shown) shown += message.text;
+    return std::string(saved ? "saved " : "failed ") + held + "\n" + shown;
+  });
+  if (report == "no mount") GTEST_SKIP() << "no file system may be mounted here";
+  const std::string path = disk + "/sparse.smp";
+  EXPECT_EQ(report, "failed old\n保存文件：" + path + "失败\n磁盘空间不足");
+}
+
+// A save that a signal ends (the user ends the program, the session
+// closes) leaves the old project and nothing beside it. The window is held
+// open: the child stops in the flush until the signal comes.
+TEST_F(ProjectFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
+  const std::string path = folder_.file("p.smp");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    core_test::writeBytes(path, {1, 2, 3});
+    const pid_t child =
+        test_support::startSaveHeldInFlush([&] { project_file::save(path, newRv30Project()); });
+    ASSERT_GT(child, 0);
+    EXPECT_THAT(folder_.names(), ElementsAre("p.smp", testing::StartsWith("p.smp.tmp-")));
+    ASSERT_EQ(::kill(child, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_THAT(folder_.names(), ElementsAre("p.smp"));
+    EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+  }
+}
+
+// A process killed outright leaves its temporary file; the next save of
+// the same project removes it. One whose writer still runs stays, and so
+// do those of other files.
+TEST_F(ProjectFileTest, ATemporaryFileOfAProcessThatIsGoneGoesAtTheNextSave) {
+  const std::string path = folder_.file("p.smp");
+  core_test::writeBytes(path, {1, 2, 3});
+  core_test::writeBytes(folder_.file("p.smp.tmp-1-0"), {1});  // init still runs
+  core_test::writeBytes(folder_.file("other.smp.tmp-99999999-0"), {2});
+  const pid_t child =
+      test_support::startSaveHeldInFlush([&] { project_file::save(path, newRv30Project()); });
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_THAT(folder_.names(),
+              testing::Contains(testing::StartsWith("p.smp.tmp-" + std::to_string(child) + "-")));
+
+  ASSERT_TRUE(project_file::save(path, newRv30Project()));
+  EXPECT_TRUE(core_test::readBytes(path) == newRv30File().bytes);
+  EXPECT_THAT(folder_.names(), ElementsAre("other.smp.tmp-99999999-0", "p.smp", "p.smp.tmp-1-0"));
+}
+
+// What a user set up on the project survives a save: its group, mode and
+// extended attributes (a tag, an access list).
+TEST_F(ProjectFileTest, SaveKeepsGroupModeAndAttributes) {
+  const std::string path = folder_.file("p.smp");
+  core_test::writeBytes(path, {1, 2, 3});
+  if (::setxattr(path.c_str(), "user.tag", "blue", 4, 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  }
+  // A group of the user's other than the one new files get.
+  gid_t other_group = ::getegid();
+  if (::geteuid() == 0) {
+    other_group = ::getegid() == 100 ? 101 : 100;
+  } else {
+    std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+    ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (const gid_t group : groups) {
+      if (group != ::getegid()) other_group = group;
+    }
+  }
+  ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), other_group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  ASSERT_TRUE(project_file::save(path, newRv30Project()));
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_TRUE(core_test::readBytes(path) == newRv30File().bytes);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  char tag[16] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.tag", tag, sizeof tag), 4);
+  EXPECT_STREQ(tag, "blue");
+  EXPECT_THAT(folder_.names(), ElementsAre("p.smp"));
+}
+
+// Links are followed one at a time, so that the link stays and the project
+// at its end is written, made again where it has gone; where that cannot
+// be, the save fails with the reason and the links stay.
+TEST_F(ProjectFileTest, SaveThroughALinkWritesItsTargetOrSaysWhy) {
+  const std::vector<std::uint8_t> expected = newRv30File().bytes;
+  const std::string link = folder_.file("link.smp");
+  ASSERT_EQ(::mkdir(folder_.file("kept").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("kept/p.smp", link.c_str()), 0);  // its target has gone
+  ASSERT_TRUE(project_file::save(link, newRv30Project()));
+  EXPECT_TRUE(core_test::readBytes(folder_.file("kept/p.smp")) == expected);
+
+  const std::string far = folder_.file("far.smp");
+  ASSERT_EQ(::symlink("missing/p.smp", far.c_str()), 0);
+  EXPECT_FALSE(project_file::save(far, newRv30Project()));
+  const std::string loop = folder_.file("loop-a.smp");
+  ASSERT_EQ(::symlink("loop-b.smp", loop.c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a.smp", folder_.file("loop-b.smp").c_str()), 0);
+  EXPECT_FALSE(project_file::save(loop, newRv30Project()));
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[0].text, "保存文件：" + far + "失败\n文件所在的文件夹不存在");
+  EXPECT_EQ(messages_.shown[1].text,
+            "保存文件：" + loop + "失败\n系统错误：" + std::strerror(ELOOP));
+  for (const char* name : {"link.smp", "far.smp", "loop-a.smp", "loop-b.smp"}) {
+    struct stat info {};
+    EXPECT_TRUE(::lstat(folder_.file(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << name;
+  }
+  EXPECT_THAT(folder_.names(),
+              ElementsAre("far.smp", "kept", "link.smp", "loop-a.smp", "loop-b.smp"));
 }
 
 TEST_F(ProjectFileTest, MissingFileFailsToOpen) {

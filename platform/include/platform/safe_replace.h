@@ -1,0 +1,86 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Makes a file hold exactly some bytes, so that it is never left cut: every
+// program writes the settings file and the project file through here.
+//
+// - A symbolic link is followed one link at a time (readlink), so the link
+//   stays and the file it names is written, or created when it is not
+//   there yet. A loop of links fails with ELOOP.
+// - Anything but a regular file (a folder, a FIFO, a device) is never
+//   written: kNotARegularFile. Nor is a file that may not be written, or
+//   that nobody may write (its owner made it read-only), even where the
+//   process could override that.
+// - The bytes go to a temporary file beside the target ("NAME.tmp-PID-N"),
+//   which gets the target's owner, group, mode and extended attributes, is
+//   flushed to disk and renamed over the target: a reader, a crash or a
+//   full disk sees the old file or the new one.
+// - The file is written in place instead where the temporary file would
+//   lose something or cannot be made: the target has other hard links, its
+//   owner, group or attributes cannot be given to a new file, or the
+//   folder may not be written, is on a full disk or the longer name does
+//   not fit. The whole new length is reserved first (holes of a sparse file
+//   included), so that the file is either written whole or not begun.
+// - A temporary file is removed on every failure, when the process ends by
+//   a signal that would end it anyway (interrupt, terminate, hang-up, quit,
+//   file-size limit), and, left by a process that no longer runs, at the
+//   next replacement of the same file.
+inline constexpr int kNotARegularFile = -1;
+
+struct ReplaceOptions {
+  // The mode the file gets, replaced or new; unset, a replaced file keeps
+  // its own and a new one has 0666 less the umask.
+  std::optional<mode_t> mode;
+  // The folders on the way to the file are made (mode 0700) when missing.
+  bool make_folders = false;
+};
+
+struct ReplaceResult {
+  // 0, an errno value (the system's reason) or kNotARegularFile.
+  int error = 0;
+  // Written in place, begun and not finished: the file holds neither the
+  // old bytes nor the new ones. Only a failure after the room was reserved
+  // (a failing disk) leaves it so.
+  bool torn = false;
+
+  bool ok() const { return error == 0; }
+};
+
+ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
+                          const ReplaceOptions& options = {});
+
+// Makes the folders on the way to `folder` and `folder` itself (mode 0700)
+// where they are missing; 0 or errno.
+int makeFolders(const std::string& folder);
+
+// The system's words for an error of replaceFile or of reading a file.
+std::string fileErrorText(int error);
+
+// Removes the temporary files this process is writing. Safe in a signal
+// handler: a program that ends itself on a signal calls it first.
+void removeTemporaryFiles() noexcept;
+
+// The calls that decide what reaches the disk, so that a test can watch
+// their order or make one fail as a full or failing disk would. Each has
+// the system call's contract (posix_fallocate answers its error).
+struct FileSystemCalls {
+  std::function<ssize_t(int fd, const void* data, std::size_t count)> write;
+  std::function<int(int fd, off_t offset, off_t length)> fallocate;
+  std::function<int(int fd)> fsync;
+  std::function<int(const char* from, const char* to)> rename;
+};
+// The system's own calls.
+FileSystemCalls systemFileCalls();
+// Replaces the calls until the returned previous set is put back; tests
+// only, with no replacement running.
+FileSystemCalls setFileSystemCalls(FileSystemCalls calls);
+
+}  // namespace platform

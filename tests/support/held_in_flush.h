@@ -1,0 +1,41 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/safe_replace.h"
+
+namespace test_support {
+
+// Runs `save` in a child process that stops for good when it flushes the
+// file it writes, and answers the child's id once it has stopped there
+// (with the temporary file made and filled, not yet renamed); -1 when the
+// child never got there. The caller ends and waits for the child.
+inline pid_t startSaveHeldInFlush(const std::function<void()>& save) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    platform::FileSystemCalls calls = platform::systemFileCalls();
+    calls.fsync = [&](int) {
+      [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+      for (;;) ::pause();
+      return 0;
+    };
+    platform::setFileSystemCalls(calls);
+    save();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool held = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (child > 0 && !held) ::waitpid(child, nullptr, 0);
+  return held ? child : -1;
+}
+
+}  // namespace test_support
