@@ -124,19 +124,48 @@ ThreadPriority kernelView() {
   return {nice < 0 ? Kind::Nice : Kind::Normal, nice};
 }
 
+// Whether the kernel puts a new thread of this process in the first-in
+// first-out class at `priority`, or at nice value `nice`, when asked
+// directly: what the system scheduler must get where it asks.
+bool kernelGrantsRealTime(int priority) {
+  bool granted = false;
+  std::thread([&] {
+    const sched_param param{priority};
+    granted = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+  }).join();
+  return granted;
+}
+bool kernelGrantsNice(int nice) {
+  bool granted = false;
+  std::thread([&] { granted = setpriority(PRIO_PROCESS, 0, nice) == 0; }).join();
+  return granted;
+}
+
 // Whatever this process may do, the answer of the system scheduler is what
-// the kernel says of the thread afterwards; the thread is a new one, so the
-// test's own thread keeps its priority.
+// the kernel says of the thread afterwards, and where the kernel grants what
+// was asked for, that is what the thread got: the first-in first-out class
+// at the requested priority (put back to normal in a forked child), or the
+// requested nice value. The thread is a new one, so the test's own thread
+// keeps its priority.
 TEST(SystemSchedulerTest, TheAnswerIsWhatTheKernelSays) {
   for (const PriorityRequest& request : {kClock, kNiceOnly}) {
     ThreadPriority got;
     ThreadPriority seen;
+    int policy = 0;
     std::thread([&] {
       got = raiseThreadPriority(request, systemScheduler());
       seen = kernelView();
+      policy = sched_getscheduler(0);
     }).join();
     EXPECT_EQ(got, seen) << request.describe() << ": " << got.describe() << " against "
                          << seen.describe();
+    if (request.real_time > 0 && kernelGrantsRealTime(request.real_time)) {
+      EXPECT_EQ(got, (ThreadPriority{Kind::RealTime, request.real_time})) << got.describe();
+      EXPECT_EQ(policy, SCHED_FIFO | SCHED_RESET_ON_FORK);
+    } else if (kernelGrantsNice(request.nice)) {
+      EXPECT_EQ(got, (ThreadPriority{Kind::Nice, request.nice})) << got.describe();
+      EXPECT_EQ(policy, SCHED_OTHER);
+    }
   }
 }
 
