@@ -29,6 +29,7 @@
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"
+#include "project_file_dialog.h"
 #include "platform/registry.h"
 #include "tarvex/engine_messages.h"
 #include "time_chart_view.h"
@@ -842,28 +843,13 @@ void CMainFrame::restoreLayout() {
 }
 
 std::unique_ptr<QFileDialog> FileDialogPrompt::dialog(bool open) const {
-  auto dialog = std::make_unique<QFileDialog>(parent_);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
-  dialog->setDefaultSuffix("smp");
-  dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  return dialog;
+  return std::make_unique<ProjectFileDialog>(parent_, open);
 }
 
 bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
   const std::unique_ptr<QFileDialog> chooser = dialog(open);
-  for (;;) {
-    if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
-    const QFileInfo chosen(chooser->selectedFiles().front());
-    // A read-only project is not saved over; the user chooses again.
-    if (!open && chosen.exists() && !chosen.isWritable()) {
-      const std::string chosen_path = chosen.absoluteFilePath().toStdString();
-      MessageService::instance().show(strings::kReadOnlyFileChosen, MessageButtons::kOk,
-                                      strings::filled(strings::kReadOnlyFileChosen, chosen_path));
-      continue;
-    }
-    path = chosen.absoluteFilePath().toStdString();
-    return true;
-  }
+  // The dialog itself refuses a read-only file to save over.
+  if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
+  path = QFileInfo(chooser->selectedFiles().front()).absoluteFilePath().toStdString();
+  return true;
 }
