@@ -23,7 +23,11 @@ bool ProjectFileDialog::refusesReadOnlyChoice() {
   const QStringList files = selectedFiles();
   if (files.isEmpty()) return false;
   const QFileInfo chosen(files.front());
-  if (!chosen.exists() || chosen.isDir() || chosen.isWritable()) return false;
+  // Read-only as its owner marked it: refused even to a user (root) whom
+  // the system would let write it.
+  const bool read_only =
+      !chosen.isWritable() || !chosen.permissions().testFlag(QFileDevice::WriteOwner);
+  if (!chosen.exists() || chosen.isDir() || !read_only) return false;
   const std::string path = chosen.absoluteFilePath().toStdString();
   MessageService::instance().show(strings::kReadOnlyFileChosen, MessageButtons::kOk,
                                   strings::filled(strings::kReadOnlyFileChosen, path));

@@ -367,10 +367,8 @@ TEST_F(MainFrameTest, ALaterStartThatGetsNoAnswerSaysWhyItEnds) {
 TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
   const std::string read_only = scratch_.file("read-only.smp");
   std::ofstream(read_only) << "project";
+  // Read-only for everyone, root included, whom the system would let write.
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
-  if (::access(read_only.c_str(), W_OK) == 0) {
-    GTEST_SKIP() << "a read-only file can be written here (the tests run as root)";
-  }
   // The user picks the read-only file, is told at once why it is refused
   // (never asked whether to replace it), and cancels the dialog, which
   // stayed open for another choice.
@@ -384,7 +382,12 @@ TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
       confirm->button(QMessageBox::Yes)->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       if (++dialogs == 1) {
-        dialog->selectFile(QString::fromStdString(read_only));
+        // Typed into the name box, as a user does: selectFile() leaves the
+        // box alone while it has the keyboard focus, which the dialog has
+        // once an earlier window of the process has been active.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(read_only));
         // As its Save button, from the loop: a question it asks runs a
         // loop of its own, which this timer has to answer too.
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
