@@ -25,6 +25,7 @@
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_module.h"
+#include "minimised_children.h"
 #include "module_picture.h"
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
@@ -445,6 +446,7 @@ void CMainFrame::onCommand(unsigned id) {
       mdi_->tileSubWindows();
       break;
     case kArrangeIcons:
+      arrangeMinimisedChildren(*mdi_);
       break;
     case kCloseView:
       if (QMdiSubWindow* child = mdi_->currentSubWindow()) {
