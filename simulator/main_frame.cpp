@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -141,6 +142,12 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
     updateTitle();
     updateChartMenus();
   });
+  held_commands_ = std::make_unique<HeldCommands>(
+      this,
+      [this] {
+        return (lifecycle_ && lifecycle_->busy()) || QApplication::activeModalWidget() != nullptr;
+      },
+      [this](unsigned id) { onCommand(id); });
   held_start_patience_ = new QTimer(this);
   held_start_patience_->setSingleShot(true);
   held_start_patience_->setInterval(kHeldStartPatienceMs);
@@ -396,10 +403,15 @@ void CMainFrame::onCommand(unsigned id) {
   if (cmd::find(id) && !cmd::enabled(id, open, control_.runStateShown())) return;
   switch (id) {
     case cmd::kNew:
-      onSimNew();
-      break;
     case cmd::kOpen:
-      if (lifecycle_) lifecycle_->openProject({});
+      // Pressed while another project operation runs: done when it is over.
+      if (lifecycle_ && lifecycle_->busy()) {
+        held_commands_->hold(id);
+      } else if (id == cmd::kNew) {
+        onSimNew();
+      } else if (lifecycle_) {
+        lifecycle_->openProject({});
+      }
       break;
     case cmd::kClose:
       onSimClose();

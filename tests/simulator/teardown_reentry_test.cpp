@@ -3,8 +3,8 @@
 // to end its scan serves the event loop, so a click on Close or New and a
 // later start's hand-over are handled right there. They must neither run
 // inside the teardown (freeing the message target, the sockets and the
-// records that the old worker still uses) nor be lost: the clicks are
-// refused, the hand-over waits until the teardown is over.
+// records that the old worker still uses) nor be lost: a click on Close is
+// refused, New and Open and the hand-over wait until the teardown is over.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ namespace {
 
 namespace cmd = frame_commands;
 using frame_test::waitUntil;
+using testing::ElementsAre;
 using testing::IsEmpty;
 
 constexpr int kRounds = 50;
@@ -104,16 +105,63 @@ TEST_F(TeardownReentryTest, CloseNewAndHandOverDuringATeardownAreRefusedOrWait) 
     frame.onCommand(cmd::kClose);
     EXPECT_EQ(during_teardown, (std::vector<bool>{true, true}));
 
-    // The hand-over, handled once the teardown was over, started the new
-    // simulation it asked for; the clicks did nothing.
+    // The hand-over and the held New, each run once the teardown was over
+    // (in either order), started the new simulation they asked for; the
+    // second asked first whether to save the never-saved first one (No).
+    // The click on Close did nothing.
+    messages_.answers = {MessageAnswer::kNo};
     ASSERT_TRUE(waitUntil([&] { return later.bytesAvailable() >= 4; }));
     const QByteArray answer = later.readAll();
     EXPECT_EQ(instance::decodeAnswer({answer.begin(), answer.end()}), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !messages_.shown.empty() && !lifecycle.busy(); }));
     EXPECT_EQ(lifecycle.model(), "1006QXA");
     EXPECT_EQ(lifecycle.projectPath(), "");
-    EXPECT_THAT(messages_.ids(), IsEmpty());
+    EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+    messages_.shown.clear();
     ASSERT_TRUE(lifecycle.closeProject(false));
   }
+}
+
+// New pressed while a project closes (its engine inside a long scan) is
+// held and run when the close is over: the new-simulation dialog opens then
+// and its simulation starts. Open likewise opens its dialog then.
+TEST_F(TeardownReentryTest, NewAndOpenPressedDuringACloseRunWhenTheCloseIsOver) {
+  const std::string path = scratch_.file("long.smp");
+  frame_test::PathPrompt prompt(path);
+  CSimulatorApp app;
+  ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(app, prompt));
+  CMainFrame& frame = *app.mainFrame();
+  ProjectLifecycle& lifecycle = *app.lifecycle();
+  core_test::putLongScanProgram(path, app.GetSondrik());
+
+  for (unsigned command : {cmd::kNew, cmd::kOpen}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(lifecycle.loadProject(path));
+    frame.onCommand(cmd::kRun);
+    ASSERT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "正常运行"; }));
+    ASSERT_TRUE(lifecycle.atNextInput([] {}, std::chrono::seconds(10)));
+    bool during_close = false;
+    QTimer::singleShot(0, &frame, [&, command] {
+      during_close = lifecycle.busy();
+      frame.onCommand(command);
+    });
+    frame.onCommand(cmd::kClose);
+    EXPECT_TRUE(during_close);
+    EXPECT_FALSE(lifecycle.isProjectOpen());
+    if (command == cmd::kNew) {
+      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000))
+          << "New was lost";
+      EXPECT_EQ(lifecycle.model(), "1006QXA");
+      ASSERT_TRUE(lifecycle.closeProject(false));
+    } else {
+      // The open dialog (the test's prompt) gives the saved project again.
+      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000))
+          << "Open was lost";
+      EXPECT_EQ(lifecycle.projectPath(), path);
+      ASSERT_TRUE(lifecycle.closeProject(false));
+    }
+  }
+  EXPECT_THAT(messages_.ids(), IsEmpty());
 }
 
 }  // namespace
