@@ -21,16 +21,24 @@ constexpr unsigned kArrangeIcons = 57649;
 
 // Cascade overlaps the picture and the chart, each at a usable size inside
 // the frame's area (Qt alone would shrink both to a title bar).
-TEST(WindowMenuTest, CascadeLeavesEachChildAtAUsableSize) {
-  frame_test::ScratchFolder folder("rv-window-menu");
-  RecordingMessageService messages;
-  ScopedMessageService scoped(messages);
-  CSimulatorApp app;
-  app.setLinkEnabled(false);
-  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
-  CMainFrame& frame = *app.mainFrame();
-  frame.resize(1000, 700);
-  frame.action(frame_commands::kViewTimeChart)->trigger();
+// A new RV30 simulation with both views open, in a frame of 1000 x 700.
+class WindowMenuTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    app_.setLinkEnabled(false);
+    ASSERT_TRUE(app_.InitInstance({"?rv30", "2416qxa"}));
+    app_.mainFrame()->resize(1000, 700);
+    app_.mainFrame()->action(frame_commands::kViewTimeChart)->trigger();
+  }
+
+  frame_test::ScratchFolder folder_{"rv-window-menu"};
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+  CSimulatorApp app_;
+};
+
+TEST_F(WindowMenuTest, CascadeLeavesEachChildAtAUsableSize) {
+  CMainFrame& frame = *app_.mainFrame();
   ASSERT_NE(frame.interfaceChild(), nullptr);
   ASSERT_NE(frame.timeChartChild(), nullptr);
   QCoreApplication::processEvents();
@@ -54,17 +62,8 @@ TEST(WindowMenuTest, CascadeLeavesEachChildAtAUsableSize) {
 // Arrange icons lines the minimised children up along the bottom of the
 // frame's area, from its left edge, one beside the other; a child that is
 // not minimised stays where it is.
-TEST(WindowMenuTest, ArrangeIconsLinesTheMinimisedChildrenUpAlongTheBottom) {
-  frame_test::ScratchFolder folder("rv-window-menu");
-  RecordingMessageService messages;
-  ScopedMessageService scoped(messages);
-  CSimulatorApp app;
-  app.setLinkEnabled(false);
-  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
-  CMainFrame& frame = *app.mainFrame();
-  frame.resize(1000, 700);
-  frame.show();
-  frame.action(frame_commands::kViewTimeChart)->trigger();
+TEST_F(WindowMenuTest, ArrangeIconsLinesTheMinimisedChildrenUpAlongTheBottom) {
+  CMainFrame& frame = *app_.mainFrame();
   QMdiSubWindow* picture = frame.interfaceChild();
   QMdiSubWindow* chart = frame.timeChartChild();
   ASSERT_NE(picture, nullptr);
@@ -99,7 +98,7 @@ TEST(WindowMenuTest, ArrangeIconsLinesTheMinimisedChildrenUpAlongTheBottom) {
 }
 
 // A row that is full goes on above the one before.
-TEST(WindowMenuTest, IconsThatDoNotFitInOneRowStartAnotherAboveIt) {
+TEST(IconRowTest, IconsThatDoNotFitInOneRowStartAnotherAboveIt) {
   const std::vector<QPoint> at = iconRowPositions(QSize(350, 400), {{160, 30}, {160, 30}, {160, 30}});
   EXPECT_EQ(at, (std::vector<QPoint>{{0, 370}, {160, 370}, {0, 340}}));
 }
