@@ -112,15 +112,19 @@ int SystemScheduler::realTimeCeiling() const {
 }
 
 // RLIMIT_NICE n allows nice values down to 20 - n.
+int niceFloorOfLimit(std::uint64_t limit) {
+  if (limit == RLIM_INFINITY || limit >= 40) {
+    return kLowestNice;
+  }
+  return std::min(20 - static_cast<int>(limit), kHighestNice);
+}
+
 int SystemScheduler::niceFloor() const {
   rlimit limit{};
   if (getrlimit(RLIMIT_NICE, &limit) != 0) {
     return kHighestNice;
   }
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40) {
-    return kLowestNice;
-  }
-  return std::min(20 - static_cast<int>(limit.rlim_cur), kHighestNice);
+  return niceFloorOfLimit(limit.rlim_cur);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,10 +26,12 @@
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_module.h"
+#include "minimised_children.h"
 #include "module_picture.h"
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"
+#include "project_file_dialog.h"
 #include "platform/registry.h"
 #include "tarvex/engine_messages.h"
 #include "time_chart_view.h"
@@ -132,6 +135,12 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
     updateTitle();
     updateChartMenus();
   });
+  held_commands_ = std::make_unique<HeldCommands>(
+      this,
+      [this] {
+        return (lifecycle_ && lifecycle_->busy()) || QApplication::activeModalWidget() != nullptr;
+      },
+      [this](unsigned id) { onCommand(id); });
   held_start_patience_ = new QTimer(this);
   held_start_patience_->setSingleShot(true);
   held_start_patience_->setInterval(kHeldStartPatienceMs);
@@ -396,10 +405,15 @@ void CMainFrame::onCommand(unsigned id) {
   if (cmd::find(id) && !cmd::enabled(id, open, runStateShown())) return;
   switch (id) {
     case cmd::kNew:
-      onSimNew();
-      break;
     case cmd::kOpen:
-      if (lifecycle_) lifecycle_->openProject({});
+      // Pressed while another project operation runs: done when it is over.
+      if (lifecycle_ && lifecycle_->busy()) {
+        held_commands_->hold(id);
+      } else if (id == cmd::kNew) {
+        onSimNew();
+      } else if (lifecycle_) {
+        lifecycle_->openProject({});
+      }
       break;
     case cmd::kClose:
       onSimClose();
@@ -446,6 +460,7 @@ void CMainFrame::onCommand(unsigned id) {
       mdi_->tileSubWindows();
       break;
     case kArrangeIcons:
+      arrangeMinimisedChildren(*mdi_);
       break;
     case kCloseView:
       if (QMdiSubWindow* child = mdi_->currentSubWindow()) {
@@ -777,28 +792,13 @@ void CMainFrame::restoreLayout() {
 }
 
 std::unique_ptr<QFileDialog> FileDialogPrompt::dialog(bool open) const {
-  auto dialog = std::make_unique<QFileDialog>(parent_);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setNameFilter(QString::fromUtf8("仿真工程文件(*.smp)"));
-  dialog->setDefaultSuffix("smp");
-  dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  return dialog;
+  return std::make_unique<ProjectFileDialog>(parent_, open);
 }
 
 bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
   const std::unique_ptr<QFileDialog> chooser = dialog(open);
-  for (;;) {
-    if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
-    const QFileInfo chosen(chooser->selectedFiles().front());
-    // A read-only project is not saved over; the user chooses again.
-    if (!open && chosen.exists() && !chosen.isWritable()) {
-      const std::string chosen_path = chosen.absoluteFilePath().toStdString();
-      MessageService::instance().show(strings::kReadOnlyFileChosen, MessageButtons::kOk,
-                                      strings::filled(strings::kReadOnlyFileChosen, chosen_path));
-      continue;
-    }
-    path = chosen.absoluteFilePath().toStdString();
-    return true;
-  }
+  // The dialog itself refuses a read-only file to save over.
+  if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
+  path = QFileInfo(chooser->selectedFiles().front()).absoluteFilePath().toStdString();
+  return true;
 }

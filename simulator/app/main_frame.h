@@ -14,6 +14,7 @@
 #include "core/project_lifecycle.h"
 #include "core/run_control.h"
 #include "core/time_chart_model.h"
+#include "held_commands.h"
 #include "interface_view.h"
 #include "qt_event_loop.h"
 
@@ -172,6 +173,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   // long they wait at most when no paint comes.
   std::vector<std::function<void()>> held_starts_;
   QTimer* held_start_patience_ = nullptr;
+  // New and Open given while another project operation runs.
+  std::unique_ptr<HeldCommands> held_commands_;
   bool show_expected_ = false;
 
   unsigned changed_panes_ = 0;  // RunControl::Pane bits not yet shown

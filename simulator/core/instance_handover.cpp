@@ -77,6 +77,29 @@ std::optional<std::uint32_t> decodeAnswer(const std::vector<std::uint8_t>& bytes
   return dwordAt(bytes.data());
 }
 
+std::vector<std::uint8_t> encodeNoticedAnswer(std::uint32_t answer) {
+  std::vector<std::uint8_t> out{kAnswerFollows};
+  putDword(out, answer);
+  return out;
+}
+
+bool NoticeDecoder::append(const std::uint8_t* bytes, std::size_t count) {
+  bool kept_alive = false;
+  for (std::size_t i = 0; i < count && !failed_ && !answer_; ++i) {
+    if (answer_follows_) {
+      answer_bytes_.push_back(bytes[i]);
+      if (answer_bytes_.size() == 4) answer_ = dwordAt(answer_bytes_.data());
+    } else if (bytes[i] == kKeepAlive) {
+      kept_alive = true;
+    } else if (bytes[i] == kAnswerFollows) {
+      answer_follows_ = true;
+    } else {
+      failed_ = true;
+    }
+  }
+  return kept_alive;
+}
+
 void RequestDecoder::append(const std::uint8_t* bytes, std::size_t count) {
   if (!failed_) buffer_.insert(buffer_.end(), bytes, bytes + count);
 }

@@ -14,6 +14,14 @@
 // text, the text ending at its first zero byte (the sender puts one at the
 // end and counts it); the answer is one 32-bit result. Numbers are
 // little-endian.
+//
+// A sender that sets kKeepAliveWanted in the code is told at once that its
+// request was taken, and then again at least every kKeepAliveMs while the
+// request waits or is being handled (a question may be open for as long as
+// its user takes): each notice is the byte kKeepAlive, and the answer comes
+// as the byte kAnswerFollows and the 32-bit result. So the sender can wait
+// without a time limit as long as the simulator lives and keeps answering,
+// and still tell a simulator that has stopped answering.
 namespace instance {
 
 // Names both the lock file and the socket.
@@ -23,6 +31,12 @@ enum Code : std::uint32_t {
   kOpenProject = 0,    // text: the path of a project file
   kNewSimulation = 1,  // text: series, a blank and the main module
 };
+// Set in a request's code: the sender wants the notices described above.
+inline constexpr std::uint32_t kKeepAliveWanted = 0x80000000u;
+inline constexpr std::uint8_t kKeepAlive = 'K';
+inline constexpr std::uint8_t kAnswerFollows = 'A';
+inline constexpr int kKeepAliveMs = 250;
+
 // The answer to a new simulation without both names; 0 otherwise.
 inline constexpr std::uint32_t kRefused = 1;
 
@@ -44,6 +58,26 @@ std::string lockPath(const std::string& folder);
 std::vector<std::uint8_t> encodeRequest(const Request& request);
 std::vector<std::uint8_t> encodeAnswer(std::uint32_t answer);
 std::optional<std::uint32_t> decodeAnswer(const std::vector<std::uint8_t>& bytes);
+// The answer as a sender that wants keep-alive notices reads it.
+std::vector<std::uint8_t> encodeNoticedAnswer(std::uint32_t answer);
+
+// Reads the notices and the answer that a sender wanting keep-alive notices
+// receives.
+class NoticeDecoder {
+ public:
+  // Takes the bytes received; true when they held a keep-alive notice.
+  bool append(const std::uint8_t* bytes, std::size_t count);
+  // The answer, once it has come whole.
+  std::optional<std::uint32_t> answer() const { return answer_; }
+  // Something other than a notice or an answer arrived.
+  bool failed() const { return failed_; }
+
+ private:
+  std::vector<std::uint8_t> answer_bytes_;
+  bool answer_follows_ = false;
+  std::optional<std::uint32_t> answer_;
+  bool failed_ = false;
+};
 
 // Collects a connection's bytes into requests.
 class RequestDecoder {

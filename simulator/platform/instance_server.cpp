@@ -20,6 +20,17 @@ constexpr int kModalRetryMs = 100;
 struct InstanceServer::Pending {
   QPointer<QLocalSocket> socket;
   instance::Request request;
+  bool keep_alive = false;  // the sender wants to hear that it is held
+
+  bool connected() const { return socket && socket->state() == QLocalSocket::ConnectedState; }
+  void send(const std::vector<std::uint8_t>& bytes) const {
+    if (!connected()) return;
+    socket->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    socket->flush();
+  }
+  void keepAlive() const {
+    if (keep_alive) send({instance::kKeepAlive});
+  }
 };
 
 InstanceServer::InstanceServer(Handler handler, Activate activate, Busy busy)
@@ -55,7 +66,13 @@ void InstanceServer::onConnection() {
       decoder->append(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                       static_cast<std::size_t>(bytes.size()));
       while (std::optional<instance::Request> request = decoder->next()) {
-        queue_.push_back(std::make_unique<Pending>(Pending{socket, std::move(*request)}));
+        const bool keep_alive = (request->code & instance::kKeepAliveWanted) != 0;
+        request->code &= ~instance::kKeepAliveWanted;
+        queue_.push_back(
+            std::make_unique<Pending>(Pending{socket, std::move(*request), keep_alive}));
+        // Taken: the sender waits for the answer from now on.
+        queue_.back()->keepAlive();
+        armKeepAlive();
       }
       if (decoder->failed()) socket->abort();
       // Served from the event loop, never inside this slot.
@@ -88,20 +105,29 @@ void InstanceServer::serveQueue() {
   if (serving_) return;
   serving_ = true;
   while (!queue_.empty() && !mustWait()) {
-    std::unique_ptr<Pending> pending = std::move(queue_.front());
+    handling_ = std::move(queue_.front());
     queue_.pop_front();
     // A later start that gave up waiting has told its user so: its request
     // is not carried out behind their back.
-    if (!pending->socket || pending->socket->state() != QLocalSocket::ConnectedState) continue;
-    const std::uint32_t answer = handler_ ? handler_(pending->request) : 0;
-    if (pending->socket && pending->socket->state() == QLocalSocket::ConnectedState) {
-      const std::vector<std::uint8_t> bytes = instance::encodeAnswer(answer);
-      pending->socket->write(reinterpret_cast<const char*>(bytes.data()),
-                             static_cast<qint64>(bytes.size()));
-      pending->socket->flush();
-    }
+    if (!handling_->connected()) continue;
+    const std::uint32_t answer = handler_ ? handler_(handling_->request) : 0;
+    handling_->send(handling_->keep_alive ? instance::encodeNoticedAnswer(answer)
+                                          : instance::encodeAnswer(answer));
   }
+  handling_.reset();
   serving_ = false;
+}
+
+void InstanceServer::armKeepAlive() {
+  if (keep_alive_armed_) return;
+  keep_alive_armed_ = true;
+  QTimer::singleShot(instance::kKeepAliveMs, context_.get(), [this] {
+    keep_alive_armed_ = false;
+    // Held, or being handled (a question may be open): still alive.
+    if (handling_) handling_->keepAlive();
+    for (const std::unique_ptr<Pending>& pending : queue_) pending->keepAlive();
+    if (handling_ || !queue_.empty()) armKeepAlive();
+  });
 }
 
 HandOverResult handOver(const std::string& folder, const std::optional<instance::Request>& request,
@@ -123,27 +149,33 @@ HandOverResult handOver(const std::string& folder, const std::optional<instance:
     socket.disconnectFromServer();
     return {Outcome::kAnswered};
   }
-  const std::vector<std::uint8_t> bytes = instance::encodeRequest(*request);
+  instance::Request noticed = *request;
+  noticed.code |= instance::kKeepAliveWanted;
+  const std::vector<std::uint8_t> bytes = instance::encodeRequest(noticed);
   socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-  // The answer comes when the request has been handled; a running simulator
-  // that keeps it waiting longer is busy with something its user must do.
-  QElapsedTimer answering;
-  answering.start();
+  // The answer comes when the request has been handled. A running simulator
+  // that has taken the request says so, and again while it holds or handles
+  // it (its user may take long over a question): that is waited for without
+  // a limit. Silence for longer than the patience means it is not answering.
+  QElapsedTimer silence;
+  silence.start();
   const auto left = [&] {
-    return static_cast<int>(std::max<qint64>(0, patience.count() - answering.elapsed()));
+    return static_cast<int>(std::max<qint64>(0, patience.count() - silence.elapsed()));
   };
-  if (!socket.waitForBytesWritten(left())) {
-    return {socket.state() == QLocalSocket::ConnectedState ? Outcome::kBusy
-                                                           : Outcome::kUnreachable};
-  }
-  std::vector<std::uint8_t> answer;
-  while (answer.size() < 4) {
-    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) {
-      return {socket.state() == QLocalSocket::ConnectedState ? Outcome::kBusy
-                                                             : Outcome::kUnreachable};
-    }
+  const auto gaveUp = [&] {
+    return HandOverResult{socket.state() == QLocalSocket::ConnectedState ? Outcome::kBusy
+                                                                         : Outcome::kUnreachable};
+  };
+  if (!socket.waitForBytesWritten(left())) return gaveUp();
+  instance::NoticeDecoder notices;
+  while (!notices.answer()) {
+    if (notices.failed()) return {Outcome::kUnreachable};
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) return gaveUp();
     const QByteArray chunk = socket.readAll();
-    answer.insert(answer.end(), chunk.begin(), chunk.end());
+    if (notices.append(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+                       static_cast<std::size_t>(chunk.size()))) {
+      silence.restart();
+    }
   }
-  return {Outcome::kAnswered, instance::decodeAnswer(answer).value_or(0)};
+  return {Outcome::kAnswered, *notices.answer()};
 }

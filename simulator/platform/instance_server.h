@@ -52,6 +52,9 @@ class InstanceServer {
   // True, with a look again armed, while a dialog or context menu is open
   // or the program is busy.
   bool mustWait();
+  // Tells the senders of the requests held or being handled, every
+  // keep-alive period, that theirs is still there.
+  void armKeepAlive();
 
   Handler handler_;
   Activate activate_;
@@ -60,8 +63,10 @@ class InstanceServer {
   std::unique_ptr<QObject> context_;
   QLocalServer* server_ = nullptr;  // owned by context_
   std::deque<std::unique_ptr<Pending>> queue_;
+  std::unique_ptr<Pending> handling_;  // the request being handled, if any
   bool serving_ = false;
   bool retry_armed_ = false;
+  bool keep_alive_armed_ = false;
 };
 
 // How a hand-over ended.
@@ -69,7 +74,7 @@ struct HandOverResult {
   enum class Outcome {
     kAnswered,     // the running simulator handled the request (or there was none)
     kUnreachable,  // no simulator could be reached, or the connection broke
-    kBusy,         // reached, but no answer within the patience (a question is open)
+    kBusy,         // reached, but it did not take the request within the patience
   };
   Outcome outcome = Outcome::kUnreachable;
   std::uint32_t answer = 0;  // with kAnswered
@@ -77,7 +82,8 @@ struct HandOverResult {
 
 // The later start's end: connects to the running simulator in `folder`,
 // trying again for up to `patience` while it is still starting, sends
-// `request` (or only makes itself known when there is none) and waits up
-// to `patience` again for the answer.
+// `request` (or only makes itself known when there is none) and waits for
+// the answer: without a limit while the running simulator says it holds
+// the request, kBusy when it has said nothing for `patience`.
 HandOverResult handOver(const std::string& folder, const std::optional<instance::Request>& request,
                         std::chrono::milliseconds patience);

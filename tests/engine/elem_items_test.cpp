@@ -127,6 +127,15 @@ const WriteCase kWrites[] = {
      }},
     {"GroupPastTheArea", With(Item6(0x12, M, 2047, 1, 0), Be16(0xF)), 0x34,
      [](CPLCElems& e) { EXPECT_EQ(e.Get_M(2047), 0); }},
+    // M2045-M2048: one place past M2047, the last relay.
+    {"GroupEndingOnePastTheArea", With(Item6(0x12, M, 2045, 1, 0), Be16(0xF)), 0x34,
+     [](CPLCElems& e) {
+       for (unsigned n = 2045; n < 2048; ++n) EXPECT_EQ(e.Get_M(n), 0) << "M" << n;
+     }},
+    {"GroupEndingOnTheLastElement", With(Item6(0x12, M, 2044, 1, 0), Be16(0xF)), 0x33,
+     [](CPLCElems& e) {
+       for (unsigned n = 2044; n < 2048; ++n) EXPECT_EQ(e.Get_M(n), 1) << "M" << n;
+     }},
     {"GroupOfBits", With(Item6(0x11, M, 0, 1, 0), {1}), 0x34, nullptr},
     {"GroupOfLocalRelays", With(Item6(0x12, LM, 0, 1, 0), Be16(1)), 0x34, nullptr},
     {"IndexedGroup", With(Item6(0x32, M, 0, 1, 1), Be16(0xF)), 0x33,

@@ -195,6 +195,10 @@ TEST(PasswordTest, ChecksAndChangesAsTheRecordsSay) {
       {CMD_CHECK_PW3, {}, REPLY_ACK},
       {CMD_CHANGE_PW1, Join({{8}, zeros, {'1', '2'}}), REPLY_ACK},
       {CMD_CHECK_PW1, {'1', '2'}, REPLY_ACK},
+      // The longest new password takes all eight places.
+      {CMD_CHANGE_PW1, Join({{2, '1', '2'}, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}}), REPLY_ACK},
+      {CMD_CHECK_PW1, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, REPLY_ACK},
+      {CMD_CHECK_PW1, {'1', '2'}, REPLY_NAK},
   };
   for (const PasswordStep& step : steps) {
     EXPECT_EQ(h.single(step.code, step.data), Verdict(step.answer))

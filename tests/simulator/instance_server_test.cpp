@@ -127,16 +127,15 @@ TEST_F(InstanceServerTest, NobodyListeningEndsTheHandOverAfterItsPatience) {
             std::nullopt);
 }
 
-TEST_F(InstanceServerTest, ALaterStartGivesUpOnABusyFirstAndItsRequestIsDropped) {
+TEST_F(InstanceServerTest, ALaterStartGivesUpOnAFirstThatDoesNotAnswerAndItsRequestIsDropped) {
   ASSERT_EQ(first_.start(folder_), InstanceServer::Start::kFirst);
-  // Busy (a project closing, a question open): the request waits, and the
-  // later start gives up after its patience.
-  busy_ = true;
+  // The first does not serve its loop (it hangs): it never takes the
+  // request, and the later start gives up after its patience.
   const HandOverResult result =
-      handOverResult(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms);
+      startHandOver(instance::Request{instance::kOpenProject, "/x.smp"}, 300ms).get();
   EXPECT_EQ(result.outcome, HandOverResult::Outcome::kBusy);
-  // Its user was told; the request is not carried out behind their back.
-  busy_ = false;
+  // Its user was told; the request, read once the first serves again, is
+  // not carried out behind their back.
   QElapsedTimer served;
   served.start();
   while (served.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

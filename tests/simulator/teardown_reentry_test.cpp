@@ -3,8 +3,8 @@
 // to end its scan serves the event loop, so a click on Close or New and a
 // later start's hand-over are handled right there. They must neither run
 // inside the teardown (freeing the message target, the sockets and the
-// records that the old worker still uses) nor be lost: the clicks are
-// refused, the hand-over waits until the teardown is over.
+// records that the old worker still uses) nor be lost: a click on Close is
+// refused, New and Open and the hand-over wait until the teardown is over.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ namespace {
 
 namespace cmd = frame_commands;
 using frame_test::waitUntil;
+using testing::ElementsAre;
 using testing::IsEmpty;
 
 constexpr int kRounds = 50;
@@ -60,32 +61,46 @@ class TeardownReentryTest : public testing::Test {
   }
   ~TeardownReentryTest() override { installDialogRunner({}); }
 
+  // A saved project whose program takes long scans, at path_; the app is
+  // started with it closed.
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(app_, prompt_));
+    core_test::putLongScanProgram(path_, app_.GetSondrik());
+  }
+
+  // Opens the project and lets it run until its worker is inside a long
+  // scan: a close from here waits for that scan to end.
+  void loadAndRunIntoALongScan() {
+    ASSERT_TRUE(lifecycle().loadProject(path_));
+    frame().onCommand(cmd::kRun);
+    ASSERT_TRUE(waitUntil([&] { return frame().pane(1)->text() == "正常运行"; }));
+    ASSERT_TRUE(lifecycle().atNextInput([] {}, std::chrono::seconds(10)));
+  }
+
+  CMainFrame& frame() { return *app_.mainFrame(); }
+  ProjectLifecycle& lifecycle() { return *app_.lifecycle(); }
+
   frame_test::ScratchFolder scratch_{"rv-reentry"};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
+  const std::string path_ = scratch_.file("long.smp");
+  frame_test::PathPrompt prompt_{path_};
+  CSimulatorApp app_;
 };
 
 TEST_F(TeardownReentryTest, CloseNewAndHandOverDuringATeardownAreRefusedOrWait) {
-  const std::string path = scratch_.file("long.smp");
-  frame_test::PathPrompt prompt(path);
-  CSimulatorApp app;
-  ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(app, prompt));
-  CMainFrame& frame = *app.mainFrame();
-  ProjectLifecycle& lifecycle = *app.lifecycle();
-  core_test::putLongScanProgram(path, app.GetSondrik());
+  CMainFrame& frame = this->frame();
+  ProjectLifecycle& lifecycle = this->lifecycle();
   const QString instance_socket = QString::fromStdString(instance::socketPath(scratch_.path()));
   const std::vector<std::uint8_t> request =
       instance::encodeRequest({instance::kNewSimulation, "RV30 1006QXA"});
 
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_TRUE(lifecycle.loadProject(path));
-    ASSERT_FALSE(lifecycle.linkEndpoint().empty());
-    frame.onCommand(cmd::kRun);
-    ASSERT_TRUE(waitUntil([&] { return frame.pane(1)->text() == "正常运行"; }));
     // From here the worker is inside a long scan: it cannot end before the
     // close's wait has served its outputs.
-    ASSERT_TRUE(lifecycle.atNextInput([] {}, std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(loadAndRunIntoALongScan());
+    ASSERT_FALSE(lifecycle.linkEndpoint().empty());
 
     // A later start's request, connected and written now, read inside the
     // close; a click on Close and one on New, handled inside it too.
@@ -104,16 +119,55 @@ TEST_F(TeardownReentryTest, CloseNewAndHandOverDuringATeardownAreRefusedOrWait) 
     frame.onCommand(cmd::kClose);
     EXPECT_EQ(during_teardown, (std::vector<bool>{true, true}));
 
-    // The hand-over, handled once the teardown was over, started the new
-    // simulation it asked for; the clicks did nothing.
+    // The hand-over and the held New, each run once the teardown was over
+    // (in either order), started the new simulation they asked for; the
+    // second asked first whether to save the never-saved first one (No).
+    // The click on Close did nothing.
+    messages_.answers = {MessageAnswer::kNo};
     ASSERT_TRUE(waitUntil([&] { return later.bytesAvailable() >= 4; }));
     const QByteArray answer = later.readAll();
     EXPECT_EQ(instance::decodeAnswer({answer.begin(), answer.end()}), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !messages_.shown.empty() && !lifecycle.busy(); }));
     EXPECT_EQ(lifecycle.model(), "1006QXA");
     EXPECT_EQ(lifecycle.projectPath(), "");
-    EXPECT_THAT(messages_.ids(), IsEmpty());
+    EXPECT_THAT(messages_.ids(), ElementsAre(61452u));
+    messages_.shown.clear();
     ASSERT_TRUE(lifecycle.closeProject(false));
   }
+}
+
+// New pressed while a project closes (its engine inside a long scan) is
+// held and run when the close is over: the new-simulation dialog opens then
+// and its simulation starts. Open likewise opens its dialog then.
+TEST_F(TeardownReentryTest, NewAndOpenPressedDuringACloseRunWhenTheCloseIsOver) {
+  CMainFrame& frame = this->frame();
+  ProjectLifecycle& lifecycle = this->lifecycle();
+
+  for (unsigned command : {cmd::kNew, cmd::kOpen}) {
+    SCOPED_TRACE(command);
+    ASSERT_NO_FATAL_FAILURE(loadAndRunIntoALongScan());
+    bool during_close = false;
+    QTimer::singleShot(0, &frame, [&, command] {
+      during_close = lifecycle.busy();
+      frame.onCommand(command);
+    });
+    frame.onCommand(cmd::kClose);
+    EXPECT_TRUE(during_close);
+    EXPECT_FALSE(lifecycle.isProjectOpen());
+    if (command == cmd::kNew) {
+      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000))
+          << "New was lost";
+      EXPECT_EQ(lifecycle.model(), "1006QXA");
+      ASSERT_TRUE(lifecycle.closeProject(false));
+    } else {
+      // The open dialog (the test's prompt) gives the saved project again.
+      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000))
+          << "Open was lost";
+      EXPECT_EQ(lifecycle.projectPath(), path_);
+      ASSERT_TRUE(lifecycle.closeProject(false));
+    }
+  }
+  EXPECT_THAT(messages_.ids(), IsEmpty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -61,6 +62,10 @@ class SystemScheduler final : public ThreadScheduler {
   int realTimeCeiling() const override;
   int niceFloor() const override;
 };
+
+// The lowest nice value that an RLIMIT_NICE of `limit` grants a thread
+// without privilege (RLIM_INFINITY for no limit).
+int niceFloorOfLimit(std::uint64_t limit);
 
 // The one system scheduler of the process.
 ThreadScheduler& systemScheduler();

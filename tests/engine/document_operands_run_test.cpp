@@ -1,0 +1,346 @@
+// The instruction descriptions of a model library promise the programming
+// tool which operand kinds an instruction may write and which values an
+// operand may hold. A tool that trusts them must never build a program the
+// controller then stops or flags: so every written operand kind they offer
+// is run through the engine, and every value minimum they give is run at
+// the minimum (accepted) and one below it (where the engine refuses).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model_document.h"
+#include "program_rig.h"
+#include "ucode_builder.h"
+
+namespace engine_test {
+namespace {
+
+enum : int { kRead = 0, kWritten = 1, kReadWritten = 2, kPreset = 3 };
+enum : int { kNoLimit = 0, kValueLimit = 1, kRepeatLimit = 2, kNumberLimit = 3 };
+
+struct DocOperand {
+  int data_type = 0;
+  int io_type = 0;
+  long kinds = 0;  // the descriptions' input_type
+  int limit = kNoLimit;
+  long min = 0;
+  long max = 0;
+
+  bool wide() const { return (data_type & (8 | 16 | 32)) != 0; }
+  bool real() const { return (data_type & 32) != 0; }
+  bool bit() const { return data_type == 1; }
+  bool written() const { return io_type == kWritten || io_type == kReadWritten; }
+};
+
+struct DocInstruction {
+  std::string mnemonic;
+  std::uint16_t code = 0;
+  std::vector<DocOperand> operands;
+};
+
+// The extended instructions of the RV30 library's descriptions.
+const std::vector<DocInstruction>& documented() {
+  static const std::vector<DocInstruction> list = [] {
+    std::vector<DocInstruction> out;
+    pugi::xml_document document;
+    if (!LoadModelDocument(RV_MODEL_RV30_PATH, "ReadIstructionInfo", document)) return out;
+    for (pugi::xml_node entry :
+         document.child("INSTRUCTION_DESC").child("INSTRUCTION").children()) {
+      DocInstruction d{entry.name(), static_cast<std::uint16_t>(entry.child("code").text().as_uint()),
+                       {}};
+      if (d.code < 0xF000 || d.code == 0xFFFF) continue;
+      for (pugi::xml_node op : entry.children("operand")) {
+        d.operands.push_back({op.child("data_type").text().as_int(),
+                              op.child("io_type").text().as_int(),
+                              static_cast<long>(op.child("input_type").text().as_llong()),
+                              op.child("type").text().as_int(), op.child("nValueMin").text().as_int(),
+                              op.child("nValueMax").text().as_int()});
+      }
+      out.push_back(std::move(d));
+    }
+    return out;
+  }();
+  return list;
+}
+
+// The descriptions' type bits of the kinds a program can name.
+constexpr long kBitK = 1, kBitKnX = 2, kBitKnY = 4, kBitKnM = 8, kBitKnS = 16, kBitKnLM = 32,
+               kBitKnSM = 64, kBitD = 128, kBitSD = 256, kBitC = 512, kBitT = 1024, kBitV = 2048,
+               kBitZ = 4096, kBitX = 8192, kBitY = 16384, kBitM = 32768, kBitS = 65536,
+               kBitLM = 131072, kBitSM = 262144;
+
+// An operand record naming an element of the kind with type bit `type_bit`
+// for an operand of `op`'s width, at a place no other operand uses
+// (`slot`); none for kinds a program of this system cannot name.
+std::optional<Operand> element(long type_bit, const DocOperand& op, unsigned slot) {
+  const bool numbered = op.limit == kNumberLimit;
+  auto number = [&](unsigned base) {
+    return static_cast<std::uint16_t>(numbered ? op.min : base + slot);
+  };
+  // One digit for a word, so that a run of words (a clock's seven) still
+  // fits the 64 local relays; a double word takes eight.
+  const std::uint8_t nibbles = op.wide() ? 8 : 1;
+  std::optional<Operand> record;
+  switch (type_bit) {
+    case kBitKnX:
+      record = Op(kind::KnX, nibbles, 0);
+      break;
+    case kBitKnY:
+      record = Op(kind::KnY, nibbles, 0);
+      break;
+    case kBitKnM:
+      record = Op(kind::KnM, nibbles, number(1200 + 32 * slot));
+      break;
+    case kBitKnS:
+      record = Op(kind::KnS, nibbles, number(32 * slot));
+      break;
+    case kBitKnLM:
+      record = Op(kind::KnLM, nibbles, 0);
+      break;
+    case kBitKnSM:
+      record = Op(kind::KnSM, nibbles, number(200 + 8 * slot));
+      break;
+    case kBitD:
+      record = Op(kind::D, 0, number(1000 + 100 * slot));
+      break;
+    case kBitSD:
+      record = Op(kind::SD, 0, number(200 + 4 * slot));
+      break;
+    case kBitV:
+      record = Op(kind::V, 0, number(8 + 4 * slot));
+      break;
+    case kBitZ:
+      record = Op(kind::Z, 0, number(0));
+      break;
+    case kBitC:
+      record = op.bit()    ? Op(kind::C, 0, number(20 + slot))
+               : op.wide() ? Op(kind::CV, 0, number(200 + slot))
+                           : Op(kind::CV, 0, number(20 + slot));
+      break;
+    case kBitT:
+      record = op.bit() ? Op(kind::T, 0, number(20 + slot)) : Op(kind::TV, 0, number(20 + slot));
+      break;
+    case kBitX:
+      record = Op(kind::X, 0, number(slot));
+      break;
+    case kBitY:
+      record = Op(kind::Y, 0, number(8 + slot));
+      break;
+    case kBitM:
+      record = Op(kind::M, 0, number(1000 + 16 * slot));
+      break;
+    case kBitS:
+      record = Op(kind::S, 0, number(16 * slot));
+      break;
+    case kBitLM:
+      record = Op(kind::LM, 0, number(slot));
+      break;
+    case kBitSM:
+      record = Op(kind::SM, 0, number(200 + slot));
+      break;
+    default:
+      return std::nullopt;
+  }
+  return op.wide() ? record->Wide() : *record;
+}
+
+// A constant operand holding `value`, in the form of the operand's width.
+Operand constant(const DocOperand& op, long value) {
+  if (op.real()) return KReal(static_cast<float>(value));
+  if (op.wide()) return K32(static_cast<std::uint32_t>(value));
+  return K(static_cast<std::uint16_t>(value));
+}
+
+// The value a constant takes in an ordinary program: 1, kept inside the
+// described limits.
+long ordinary_value(const DocOperand& op) {
+  if (op.limit != kValueLimit) return 1;
+  return std::min(std::max(1L, op.min), op.max);
+}
+
+// What an operand is when nothing about it is being tried: a constant
+// where one is allowed, else the first kind the descriptions offer.
+std::optional<Operand> ordinary(const DocOperand& op, unsigned slot) {
+  if ((op.kinds & kBitK) != 0 && !op.written()) return constant(op, ordinary_value(op));
+  for (long bit : {kBitD, kBitM, kBitC, kBitT, kBitY, kBitX, kBitS, kBitV, kBitKnM}) {
+    if ((op.kinds & bit) != 0) return element(bit, op, slot);
+  }
+  return std::nullopt;
+}
+
+// Runs the instruction once with power flow for each operand list of
+// `instances`, one after the other in one scan, each followed by `trailer`
+// zero bytes (an instance number), and answers the run error the scan
+// leaves (0: none).
+int run_error(std::uint16_t code, const std::vector<std::vector<Operand>>& instances,
+              int trailer) {
+  UcodeBuilder b;
+  b.LDI(Area::M16, 1899);
+  for (const std::vector<Operand>& operands : instances) {
+    b.bytes({static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)});
+    for (const Operand& op : operands) {
+      UcodeBuilder record;
+      record.ext(0, {op});
+      for (std::size_t i = 2; i < record.stream().size(); ++i) b.bytes({record.stream()[i]});
+    }
+    for (int i = 0; i < trailer; ++i) b.bytes({0});
+  }
+  const std::vector<std::uint8_t> block = b.FEND().block();
+  ProgramRig rig;
+  EXPECT_TRUE(rig.opened());
+  EXPECT_TRUE(rig.load(block));
+  EXPECT_TRUE(rig.run(1));
+  return rig.runError();
+}
+
+int run_error(std::uint16_t code, const std::vector<Operand>& operands, int trailer) {
+  return run_error(code, std::vector<std::vector<Operand>>{operands}, trailer);
+}
+
+// The instruction's ordinary operands, or none when one of them cannot be
+// named (a subroutine, a repeated parameter list).
+std::optional<std::vector<Operand>> ordinary_operands(const DocInstruction& d) {
+  std::vector<Operand> operands;
+  for (std::size_t i = 0; i < d.operands.size(); ++i) {
+    if (d.operands[i].limit == kRepeatLimit) return std::nullopt;
+    const std::optional<Operand> op = ordinary(d.operands[i], static_cast<unsigned>(i));
+    if (!op) return std::nullopt;
+    operands.push_back(*op);
+  }
+  return operands;
+}
+
+// An instruction the engine runs in its ordinary form, with the number of
+// instance bytes that follow its operands (the descriptions do not give
+// them: the ordinary form runs with exactly one of 0 or 2).
+struct Runnable {
+  std::vector<Operand> operands;
+  int trailer = 0;
+};
+
+// None when the instruction stops or flags even in its ordinary form (one
+// that needs a partner, such as FOR without NEXT): it tells nothing here.
+std::optional<Runnable> runnable(const DocInstruction& d) {
+  const std::optional<std::vector<Operand>> operands = ordinary_operands(d);
+  if (!operands) return std::nullopt;
+  for (int trailer : {0, 2}) {
+    if (run_error(d.code, *operands, trailer) == 0) return Runnable{*operands, trailer};
+  }
+  return std::nullopt;
+}
+
+// Instructions whose operands name a place in the program (a label, a
+// subroutine), not an element or a value: a lone instruction of these
+// jumps nowhere.
+bool names_a_place(const DocInstruction& d) {
+  return d.mnemonic == "LBL" || d.mnemonic == "CJ" || d.mnemonic == "CALL";
+}
+
+// One tried operand list of an instruction, and what it tries.
+struct Variant {
+  std::vector<Operand> operands;
+  std::string what;
+};
+
+// The variants the engine refuses, each with its run error. All run in one
+// scan first; only when that scan ends in a run error is each run alone.
+std::string refused_variants(const DocInstruction& d, const Runnable& base,
+                             const std::vector<Variant>& variants) {
+  if (variants.empty()) return "";
+  std::vector<std::vector<Operand>> all;
+  for (const Variant& v : variants) all.push_back(v.operands);
+  if (run_error(d.code, all, base.trailer) == 0) return "";
+  std::string refused;
+  for (const Variant& v : variants) {
+    if (const int error = run_error(d.code, v.operands, base.trailer); error != 0) {
+      refused += " " + d.mnemonic + " " + v.what + ": run error " + std::to_string(error) + ";";
+    }
+  }
+  return refused;
+}
+
+TEST(DocumentedOperandsRunTest, EveryWrittenKindOfferedIsOneTheEngineWrites) {
+  ASSERT_FALSE(documented().empty());
+  std::string refused;
+  int tried = 0;
+  for (const DocInstruction& d : documented()) {
+    if (names_a_place(d)) continue;
+    std::vector<Variant> variants;
+    for (std::size_t i = 0; i < d.operands.size(); ++i) {
+      const DocOperand& op = d.operands[i];
+      if (!op.written()) continue;
+      for (long bit = 1; bit <= kBitSM; bit <<= 1) {
+        if ((op.kinds & bit) == 0) continue;
+        if (const std::optional<Operand> kind = element(bit, op, static_cast<unsigned>(i))) {
+          variants.push_back({{}, "operand " + std::to_string(i) + " as kind bit " +
+                                      std::to_string(bit)});
+          variants.back().operands.push_back(*kind);
+        }
+      }
+    }
+    if (variants.empty()) continue;
+    const std::optional<Runnable> base = runnable(d);
+    if (!base) continue;
+    for (Variant& v : variants) {
+      const Operand kind = v.operands.front();
+      const std::size_t i = std::stoul(v.what.substr(8));
+      v.operands = base->operands;
+      v.operands[i] = kind;
+    }
+    tried += static_cast<int>(variants.size());
+    refused += refused_variants(d, *base, variants);
+  }
+  EXPECT_GT(tried, 0);
+  EXPECT_EQ(refused, "") << "written kinds the descriptions offer and the engine refuses";
+}
+
+TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheEngineRefuses) {
+  ASSERT_FALSE(documented().empty());
+  std::string refused;
+  int minima = 0;
+  int refused_below = 0;
+  for (const DocInstruction& d : documented()) {
+    if (names_a_place(d)) continue;
+    std::vector<std::size_t> limited;
+    for (std::size_t i = 0; i < d.operands.size(); ++i) {
+      const DocOperand& op = d.operands[i];
+      if (op.limit == kValueLimit && (op.kinds & kBitK) != 0 && !op.written()) limited.push_back(i);
+    }
+    if (limited.empty()) continue;
+    const std::optional<Runnable> base = runnable(d);
+    if (!base) continue;
+    // All limited operands at their minima at once: one operand's minimum
+    // may hold only with another's (a shift register of length 0 shifts 0
+    // words).
+    Variant at_minimum{base->operands, "at its minima"};
+    for (std::size_t i : limited) at_minimum.operands[i] = constant(d.operands[i], d.operands[i].min);
+    for (std::size_t i : limited) {
+      const DocOperand& op = d.operands[i];
+      ++minima;
+      at_minimum.what += " " + std::to_string(op.min);
+      // One below the minimum, where the operand's type has such a value.
+      const long lowest = op.wide() ? -2147483648L : op.data_type == 2 ? 0 : -32768;
+      if (op.min > lowest) {
+        std::vector<Operand> below = at_minimum.operands;
+        below[i] = constant(op, op.min - 1);
+        if (run_error(d.code, below, base->trailer) != 0) ++refused_below;
+      }
+    }
+    refused += refused_variants(d, *base, {at_minimum});
+  }
+  EXPECT_GT(minima, 0);
+  // The probe sees refusals: the pulse outputs refuse values below their
+  // minima.
+  EXPECT_GT(refused_below, 0);
+  EXPECT_EQ(refused, "") << "minima the descriptions give and the engine refuses";
+}
+
+}  // namespace
+}  // namespace engine_test
