@@ -101,21 +101,21 @@ std::int32_t high_low(unsigned short high, unsigned short low) {
 
 // --- The instructions -------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_DHSCS(EXC_ENV* env) {
-  return set_reset_command(env, cmd_copy_str::kSet);
+std::uint8_t CExecUCode::f_CI_DHSCS(EXC_ENV* exc) {
+  return set_reset_command(exc, cmd_copy_str::kSet);
 }
 
-std::uint8_t CExecUCode::f_CI_DHSCR(EXC_ENV* env) {
-  return set_reset_command(env, cmd_copy_str::kReset);
+std::uint8_t CExecUCode::f_CI_DHSCR(EXC_ENV* exc) {
+  return set_reset_command(exc, cmd_copy_str::kReset);
 }
 
-std::uint8_t CExecUCode::set_reset_command(EXC_ENV* env, std::uint8_t kind) {
-  const unsigned char* pc = env->pc;
+std::uint8_t CExecUCode::set_reset_command(EXC_ENV* exc, std::uint8_t kind) {
+  const unsigned char* pc = exc->pc;
   unsigned counter = 0;
   if (const std::uint8_t error = compared_counter(pc + set_reset::kCounter, counter)) return error;
   const std::uint8_t id = pc[set_reset::kId];
   if (id == 0) return 0;  // 0 marks a free slot: such an instance keeps no command
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     hc_cmd_del(id);
     return 0;
   }
@@ -133,13 +133,13 @@ std::uint8_t CExecUCode::set_reset_command(EXC_ENV* env, std::uint8_t kind) {
   return 0;
 }
 
-std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* env) {
-  const unsigned char* pc = env->pc;
+std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* exc) {
+  const unsigned char* pc = exc->pc;
   unsigned counter = 0;
   if (const std::uint8_t error = compared_counter(pc + zone::kCounter, counter)) return error;
   const std::uint8_t id = pc[zone::kId];
   if (id == 0) return 0;
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     hc_cmd_del(id);
     return 0;
   }
@@ -164,15 +164,15 @@ std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* env) {
   return 0;
 }
 
-std::uint8_t CExecUCode::f_CI_DHST(EXC_ENV* env) { return table_command(env, kOutputTable); }
+std::uint8_t CExecUCode::f_CI_DHST(EXC_ENV* exc) { return table_command(exc, kOutputTable); }
 
-std::uint8_t CExecUCode::f_CI_DHSP(EXC_ENV* env) { return table_command(env, kValueTable); }
+std::uint8_t CExecUCode::f_CI_DHSP(EXC_ENV* exc) { return table_command(exc, kValueTable); }
 
 // One table at a time: the instance that started it refreshes its command
 // from the current row at every execution and stops it when its flow goes
 // off; other table instances wait until then.
-std::uint8_t CExecUCode::table_command(EXC_ENV* env, std::uint8_t mode) {
-  const unsigned char* pc = env->pc;
+std::uint8_t CExecUCode::table_command(EXC_ENV* exc, std::uint8_t mode) {
+  const unsigned char* pc = exc->pc;
   HighSpeedCompare& hc = env_->hs_compare;
   CPLCElems& elems = *elems_;
   unsigned counter = 0;
@@ -180,7 +180,7 @@ std::uint8_t CExecUCode::table_command(EXC_ENV* env, std::uint8_t mode) {
   const std::uint8_t id = pc[table::kId];
   if (id == 0) return 0;
 
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     if (id != hc.table_id) return 0;
     hc.clear_table();
     elems.Set_SM(SM_TABLE_WRAPPED, 0);

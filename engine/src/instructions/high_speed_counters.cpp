@@ -105,19 +105,19 @@ bool within_step(std::int32_t preset, std::uint32_t value, int n) {
 
 // --- HCNT -------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* env) {
-  const unsigned char* counter_op = env->pc + kCounterOperand;
+std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* exc) {
+  const unsigned char* counter_op = exc->pc + kCounterOperand;
   if (counter_op[0] != kOpCV) return run_error::kBadKind;
   const unsigned n = counter_op[3];
   const CounterRow* row = row_of(n);
   if (row == nullptr) return run_error::kBadElement;
   unsigned int preset = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kPresetOperand, &preset, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kPresetOperand, &preset, 0, 1)) return error;
 
   hc_input_str& slot = env_->hc_slots[row->slot];
   slot.counter = static_cast<std::uint8_t>(n);
   slot.index = static_cast<std::uint8_t>(n - kFirstCounter);
-  if (flow_on(env)) {
+  if (flow_on(exc)) {
     slot.preset = static_cast<std::int32_t>(preset);
     if (slot.counting()) {
       if (row->reset_input != kNone && elems_->Get_X(row->reset_input) != 0) {
@@ -334,18 +334,18 @@ void CExecUCode::HIGHINT_IN_FIVE(int n) { count_single_input(5, n); }
 
 // --- SPD ----------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* env) {
-  const unsigned char* input_op = env->pc + kSpdInput;
+std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* exc) {
+  const unsigned char* input_op = exc->pc + kSpdInput;
   if (input_op[0] != kOpX) return run_error::kBadKind;
   const unsigned x = input_op[3];
   if (x >= SpeedMeasurement::kInputs) return 0;
   unsigned short window = 0;
-  if (const std::uint8_t error = get_word(env->pc + kSpdWindow, &window, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kSpdWindow, &window, 0, 1)) return error;
 
   SpeedMeasurement& spd = env_->spd;
   spd_str& m = spd.inputs[x];
   const auto bit = static_cast<std::uint8_t>(1u << x);
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     spd.active &= static_cast<std::uint8_t>(~bit);
     spd_xn(x, 0);
     return 0;
@@ -356,7 +356,7 @@ std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* env) {
     return 0;
   }
   unsigned short* words = nullptr;
-  if (const std::uint8_t error = get_word_point(env->pc, 0, words)) return error;
+  if (const std::uint8_t error = get_word_point(exc->pc, 0, words)) return error;
   m.result = words;
   m.result[0] = m.result[1] = m.result[2] = 0;
   m.elapsed = 0;

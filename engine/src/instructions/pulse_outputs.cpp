@@ -75,18 +75,18 @@ bool CExecUCode::pulse_output_busy(unsigned channel) const {
 
 // --- PLSY -------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   constexpr unsigned kFrequency = 2, kCount = 8, kOutput = 14;
   unsigned n = 0;
-  if (const std::uint8_t error = y_output(env->pc + kOutput, n)) return error;
+  if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
-  const bool owned = pto.state == pto_str::kPlsyOrPls && pto.owner == env->pc;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  const bool owned = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
+  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
     return 0;
   }
   unsigned int f = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kFrequency, &f, 0, 1)) {
+  if (const std::uint8_t error = get_dword(exc->pc + kFrequency, &f, 0, 1)) {
     if (owned) stop_pulse_output(n);
     return error;
   }
@@ -110,11 +110,11 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* env) {
   if (pto.state != pto_str::kIdle || f == 0) return 0;
   if (f > kPlsyMaxHz) return run_error::kBadValue;
   unsigned int count = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kCount, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kCount, &count, 0, 1)) return error;
   if (count > kMaxPulses) return run_error::kBadValue;
   pto.freq = f;
   pto.count = count;
-  pto.owner = env->pc;
+  pto.owner = exc->pc;
   elems_->Set_SM(SM_BUSY + n, 1);
   pto.state = pto_str::kPlsyOrPls;
   pto.phase = pto_str::kRunning;
@@ -125,13 +125,13 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* env) {
 
 // --- PLSR -------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   constexpr unsigned kFrequency = 2, kCount = 6, kRamp = 12, kOutput = 16;
   unsigned n = 0;
-  if (const std::uint8_t error = y_output(env->pc + kOutput, n)) return error;
+  if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
-  const bool owned = pto.state == pto_str::kPlsr && pto.owner == env->pc;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  const bool owned = pto.state == pto_str::kPlsr && pto.owner == exc->pc;
+  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
     return 0;
   }
@@ -148,16 +148,16 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* env) {
   if (pto.state != pto_str::kIdle) return 0;
 
   unsigned short f = 0;
-  if (const std::uint8_t error = get_word(env->pc + kFrequency, &f, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kFrequency, &f, 0, 1)) return error;
   if (f > 20000 || f < 10) {
     f = f > 20000 ? 20000 : 10;
     elems_->Set_SD(SD_RUN_ERROR, kFrequencyCorrected);
   }
   unsigned short t = 0;
-  if (const std::uint8_t error = get_word(env->pc + kRamp, &t, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kRamp, &t, 0, 1)) return error;
   if (t > 10000) return run_error::kBadValue;
   unsigned int count = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kCount, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kCount, &count, 0, 1)) return error;
   const std::uint64_t most = std::uint64_t{909} * count;
   if (count < 110 || count > kMaxPulses || most > kMaxPulses) return run_error::kBadValue;
 
@@ -174,7 +174,7 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* env) {
   pto.freq = ramp.f;
   pto.ramp_ms = static_cast<std::uint16_t>(ramp.t);
   pto.count = count;
-  pto.owner = env->pc;
+  pto.owner = exc->pc;
   elems_->Set_SM(SM_BUSY + n, 1);
   pto.state = pto_str::kPlsr;
   pto.phase = pto_str::kRunning;
@@ -189,20 +189,20 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* env) {
 
 // --- PWM --------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* exc) {
   constexpr unsigned kWidth = 2, kCycle = 6, kOutput = 10;
   unsigned n = 0;
-  if (const std::uint8_t error = y_output(env->pc + kOutput, n)) return error;
+  if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
-  const bool owned = pto.state == pto_str::kPwm && pto.owner == env->pc;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  const bool owned = pto.state == pto_str::kPwm && pto.owner == exc->pc;
+  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
     return 0;
   }
   unsigned short width = 0;
   unsigned short cycle = 0;
-  std::uint8_t error = get_word(env->pc + kWidth, &width, 0, 1);
-  if (error == 0) error = get_word(env->pc + kCycle, &cycle, 0, 1);
+  std::uint8_t error = get_word(exc->pc + kWidth, &width, 0, 1);
+  if (error == 0) error = get_word(exc->pc + kCycle, &cycle, 0, 1);
   if (error == 0 && (cycle < width || width > 0x7FFF || cycle > 0x7FFF || cycle == 0)) {
     error = run_error::kBadValue;
   }
@@ -221,7 +221,7 @@ std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* env) {
   if (pto.state != pto_str::kIdle) return 0;
   pto.width = width;
   pto.cycle = cycle;
-  pto.owner = env->pc;
+  pto.owner = exc->pc;
   elems_->Set_SM(SM_BUSY + n, 1);
   pto.state = pto_str::kPwm;
   pwm_set(n);
@@ -238,18 +238,18 @@ void CExecUCode::pwm_set(unsigned n) {
 
 // --- PLS --------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
   constexpr unsigned kTableStart = 2, kRows = 6, kOutput = 10;
   constexpr unsigned kRowWords = 4;
   constexpr unsigned kParameterWords = 5;
-  const unsigned n = env->pc[kOutput + 3];
+  const unsigned n = exc->pc[kOutput + 3];
   if (n > 1) return run_error::kBadElement;
   pto_str& pto = env_->pulse_outputs.pto[n];
   pls_str& pls = env_->pulse_outputs.pls[n];
-  const bool mine = pto.state == pto_str::kPlsyOrPls && pto.owner == env->pc;
+  const bool mine = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
   // Another instruction's function: nothing at all.
   if (pto.state != pto_str::kIdle && !mine) return 0;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
     // Only an execution under the CALL that started it stops it.
     if (mine && pls.call_ctx == env_->cur_call) stop_pulse_output(n);
     return 0;
@@ -262,8 +262,8 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
   if (pto.state == pto_str::kIdle) {
     unsigned short base = 0;
     unsigned short rows = 0;
-    if (const std::uint8_t error = get_word(env->pc + kTableStart, &base, 0, 1)) return error;
-    if (const std::uint8_t error = get_word(env->pc + kRows, &rows, 0, 1)) return error;
+    if (const std::uint8_t error = get_word(exc->pc + kTableStart, &base, 0, 1)) return error;
+    if (const std::uint8_t error = get_word(exc->pc + kRows, &rows, 0, 1)) return error;
     if (rows == 0) return 0;
     // The rows and the parameter row after them, all inside the D area.
     const std::uint32_t words = std::uint32_t{rows} * kRowWords + kParameterWords;
@@ -288,7 +288,7 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
       total += std::int64_t{pulses} * 1000 / freq + accel_ms;
     }
     elems_->Set_SM(SM_BUSY + n, 1);
-    pto.owner = env->pc;
+    pto.owner = exc->pc;
     pls.table_base = base;
     pls.rows = rows;
     pls.call_ctx = env_->cur_call;
