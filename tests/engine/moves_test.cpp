@@ -9,6 +9,7 @@
 
 #include "corpus_seed.h"
 #include "program_rig.h"
+#include "tarvex/special_elements.h"
 #include "ucode_builder.h"
 
 namespace engine_test {
@@ -16,8 +17,8 @@ namespace {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
 constexpr std::uint16_t kOff = 1899;
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
+using special_elements::SM_CARRY;
+using special_elements::SM_ZERO;
 
 std::uint16_t Neg(int v) { return static_cast<std::uint16_t>(v); }
 

@@ -9,8 +9,11 @@
 #include "interpreter/operand_access.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/prog_cmd.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kFirst = 2;
@@ -18,13 +21,6 @@ constexpr unsigned kSecond = 6;
 constexpr unsigned kThird = 10;
 constexpr unsigned kHourInstance = 14;
 
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
-constexpr unsigned SM_BORROW = 182;
-constexpr unsigned SM_CLOCK_ERROR = 193;
-constexpr unsigned SD_CLOCK_FIRST = 100;  // SD100-SD106: year ... day of the week
-constexpr unsigned SD_CLOCK_MINUTE = 104;
-constexpr unsigned SD_CLOCK_SECOND = 105;
 constexpr unsigned short kClockWords = 7;
 
 // A clock value the controller cannot take.

@@ -13,8 +13,11 @@
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
@@ -22,13 +25,6 @@ using namespace operand_place;
 // ASC: eight character words, then the text.
 constexpr unsigned kAscCharacters = 8;
 constexpr unsigned kAscText = 34;
-
-// Arithmetic flags, and the relay that chooses one or two characters per
-// word of text.
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
-constexpr unsigned SM_BORROW = 182;
-constexpr unsigned SM_CHAR_PER_WORD = 186;
 
 // The most digits or characters ITA and ATI take, and the most words LCNV
 // scales.

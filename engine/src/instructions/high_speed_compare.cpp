@@ -5,8 +5,11 @@
 // in one of six slots; the counting in the pulse handlers compares, and the
 // task pass after the program acts on the matches of the cycle.
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode. Every compare
 // instruction ends with its 16-bit instance number, of which the low byte
@@ -36,11 +39,6 @@ constexpr unsigned kFirstCounter = 236;
 constexpr std::uint8_t kOutputTable = 0;  // DHST
 constexpr std::uint8_t kValueTable = 1;   // DHSP
 
-constexpr unsigned SM_COMPARE_INTERRUPTS = 65;
-constexpr unsigned SD_TABLE_A = 180;        // SD180-SD181: A of the DHSP row
-constexpr unsigned SD_TABLE_CLEARED = 182;  // SD182, SD183
-constexpr unsigned SD_TABLE_ROW = 184;      // current row + 1
-constexpr unsigned SM_TABLE_WRAPPED = 185;
 constexpr std::uint16_t kNoOutput = 255;
 
 // The compared counter of an instruction: 0 when its operand is accepted,

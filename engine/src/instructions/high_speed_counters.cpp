@@ -10,8 +10,11 @@
 #include <initializer_list>
 
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kCounterOperand = 2;  // HCNT: counter value, 6 bytes
@@ -22,7 +25,6 @@ constexpr unsigned kSpdResult = 10;      // SPD: first result word
 
 constexpr unsigned kFirstCounter = 236;
 constexpr unsigned kCounters = 20;
-constexpr unsigned SM_X0_SEEN = 90;  // SM90: X0 seen on
 constexpr std::uint8_t kNone = 0xFF;
 constexpr unsigned kSpdWords = 3;
 constexpr unsigned kMaxZ = 15;
@@ -259,7 +261,7 @@ void CExecUCode::HIGHINT_IN_ZERO(int n) {
         hc_count(1, n, true);
       } else if ((env_->capture_mask & bits({0})) == 0) {
         // X0 is A of an A/B counter: its pulses count nothing.
-        elems_->Set_SM(SM_X0_SEEN, 1);
+        elems_->Set_SM(SM_EDGE_SEEN_FIRST, 1);
       }
       return;
     }

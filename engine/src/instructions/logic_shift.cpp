@@ -11,19 +11,17 @@
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
 constexpr unsigned kDwordCount = 14;   // a rotation's count after two 6-byte operands
 constexpr unsigned kSumDest = 10;      // SUM: after a word and the count
 constexpr unsigned kWideSumDest = 12;  // DSUM, RSUM: after a 6-byte operand and the count
-
-// Arithmetic flags.
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
-constexpr unsigned SM_BORROW = 182;
 
 // The most values one sum adds.
 constexpr int kMaxSumCount = 255;

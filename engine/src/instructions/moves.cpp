@@ -6,16 +6,15 @@
 
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
 constexpr unsigned kDfmovCount = 14;  // after two 6-byte operands
-
-// Flags kept by the stack and queue instructions.
-constexpr unsigned SM_ZERO = 180;   // a queue ran empty
-constexpr unsigned SM_CARRY = 181;  // the stack is full
 
 // The size n of a stack or queue area and the entry count c stored in its
 // first word; a size below 1 is run error 70.

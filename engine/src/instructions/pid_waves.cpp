@@ -8,8 +8,11 @@
 
 #include "interpreter/operand_access.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kFirst = 2;
@@ -18,8 +21,6 @@ constexpr unsigned kThird = 10;
 constexpr unsigned kFourth = 14;
 constexpr unsigned kFifth = 18;
 constexpr unsigned kWaveInstance = 22;
-
-constexpr unsigned SM_CARRY = 181;  // a PID value had to be limited to 16 bits
 
 // --- Arithmetic of the controller: signed 32-bit, wrapping on overflow,
 // every division truncated towards zero.

@@ -11,15 +11,11 @@
 #include <algorithm>
 
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-constexpr unsigned SM_STOP_REQUEST = 80;  // SM80, SM81
-constexpr unsigned SM_BUSY = 82;          // SM82, SM83
-constexpr unsigned SD_RUN_ERROR = 20;     // PLSR corrects its parameters here
-constexpr unsigned SD_START_HZ = 84;
-constexpr unsigned SD_MAX_HZ_HIGH = 85;  // SD85-SD86, 32 bits
-constexpr unsigned SD_RAMP_MS = 87;
+using namespace special_elements;
 
 constexpr std::uint16_t kFrequencyCorrected = 64;  // written into SD20 by PLSR
 constexpr std::uint16_t kPulseBudgetCorrected = 77;
@@ -62,7 +58,7 @@ Ramp adjust_ramp(std::uint64_t p, std::uint32_t f, std::uint32_t t) {
 
 void CExecUCode::stop_pulse_output(unsigned n) {
   elems_->Set_Y(n, 0);
-  elems_->Set_SM(SM_BUSY + n, 0);
+  elems_->Set_SM(SM_PULSE_BUSY + n, 0);
   env_->pulse_outputs.pto[n] = pto_str{};
   env_->pulse_outputs.pls[n] = pls_str{};
 }
@@ -81,7 +77,7 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
   const bool owned = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
-  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
     return 0;
   }
@@ -93,7 +89,7 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   if (pto.phase == pto_str::kDone) {
     // Done: the record stays until its owner's flow goes off.
     elems_->Set_Y(n, 0);
-    elems_->Set_SM(SM_BUSY + n, 0);
+    elems_->Set_SM(SM_PULSE_BUSY + n, 0);
     return 0;
   }
   if (owned) {
@@ -115,7 +111,7 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   pto.freq = f;
   pto.count = count;
   pto.owner = exc->pc;
-  elems_->Set_SM(SM_BUSY + n, 1);
+  elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPlsyOrPls;
   pto.phase = pto_str::kRunning;
   // Whole seconds: the division comes first.
@@ -131,13 +127,13 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
   const bool owned = pto.state == pto_str::kPlsr && pto.owner == exc->pc;
-  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
     return 0;
   }
   if (pto.phase == pto_str::kDone) {
     elems_->Set_Y(n, 0);
-    elems_->Set_SM(SM_BUSY + n, 0);
+    elems_->Set_SM(SM_PULSE_BUSY + n, 0);
     return 0;
   }
   if (owned) {
@@ -151,7 +147,7 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   if (const std::uint8_t error = get_word(exc->pc + kFrequency, &f, 0, 1)) return error;
   if (f > 20000 || f < 10) {
     f = f > 20000 ? 20000 : 10;
-    elems_->Set_SD(SD_RUN_ERROR, kFrequencyCorrected);
+    elems_->Set_SD(SD_ERROR_HISTORY, kFrequencyCorrected);
   }
   unsigned short t = 0;
   if (const std::uint8_t error = get_word(exc->pc + kRamp, &t, 0, 1)) return error;
@@ -163,11 +159,11 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
 
   std::uint64_t p = std::uint64_t{f} * t;
   if (p > most) {
-    elems_->Set_SD(SD_RUN_ERROR, kPulseBudgetCorrected);
+    elems_->Set_SD(SD_ERROR_HISTORY, kPulseBudgetCorrected);
     p = most;
   }
   if (p < 100000) {
-    elems_->Set_SD(SD_RUN_ERROR, kPulseBudgetCorrected);
+    elems_->Set_SD(SD_ERROR_HISTORY, kPulseBudgetCorrected);
     p = 100000;
   }
   const Ramp ramp = adjust_ramp(p, f, t);
@@ -175,7 +171,7 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   pto.ramp_ms = static_cast<std::uint16_t>(ramp.t);
   pto.count = count;
   pto.owner = exc->pc;
-  elems_->Set_SM(SM_BUSY + n, 1);
+  elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPlsr;
   pto.phase = pto_str::kRunning;
   // Both ramps, then the pulses the ramps leave at full frequency, in whole
@@ -195,7 +191,7 @@ std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* exc) {
   if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
   const bool owned = pto.state == pto_str::kPwm && pto.owner == exc->pc;
-  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
     return 0;
   }
@@ -222,7 +218,7 @@ std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* exc) {
   pto.width = width;
   pto.cycle = cycle;
   pto.owner = exc->pc;
-  elems_->Set_SM(SM_BUSY + n, 1);
+  elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPwm;
   pwm_set(n);
   return 0;
@@ -249,14 +245,14 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
   const bool mine = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
   // Another instruction's function: nothing at all.
   if (pto.state != pto_str::kIdle && !mine) return 0;
-  if (!flow_on(exc) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     // Only an execution under the CALL that started it stops it.
     if (mine && pls.call_ctx == env_->cur_call) stop_pulse_output(n);
     return 0;
   }
   if (pto.phase == pto_str::kDone) {
     elems_->Set_Y(n, 0);
-    elems_->Set_SM(SM_BUSY + n, 0);
+    elems_->Set_SM(SM_PULSE_BUSY + n, 0);
     return 0;
   }
   if (pto.state == pto_str::kIdle) {
@@ -287,7 +283,7 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
       const std::int32_t pulses = dword(base + k * kRowWords + 2);
       total += std::int64_t{pulses} * 1000 / freq + accel_ms;
     }
-    elems_->Set_SM(SM_BUSY + n, 1);
+    elems_->Set_SM(SM_PULSE_BUSY + n, 1);
     pto.owner = exc->pc;
     pls.table_base = base;
     pls.rows = rows;
@@ -305,12 +301,14 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
 // frequency SD85-SD86 (taken within 10-100000 Hz), then counts the scan off.
 void CExecUCode::PositionFrq_change(unsigned n) {
   CPLCElems& elems = *elems_;
-  elems.Set_SD(SD_RAMP_MS, std::clamp<unsigned short>(elems.Get_SD(SD_RAMP_MS), 50, 5000));
-  const std::uint32_t highest = std::clamp<std::uint32_t>(
-      std::uint32_t{elems.Get_SD(SD_MAX_HZ_HIGH)} << 16 | elems.Get_SD(SD_MAX_HZ_HIGH + 1), 10,
-      100000);
-  if (elems.Get_SD(SD_START_HZ) > highest / 10) {
-    elems.Set_SD(SD_START_HZ, static_cast<unsigned short>(highest / 10));
+  elems.Set_SD(SD_PULSE_RAMP_MS,
+               std::clamp<unsigned short>(elems.Get_SD(SD_PULSE_RAMP_MS), 50, 5000));
+  const std::uint32_t highest =
+      std::clamp<std::uint32_t>(std::uint32_t{elems.Get_SD(SD_PULSE_MAX_HZ_HIGH)} << 16 |
+                                    elems.Get_SD(SD_PULSE_MAX_HZ_HIGH + 1),
+                                10, 100000);
+  if (elems.Get_SD(SD_PULSE_START_HZ) > highest / 10) {
+    elems.Set_SD(SD_PULSE_START_HZ, static_cast<unsigned short>(highest / 10));
   }
   pto_str& pto = env_->pulse_outputs.pto[n];
   pto.remaining -= scan_ms;
