@@ -389,4 +389,12 @@ RV_INSTRUCTION_SET(RV_LENGTH_CONSTANT, RV_LENGTH_CONSTANT, RV_LENGTH_CONSTANT)
 inline constexpr std::uint16_t kFirstOpcode = 0xF000;
 inline constexpr std::uint16_t kLastOpcode = 0xF160;
 
+// The row of an opcode; null for a value that is no extended opcode.
+constexpr const Instruction* find(std::uint16_t opcode) {
+  for (const Instruction& row : kInstructions) {
+    if (row.opcode == opcode) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace instruction_set
