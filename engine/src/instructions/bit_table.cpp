@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
 
@@ -160,7 +162,7 @@ std::uint8_t CExecUCode::f_CI_BOUT(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_BITS(EXC_ENV* exc) {
   const unsigned char* const pc = exc->pc;
   exc->pc += kBitsLength;
-  if (!flow_on(exc)) return 0;
+  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   unsigned short s = 0;
   if (const std::uint8_t error = ops.get_word(pc + kFirst, &s, 0, 1)) return error;
@@ -170,7 +172,7 @@ std::uint8_t CExecUCode::f_CI_BITS(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_DBITS(EXC_ENV* exc) {
   const unsigned char* const pc = exc->pc;
   exc->pc += kDbitsLength;
-  if (!flow_on(exc)) return 0;
+  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   unsigned int s = 0;
   if (const std::uint8_t error = ops.get_dword(pc + kFirst, &s, 0, 1)) return error;
@@ -190,7 +192,7 @@ std::uint8_t CExecUCode::f_CI_ENCO(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned short s = 0;
   if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, &s, 0, 1)) return error;
-  if (s == 0) return 0;
+  if (s == 0) return kDone;
   return write_result(ops, exc->pc + kSecondWord, static_cast<unsigned short>(std::countr_zero(s)));
 }
 
@@ -212,7 +214,7 @@ std::uint8_t CExecUCode::f_CI_ZRST(EXC_ENV* exc) {
     case kOpTZ:
       return reset_range(areas_, first, count, areas_.t.size, [this](unsigned n) { rst_timer(n); });
     default:
-      return 0;
+      return kDone;
   }
 }
 

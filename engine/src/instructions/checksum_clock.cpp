@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
@@ -177,7 +179,7 @@ std::uint8_t CExecUCode::f_CI_VRRD(EXC_ENV* exc) {
       value = env_->vr1;
       break;
     default:
-      return 0;
+      return kDone;
   }
   return save_word(exc->pc + kSecond, &value, 0, 1);
 }
@@ -202,7 +204,7 @@ std::uint8_t CExecUCode::f_CI_TWR(EXC_ENV* exc) {
     elems_->Set_SM(SM_CLOCK_ERROR, 1);
     return kBadClockValue;
   }
-  return 0;
+  return kDone;
 }
 
 std::uint8_t CExecUCode::f_CI_TADD(EXC_ENV* exc) {
@@ -237,11 +239,11 @@ std::uint8_t CExecUCode::f_CI_TSUB(EXC_ENV* exc) {
 // 3599 s are counted between two executions.
 std::uint8_t CExecUCode::f_CI_HOUR(EXC_ENV* exc) {
   const unsigned instance = ucode_be16(exc->pc + kHourInstance);
-  if (instance >= kHourMeters) return 0;
+  if (instance >= kHourMeters) return kDone;
   HourMeter& meter = hour_meter[instance];
   if (!flow_on(exc)) {
     meter.running = 0;
-    return 0;
+    return kDone;
   }
   const COperandAccess ops(areas_, env_->level);
   const unsigned char* const counter = exc->pc + kSecond;
@@ -275,7 +277,7 @@ std::uint8_t CExecUCode::f_CI_HOUR(EXC_ENV* exc) {
     if (const std::uint8_t error = ops.save_char(exc->pc + kThird, &alarm, 0, 1)) return error;
   }
   meter.running = 1;
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::stop_hour_meters() {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using compare::Contact;
 using compare::Outcome;
 
@@ -227,7 +229,7 @@ std::uint8_t CExecUCode::f_CI_ABSD(EXC_ENV* exc) {
         in_window(static_cast<std::int16_t>(value), static_cast<std::int16_t>(table[2 * i]),
                   static_cast<std::int16_t>(table[2 * i + 1]));
   }
-  return 0;
+  return kDone;
 }
 
 // As ABSD over signed 32-bit rows; a table of no rows is refused.
@@ -253,5 +255,5 @@ std::uint8_t CExecUCode::f_CI_DABSD(EXC_ENV* exc) {
         in_window(static_cast<std::int32_t>(value), static_cast<std::int32_t>(table[2 * i]),
                   static_cast<std::int32_t>(table[2 * i + 1]));
   }
-  return 0;
+  return kDone;
 }

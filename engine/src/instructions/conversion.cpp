@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
@@ -291,7 +293,7 @@ std::uint8_t CExecUCode::f_CI_ASC(EXC_ENV* exc) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // Each source word gives four digits, the most significant first; each
@@ -326,7 +328,7 @@ std::uint8_t CExecUCode::f_CI_ITA(EXC_ENV* exc) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // Four characters make one word, the first in its highest nibble. A group
@@ -362,7 +364,7 @@ std::uint8_t CExecUCode::f_CI_ATI(EXC_ENV* exc) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // The straight line through (x1, y1) and (x2, y2), computed in double in

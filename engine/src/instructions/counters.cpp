@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kCounterOperand = 2;
 constexpr unsigned kPresetWord = 6;
@@ -48,7 +50,7 @@ std::uint8_t CExecUCode::f_CI_CTU(EXC_ENV* exc) {
     }
   }
   record_flow(edge, flow);
-  return 0;
+  return kDone;
 }
 
 // Runs 1, 2, ..., preset with the contact on at the preset, and the next
@@ -73,7 +75,7 @@ std::uint8_t CExecUCode::f_CI_CTR(EXC_ENV* exc) {
     }
   }
   record_flow(edge, flow);
-  return 0;
+  return kDone;
 }
 
 // Counts up while SM of the counter's number is 0 and down otherwise,
@@ -93,7 +95,7 @@ std::uint8_t CExecUCode::f_CI_DCNT(EXC_ENV* exc) {
     if (count == preset) elems_->Set_C(n, up ? 1 : 0);
   }
   record_flow(edge, flow);
-  return 0;
+  return kDone;
 }
 
 // The high-speed counters C236-C255 lose their value and contact only; what
@@ -101,7 +103,7 @@ std::uint8_t CExecUCode::f_CI_DCNT(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_RST_C(EXC_ENV* exc) {
   if (flow_on(exc)) rst_counter(counter_number(exc));
   exc->pc += kResetLength;
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::rst_counter(unsigned n) {

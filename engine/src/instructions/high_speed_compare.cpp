@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode. Every compare
@@ -136,10 +138,10 @@ std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* exc) {
   unsigned counter = 0;
   if (const std::uint8_t error = compared_counter(pc + zone::kCounter, counter)) return error;
   const std::uint8_t id = pc[zone::kId];
-  if (id == 0) return 0;
+  if (id == 0) return kDone;
   if (!flow_on(exc)) {
     hc_cmd_del(id);
-    return 0;
+    return kDone;
   }
   unsigned int lower = 0;
   unsigned int upper = 0;
@@ -159,7 +161,7 @@ std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* exc) {
   cmd.target = upper;
   cmd.zone_target = target.packed();
   hc_cmd_save(cmd);
-  return 0;
+  return kDone;
 }
 
 std::uint8_t CExecUCode::f_CI_DHST(EXC_ENV* exc) { return table_command(exc, kOutputTable); }

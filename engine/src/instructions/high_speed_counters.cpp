@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
@@ -131,7 +133,7 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* exc) {
       if (row->start_input != kNone) {
         cancel_capture(row->start_input, 3);
         // Armed: the start input's service starts the counting.
-        if (elems_->Get_X(row->start_input) == 0) return 0;
+        if (elems_->Get_X(row->start_input) == 0) return kDone;
       }
       hc_group_init(n, true);
       slot.flags |= hc_input_str::kCounting;
@@ -145,7 +147,7 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* exc) {
     hc_group_init(n, false);
     slot.flags = 0;
   }
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::hc_group_init(unsigned counter, bool on) {
@@ -340,7 +342,7 @@ std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* exc) {
   const unsigned char* input_op = exc->pc + kSpdInput;
   if (input_op[0] != kOpX) return run_error::kBadKind;
   const unsigned x = input_op[3];
-  if (x >= SpeedMeasurement::kInputs) return 0;
+  if (x >= SpeedMeasurement::kInputs) return kDone;
   unsigned short window = 0;
   if (const std::uint8_t error = get_word(exc->pc + kSpdWindow, &window, 0, 1)) return error;
 
@@ -350,12 +352,12 @@ std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* exc) {
   if (!flow_on(exc)) {
     spd.active &= static_cast<std::uint8_t>(~bit);
     spd_xn(x, 0);
-    return 0;
+    return kDone;
   }
   m.window = window;
   if (spd.active & bit) {
     spd_xn(x, 2);
-    return 0;
+    return kDone;
   }
   unsigned short* words = nullptr;
   if (const std::uint8_t error = get_word_point(exc->pc, 0, words)) return error;
@@ -364,7 +366,7 @@ std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* exc) {
   m.elapsed = 0;
   spd.active |= bit;
   spd_xn(x, 1);
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::spd_xn(unsigned input, unsigned char mode) {

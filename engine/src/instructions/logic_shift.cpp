@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
@@ -360,7 +362,7 @@ std::uint8_t CExecUCode::f_CI_RSUM(EXC_ENV* exc) {
     s = value + s;
     if (!std::isfinite(s)) {
       elems_->Set_SM(SM_CARRY, 1);
-      return 0;
+      return kDone;
     }
   }
   if (s == 0.0f) elems_->Set_SM(SM_ZERO, 1);

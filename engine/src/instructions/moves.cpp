@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
@@ -86,7 +88,7 @@ std::uint8_t CExecUCode::f_CI_BMOV(EXC_ENV* exc) {
     if (const std::uint8_t error = get_word(src, &value, i, 1)) return error;
     if (const std::uint8_t error = save_word(dst, &value, i, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
 // Every destination word gets the value: a bit-group destination consumes
@@ -103,7 +105,7 @@ std::uint8_t CExecUCode::f_CI_FMOV(EXC_ENV* exc) {
     const auto at = static_cast<unsigned short>(i);
     if (const std::uint8_t error = save_word(exc->pc + kSecondWord, &copy, at, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
 std::uint8_t CExecUCode::f_CI_DFMOV(EXC_ENV* exc) {
@@ -118,7 +120,7 @@ std::uint8_t CExecUCode::f_CI_DFMOV(EXC_ENV* exc) {
     const auto at = static_cast<unsigned short>(i);
     if (const std::uint8_t error = save_dword(exc->pc + kSecondDword, &copy, at, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
 std::uint8_t CExecUCode::f_CI_SWAP(EXC_ENV* exc) {
@@ -174,7 +176,7 @@ std::uint8_t CExecUCode::f_CI_WSFR(EXC_ENV* exc) {
     const auto at = static_cast<unsigned short>(m - k + i);
     if (const std::uint8_t error = save_word(dst, &value, at, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
 std::uint8_t CExecUCode::f_CI_WSFL(EXC_ENV* exc) {
@@ -201,7 +203,7 @@ std::uint8_t CExecUCode::f_CI_WSFL(EXC_ENV* exc) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // The stack area P: word 0 holds the entry count c, words 1..n the entries,
@@ -222,7 +224,7 @@ std::uint8_t CExecUCode::f_CI_PUSH(EXC_ENV* exc) {
   elems_->Set_SM(SM_CARRY, 0);
   if (c == n) {  // full: nothing is written
     elems_->Set_SM(SM_CARRY, 1);
-    return 0;
+    return kDone;
   }
   unsigned short value = 0;
   if (const std::uint8_t error = get_word(exc->pc + kFirst, &value, 0, 1)) return error;
@@ -246,7 +248,7 @@ std::uint8_t CExecUCode::f_CI_FIFO(EXC_ENV* exc) {
   elems_->Set_SM(SM_ZERO, 0);
   if (c == 0) {
     elems_->Set_SM(SM_ZERO, 1);
-    return 0;
+    return kDone;
   }
   if (c < 0 || c > n) return run_error::kStackOverflow;
 
@@ -282,7 +284,7 @@ std::uint8_t CExecUCode::f_CI_LIFO(EXC_ENV* exc) {
   elems_->Set_SM(SM_ZERO, 0);
   if (c == 0) {
     elems_->Set_SM(SM_ZERO, 1);
-    return 0;
+    return kDone;
   }
   if (c < 0 || c > n) return run_error::kStackOverflow;
 
@@ -294,5 +296,5 @@ std::uint8_t CExecUCode::f_CI_LIFO(EXC_ENV* exc) {
   auto remaining = static_cast<unsigned short>(c - 1);
   if (const std::uint8_t error = save_word(area, &remaining, 0, 1)) return error;
   if (c - 1 == 0) elems_->Set_SM(SM_ZERO, 1);
-  return 0;
+  return kDone;
 }

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
@@ -199,7 +201,7 @@ std::uint8_t CExecUCode::f_CI_PID(EXC_ENV* exc) {
 
   const std::uint32_t now = env_->ms_counter.load(std::memory_order_relaxed);
   const auto since = static_cast<std::uint16_t>(now - raw[kStampLow]);
-  if (since < w[kTs]) return 0;
+  if (since < w[kTs]) return kDone;
 
   bool limited = false;
   PidSample s;

@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace handler_status;
+
 using namespace special_elements;
 
 constexpr std::uint16_t kFrequencyCorrected = 64;  // written into SD20 by PLSR
@@ -79,7 +81,7 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   const bool owned = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
   if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   unsigned int f = 0;
   if (const std::uint8_t error = get_dword(exc->pc + kFrequency, &f, 0, 1)) {
@@ -90,7 +92,7 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
     // Done: the record stays until its owner's flow goes off.
     elems_->Set_Y(n, 0);
     elems_->Set_SM(SM_PULSE_BUSY + n, 0);
-    return 0;
+    return kDone;
   }
   if (owned) {
     if (f > kPlsyMaxHz || f == 0) {
@@ -101,9 +103,9 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
     pto.freq = f;
     pto.remaining -= scan_ms;
     if (pto.remaining <= 0) pto.phase = pto_str::kDone;
-    return 0;
+    return kDone;
   }
-  if (pto.state != pto_str::kIdle || f == 0) return 0;
+  if (pto.state != pto_str::kIdle || f == 0) return kDone;
   if (f > kPlsyMaxHz) return run_error::kBadValue;
   unsigned int count = 0;
   if (const std::uint8_t error = get_dword(exc->pc + kCount, &count, 0, 1)) return error;
@@ -116,7 +118,7 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   pto.phase = pto_str::kRunning;
   // Whole seconds: the division comes first.
   pto.remaining = std::int64_t{count / f} * 1000;
-  return 0;
+  return kDone;
 }
 
 // --- PLSR -------------------------------------------------------------------------
@@ -129,19 +131,19 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   const bool owned = pto.state == pto_str::kPlsr && pto.owner == exc->pc;
   if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   if (pto.phase == pto_str::kDone) {
     elems_->Set_Y(n, 0);
     elems_->Set_SM(SM_PULSE_BUSY + n, 0);
-    return 0;
+    return kDone;
   }
   if (owned) {
     pto.remaining -= scan_ms;
     if (pto.remaining <= 0) pto.phase = pto_str::kDone;
-    return 0;
+    return kDone;
   }
-  if (pto.state != pto_str::kIdle) return 0;
+  if (pto.state != pto_str::kIdle) return kDone;
 
   unsigned short f = 0;
   if (const std::uint8_t error = get_word(exc->pc + kFrequency, &f, 0, 1)) return error;
@@ -180,7 +182,7 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   const std::uint64_t ramp_pulses = std::uint64_t{ramp.f} * ramp.t / 1000;
   const std::uint64_t steady = count > ramp_pulses ? count - ramp_pulses : 0;
   pto.remaining = 2 * std::int64_t{ramp.t} + 1000 * static_cast<std::int64_t>(steady / ramp.f);
-  return 0;
+  return kDone;
 }
 
 // --- PWM --------------------------------------------------------------------------
@@ -193,7 +195,7 @@ std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* exc) {
   const bool owned = pto.state == pto_str::kPwm && pto.owner == exc->pc;
   if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   unsigned short width = 0;
   unsigned short cycle = 0;
@@ -212,16 +214,16 @@ std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* exc) {
       pto.cycle = cycle;
       pwm_set(n);
     }
-    return 0;
+    return kDone;
   }
-  if (pto.state != pto_str::kIdle) return 0;
+  if (pto.state != pto_str::kIdle) return kDone;
   pto.width = width;
   pto.cycle = cycle;
   pto.owner = exc->pc;
   elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPwm;
   pwm_set(n);
-  return 0;
+  return kDone;
 }
 
 // A PWM runs until it is stopped. Its output reads 1, but 0 for a width of
@@ -244,23 +246,23 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
   pls_str& pls = env_->pulse_outputs.pls[n];
   const bool mine = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
   // Another instruction's function: nothing at all.
-  if (pto.state != pto_str::kIdle && !mine) return 0;
+  if (pto.state != pto_str::kIdle && !mine) return kDone;
   if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     // Only an execution under the CALL that started it stops it.
     if (mine && pls.call_ctx == env_->cur_call) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   if (pto.phase == pto_str::kDone) {
     elems_->Set_Y(n, 0);
     elems_->Set_SM(SM_PULSE_BUSY + n, 0);
-    return 0;
+    return kDone;
   }
   if (pto.state == pto_str::kIdle) {
     unsigned short base = 0;
     unsigned short rows = 0;
     if (const std::uint8_t error = get_word(exc->pc + kTableStart, &base, 0, 1)) return error;
     if (const std::uint8_t error = get_word(exc->pc + kRows, &rows, 0, 1)) return error;
-    if (rows == 0) return 0;
+    if (rows == 0) return kDone;
     // The rows and the parameter row after them, all inside the D area.
     const std::uint32_t words = std::uint32_t{rows} * kRowWords + kParameterWords;
     if (std::uint32_t{base} + words > static_cast<std::uint32_t>(elems_->D_RANG())) {
@@ -293,7 +295,7 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
     pto.remaining = total;
   }
   PositionFrq_change(n);
-  return 0;
+  return kDone;
 }
 
 // Every execution of a running PLS keeps the ramp time SD87 within

@@ -9,6 +9,8 @@ using namespace timer_status;
 
 namespace {
 
+using namespace handler_status;
+
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kTimerOperand = 2;
 constexpr unsigned kPresetOperand = 6;
@@ -134,7 +136,7 @@ std::uint8_t CExecUCode::f_CI_TMON(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_RST_T(EXC_ENV* exc) {
   if (flow_on(exc)) rst_timer(timer_number(exc));
   exc->pc += kResetLength;
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::rst_timer(unsigned n) { TimerBank(*elems_, *env_).reset(n); }
