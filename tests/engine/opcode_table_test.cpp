@@ -28,11 +28,17 @@ TEST(OpcodeTable, KnowsTheControllersOpcodesAndNothingElse) {
   EXPECT_FALSE(OpcodeTable::at(0x1234).known());
 }
 
-// Every instruction family has its handlers: no opcode a program may hold
-// stops the controller for want of one.
+// Every opcode a program may hold and run has its handler, and no other
+// opcode has one.
 TEST(OpcodeTable, EveryExecutableOpcodeHasItsHandler) {
   for (const OpcodeEntry& entry : OpcodeTable::entries) {
-    EXPECT_FALSE(entry.awaiting_handler()) << entry.mnemonic;
+    const bool runs = entry.action == DispatchAction::kRun ||
+                      entry.action == DispatchAction::kRunSelf ||
+                      entry.action == DispatchAction::kRunCall;
+    EXPECT_EQ(entry.handler != nullptr, runs) << (entry.mnemonic ? entry.mnemonic : "");
+    if (entry.known() && entry.kind != OpcodeKind::kRefused) {
+      EXPECT_NE(entry.action, DispatchAction::kRefuse) << entry.mnemonic;
+    }
   }
 }
 
@@ -55,7 +61,8 @@ TEST_P(OpcodeEntryTest, HasItsLengthAndAction) {
   if (e.action == DispatchAction::kSkip) {
     EXPECT_EQ(entry.status, e.status);
   }
-  EXPECT_EQ(entry.awaiting_handler(), e.action == DispatchAction::kRefuse && e.mnemonic != "PR");
+  EXPECT_EQ(entry.handler == nullptr,
+            e.action == DispatchAction::kRefuse || e.action == DispatchAction::kSkip);
 }
 
 using A = DispatchAction;

@@ -8,12 +8,13 @@
 
 #include "image_builder.h"
 #include "program_rig.h"
+#include "tarvex/special_elements.h"
 #include "ucode_builder.h"
 
 namespace engine_test {
 namespace {
 
-constexpr unsigned SM_X0_SEEN_ON = 90;
+constexpr unsigned SM_X0_SEEN_ON = special_elements::SM_EDGE_SEEN_FIRST;
 
 // The host reports X0's switch while the engine is in the cycle that
 // completes the change to RUN; X0 was on in the image of the scan before,

@@ -8,9 +8,10 @@
 #include "platform/thread_priority.h"
 #include "platform/window.h"
 #include "tarvex/elem_areas.h"
-#include "tarvex/exc_env.h"
 #include "tarvex/exec_env.h"
+#include "tarvex/handler_context.h"
 #include "tarvex/host_records.h"
+#include "tarvex/instruction_set.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/plc_flash.h"
 
@@ -113,8 +114,8 @@ class CExecUCode : public CMMTimerSink {
   CExecUCode& operator=(const CExecUCode&) = delete;
 
   void Initialize(IModuleDefSondrik* query, stPLCFlash* flash, CSocketClt* socket,
-                  int writeDefaults, platform::Window* host, stInputData* in,
-                  stOutputData* out, const std::string& series);
+                  int writeDefaults, platform::Window* host, stInputData* in, stOutputData* out,
+                  const std::string& series);
   // Starts the worker; a second call does nothing.
   void Start();
   // The host's switch of input X`input` (0-7) changed to `level`.
@@ -253,42 +254,17 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t save_float(const unsigned char* op, const float* src, unsigned short start,
                           unsigned short count) const;
 
-  // Instruction handlers: the basic codes, then the extended instructions
-  // by family.
-  static std::uint8_t f_CI_SIMPLE(const ElemAreas& areas, unsigned char*& pc,
-                                  std::uint32_t& flow);
-  std::uint8_t f_CI_LBL(EXC_ENV* env);
-  std::uint8_t f_CI_CJ(EXC_ENV* env);
-  std::uint8_t f_CI_MC(EXC_ENV* env);
-  std::uint8_t f_CI_FOR(EXC_ENV* env);
-  std::uint8_t f_CI_NEXT(EXC_ENV* env);
-  std::uint8_t f_CI_CALL(EXC_ENV* env);
-  std::uint8_t f_CI_SBR(EXC_ENV* env);
-  std::uint8_t f_CI_INTR(EXC_ENV* env);
-  std::uint8_t f_CI_SRET(EXC_ENV* env);
-  std::uint8_t f_CI_CSRET(EXC_ENV* env);
-  std::uint8_t f_CI_IRET(EXC_ENV* env);
-  std::uint8_t f_CI_CIRET(EXC_ENV* env);
-  std::uint8_t f_CI_FEND(EXC_ENV* env);
-  std::uint8_t f_CI_CFEND(EXC_ENV* env);
-  std::uint8_t f_CI_STOP(EXC_ENV* env);
-  std::uint8_t f_CI_WDT(EXC_ENV* env);
-  std::uint8_t f_CI_EI(EXC_ENV* env);
-  std::uint8_t f_CI_DI(EXC_ENV* env);
-  std::uint8_t f_CI_MOV(EXC_ENV* env);
-  std::uint8_t f_CI_DMOV(EXC_ENV* env);
-  std::uint8_t f_CI_RMOV(EXC_ENV* env);
-  std::uint8_t f_CI_BMOV(EXC_ENV* env);
-  std::uint8_t f_CI_FMOV(EXC_ENV* env);
-  std::uint8_t f_CI_DFMOV(EXC_ENV* env);
-  std::uint8_t f_CI_SWAP(EXC_ENV* env);
-  std::uint8_t f_CI_XCH(EXC_ENV* env);
-  std::uint8_t f_CI_DXCH(EXC_ENV* env);
-  std::uint8_t f_CI_WSFR(EXC_ENV* env);
-  std::uint8_t f_CI_WSFL(EXC_ENV* env);
-  std::uint8_t f_CI_PUSH(EXC_ENV* env);
-  std::uint8_t f_CI_FIFO(EXC_ENV* env);
-  std::uint8_t f_CI_LIFO(EXC_ENV* env);
+  // Instruction handlers: the basic codes, then one for each handler the
+  // instruction set names (tarvex/instruction_set.h), defined in its
+  // family's file under instructions/.
+  static std::uint8_t f_CI_SIMPLE(const ElemAreas& areas, unsigned char*& pc, std::uint32_t& flow);
+#define RV_DECLARE_HANDLER(op, name, bytes, kind, family, runs, handler) \
+  std::uint8_t f_CI_##handler(EXC_ENV* exc);
+#define RV_NO_DECLARATION(...)
+  RV_INSTRUCTION_SET(RV_DECLARE_HANDLER, RV_NO_DECLARATION, RV_NO_DECLARATION)
+#undef RV_DECLARE_HANDLER
+#undef RV_NO_DECLARATION
+
   // Program flow: the forward searches of CJ, MC and FOR, what a skipped
   // instruction resets, and the parameters of CALL.
   bool flow_search_step();
@@ -305,15 +281,6 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t out_pass(unsigned char bits, unsigned char words, unsigned char* call);
 
   // Timers and counters.
-  std::uint8_t f_CI_TON(EXC_ENV* env);
-  std::uint8_t f_CI_TONR(EXC_ENV* env);
-  std::uint8_t f_CI_TOF(EXC_ENV* env);
-  std::uint8_t f_CI_TMON(EXC_ENV* env);
-  std::uint8_t f_CI_RST_T(EXC_ENV* env);
-  std::uint8_t f_CI_CTU(EXC_ENV* env);
-  std::uint8_t f_CI_CTR(EXC_ENV* env);
-  std::uint8_t f_CI_DCNT(EXC_ENV* env);
-  std::uint8_t f_CI_RST_C(EXC_ENV* env);
   // Timer or counter n (0-255): value and contact 0, a timer also stopped.
   void rst_timer(unsigned n);
   void rst_counter(unsigned n);
@@ -325,30 +292,13 @@ class CExecUCode : public CMMTimerSink {
   bool pulse_output_busy(unsigned channel) const;
 
   // Step ladder, local relays and edges (instructions/step_ladder.cpp).
-  std::uint8_t f_CI_STL(EXC_ENV* env);
-  std::uint8_t f_CI_SET_S(EXC_ENV* env);
-  std::uint8_t f_CI_OUT_S(EXC_ENV* env);
-  std::uint8_t f_CI_RST_S(EXC_ENV* env);
-  std::uint8_t f_CI_RET(EXC_ENV* env);
-  std::uint8_t f_CI_LD_LM(EXC_ENV* env);
-  std::uint8_t f_CI_LDI_LM(EXC_ENV* env);
-  std::uint8_t f_CI_AND_LM(EXC_ENV* env);
-  std::uint8_t f_CI_ANI_LM(EXC_ENV* env);
-  std::uint8_t f_CI_OR_LM(EXC_ENV* env);
-  std::uint8_t f_CI_ORI_LM(EXC_ENV* env);
-  std::uint8_t f_CI_OUT_LM(EXC_ENV* env);
-  std::uint8_t f_CI_SET_LM(EXC_ENV* env);
-  std::uint8_t f_CI_RST_LM(EXC_ENV* env);
-  std::uint8_t f_CI_EU(EXC_ENV* env);
-  std::uint8_t f_CI_ED(EXC_ENV* env);
   // The steps of the STL at scan_ptr and of the STLs right after it go into
   // the join list: 1 when they are several (a parallel join), else 0.
   std::uint8_t p_bus_meet_analyse();
   // 1 when every step of the join list is active.
   std::uint8_t par_s_all_on() const;
   bool step_in_table(std::uint32_t n) const;
-  std::uint8_t pass_step_block(EXC_ENV* exc, unsigned char* from, bool clear,
-                               std::uint8_t status);
+  std::uint8_t pass_step_block(EXC_ENV* exc, unsigned char* from, bool clear, std::uint8_t status);
   std::uint8_t step_transfer(EXC_ENV* exc, bool set_on, bool reset_off);
   std::uint8_t local_relay(EXC_ENV* exc, unsigned instruction);
   // The step ladder's state: whether a step section is open (from an STL
@@ -370,137 +320,8 @@ class CExecUCode : public CMMTimerSink {
   };
   StepLadder stl_;
 
-  // Integer and real arithmetic (instructions/arithmetic.cpp,
-  // instructions/real_arithmetic.cpp).
-  std::uint8_t f_CI_ADD(EXC_ENV* env);
-  std::uint8_t f_CI_SUB(EXC_ENV* env);
-  std::uint8_t f_CI_MUL(EXC_ENV* env);
-  std::uint8_t f_CI_DIV(EXC_ENV* env);
-  std::uint8_t f_CI_SQT(EXC_ENV* env);
-  std::uint8_t f_CI_INC(EXC_ENV* env);
-  std::uint8_t f_CI_DEC(EXC_ENV* env);
-  std::uint8_t f_CI_VABS(EXC_ENV* env);
-  std::uint8_t f_CI_NEG(EXC_ENV* env);
-  std::uint8_t f_CI_DADD(EXC_ENV* env);
-  std::uint8_t f_CI_DSUB(EXC_ENV* env);
-  std::uint8_t f_CI_DMUL(EXC_ENV* env);
-  std::uint8_t f_CI_DDIV(EXC_ENV* env);
-  std::uint8_t f_CI_DSQT(EXC_ENV* env);
-  std::uint8_t f_CI_DINC(EXC_ENV* env);
-  std::uint8_t f_CI_DDEC(EXC_ENV* env);
-  std::uint8_t f_CI_DVABS(EXC_ENV* env);
-  std::uint8_t f_CI_DNEG(EXC_ENV* env);
-  std::uint8_t f_CI_RADD(EXC_ENV* env);
-  std::uint8_t f_CI_RSUB(EXC_ENV* env);
-  std::uint8_t f_CI_RMUL(EXC_ENV* env);
-  std::uint8_t f_CI_RDIV(EXC_ENV* env);
-  std::uint8_t f_CI_RSQT(EXC_ENV* env);
-  std::uint8_t f_CI_SIN(EXC_ENV* env);
-  std::uint8_t f_CI_COS(EXC_ENV* env);
-  std::uint8_t f_CI_TAN(EXC_ENV* env);
-  std::uint8_t f_CI_LN(EXC_ENV* env);
-  std::uint8_t f_CI_EXP(EXC_ENV* env);
-  std::uint8_t f_CI_RNEG(EXC_ENV* env);
-  std::uint8_t f_CI_POWER(EXC_ENV* env);
-  std::uint8_t f_CI_RVABS(EXC_ENV* env);
-
-  // Logic, rotation, shift and sum (instructions/logic_shift.cpp).
-  std::uint8_t f_CI_WAND(EXC_ENV* env);
-  std::uint8_t f_CI_WOR(EXC_ENV* env);
-  std::uint8_t f_CI_WXOR(EXC_ENV* env);
-  std::uint8_t f_CI_WINV(EXC_ENV* env);
-  std::uint8_t f_CI_DWAND(EXC_ENV* env);
-  std::uint8_t f_CI_DWOR(EXC_ENV* env);
-  std::uint8_t f_CI_DWXOR(EXC_ENV* env);
-  std::uint8_t f_CI_DWINV(EXC_ENV* env);
-  std::uint8_t f_CI_ROR(EXC_ENV* env);
-  std::uint8_t f_CI_ROL(EXC_ENV* env);
-  std::uint8_t f_CI_RCR(EXC_ENV* env);
-  std::uint8_t f_CI_RCL(EXC_ENV* env);
-  std::uint8_t f_CI_DROR(EXC_ENV* env);
-  std::uint8_t f_CI_DROL(EXC_ENV* env);
-  std::uint8_t f_CI_DRCR(EXC_ENV* env);
-  std::uint8_t f_CI_DRCL(EXC_ENV* env);
-  std::uint8_t f_CI_SHR(EXC_ENV* env);
-  std::uint8_t f_CI_SHL(EXC_ENV* env);
-  std::uint8_t f_CI_DSHR(EXC_ENV* env);
-  std::uint8_t f_CI_DSHL(EXC_ENV* env);
-  std::uint8_t f_CI_SFTR(EXC_ENV* env);
-  std::uint8_t f_CI_SFTL(EXC_ENV* env);
-  std::uint8_t f_CI_SUM(EXC_ENV* env);
-  std::uint8_t f_CI_DSUM(EXC_ENV* env);
-  std::uint8_t f_CI_RSUM(EXC_ENV* env);
-
-  // Bit and table instructions (instructions/bit_table.cpp).
-  std::uint8_t f_CI_BLD(EXC_ENV* env);
-  std::uint8_t f_CI_BLDI(EXC_ENV* env);
-  std::uint8_t f_CI_BAND(EXC_ENV* env);
-  std::uint8_t f_CI_BANDI(EXC_ENV* env);
-  std::uint8_t f_CI_BOR(EXC_ENV* env);
-  std::uint8_t f_CI_BORI(EXC_ENV* env);
-  std::uint8_t f_CI_BSET(EXC_ENV* env);
-  std::uint8_t f_CI_BRST(EXC_ENV* env);
-  std::uint8_t f_CI_BOUT(EXC_ENV* env);
-  std::uint8_t f_CI_BITS(EXC_ENV* env);
-  std::uint8_t f_CI_DBITS(EXC_ENV* env);
-  std::uint8_t f_CI_DECO(EXC_ENV* env);
-  std::uint8_t f_CI_ENCO(EXC_ENV* env);
-  std::uint8_t f_CI_ZRST(EXC_ENV* env);
-  std::uint8_t f_CI_ZSET(EXC_ENV* env);
-  std::uint8_t f_CI_ALT(EXC_ENV* env);
-
-  // Conversions (instructions/conversion.cpp).
-  std::uint8_t f_CI_ITD(EXC_ENV* env);
-  std::uint8_t f_CI_DTI(EXC_ENV* env);
-  std::uint8_t f_CI_FLT(EXC_ENV* env);
-  std::uint8_t f_CI_DFLT(EXC_ENV* env);
-  std::uint8_t f_CI_INT(EXC_ENV* env);
-  std::uint8_t f_CI_DINT(EXC_ENV* env);
-  std::uint8_t f_CI_BCD(EXC_ENV* env);
-  std::uint8_t f_CI_DBCD(EXC_ENV* env);
-  std::uint8_t f_CI_BIN(EXC_ENV* env);
-  std::uint8_t f_CI_DBIN(EXC_ENV* env);
-  std::uint8_t f_CI_GRY(EXC_ENV* env);
-  std::uint8_t f_CI_DGRY(EXC_ENV* env);
-  std::uint8_t f_CI_GBIN(EXC_ENV* env);
-  std::uint8_t f_CI_DGBIN(EXC_ENV* env);
-  std::uint8_t f_CI_SEG(EXC_ENV* env);
-  std::uint8_t f_CI_ASC(EXC_ENV* env);
-  std::uint8_t f_CI_ITA(EXC_ENV* env);
-  std::uint8_t f_CI_ATI(EXC_ENV* env);
-  std::uint8_t f_CI_LCNV(EXC_ENV* env);
-
-  // Compare contacts and instructions (instructions/compare.cpp). One
-  // handler serves each six-opcode family and takes the relation from the
-  // opcode.
-  std::uint8_t f_CI_LD_C(EXC_ENV* env);
-  std::uint8_t f_CI_AND_C(EXC_ENV* env);
-  std::uint8_t f_CI_OR_C(EXC_ENV* env);
-  std::uint8_t f_CI_LDD_C(EXC_ENV* env);
-  std::uint8_t f_CI_ANDD_C(EXC_ENV* env);
-  std::uint8_t f_CI_ORD_C(EXC_ENV* env);
-  std::uint8_t f_CI_LDR_C(EXC_ENV* env);
-  std::uint8_t f_CI_ANDR_C(EXC_ENV* env);
-  std::uint8_t f_CI_ORR_C(EXC_ENV* env);
-  std::uint8_t f_CI_DCMP(EXC_ENV* env);
-  std::uint8_t f_CI_TCMP(EXC_ENV* env);
-  std::uint8_t f_CI_CMP(EXC_ENV* env);
-  std::uint8_t f_CI_LCMP(EXC_ENV* env);
-  std::uint8_t f_CI_RCMP(EXC_ENV* env);
-  std::uint8_t f_CI_ABSD(EXC_ENV* env);
-  std::uint8_t f_CI_DABSD(EXC_ENV* env);
-
   // Checksums, potentiometers and clock instructions
   // (instructions/checksum_clock.cpp).
-  std::uint8_t f_CI_CCITT(EXC_ENV* env);
-  std::uint8_t f_CI_CRC16(EXC_ENV* env);
-  std::uint8_t f_CI_LRC(EXC_ENV* env);
-  std::uint8_t f_CI_VRRD(EXC_ENV* env);
-  std::uint8_t f_CI_TRD(EXC_ENV* env);
-  std::uint8_t f_CI_TWR(EXC_ENV* env);
-  std::uint8_t f_CI_TADD(EXC_ENV* env);
-  std::uint8_t f_CI_TSUB(EXC_ENV* env);
-  std::uint8_t f_CI_HOUR(EXC_ENV* env);
   // The hour meters, one per instance number that HOUR instructions carry:
   // whether the meter ran at its last execution, and the second of the hour
   // (minute x 60 + second of the clock) it saw then. Every change to RUN
@@ -514,10 +335,6 @@ class CExecUCode : public CMMTimerSink {
   void stop_hour_meters();
 
   // PID and wave generators (instructions/pid_waves.cpp).
-  std::uint8_t f_CI_PID(EXC_ENV* env);
-  std::uint8_t f_CI_RAMP(EXC_ENV* env);
-  std::uint8_t f_CI_HACKLE(EXC_ENV* env);
-  std::uint8_t f_CI_TRIANGLE(EXC_ENV* env);
   // The wave generators' state, one entry per instance number (0-99) that
   // each wave instruction carries. The phase: 0 idle, 1 running (TRIANGLE:
   // rising), 0x11 falling (TRIANGLE only). Only an execution with the power
@@ -530,8 +347,6 @@ class CExecUCode : public CMMTimerSink {
   // High-speed counters, high-speed compare and pulse outputs
   // (instructions/high_speed_counters.cpp, instructions/high_speed_compare.cpp,
   // instructions/pulse_outputs.cpp).
-  std::uint8_t f_CI_HCNT(EXC_ENV* env);
-  std::uint8_t f_CI_SPD(EXC_ENV* env);
   // The pulses the host reported for X0-X5 in this cycle, applied to the
   // counters and speed measurements; the start inputs X6 and X7.
   void HIGHINT_IN_ZERO(int n);
@@ -560,13 +375,8 @@ class CExecUCode : public CMMTimerSink {
   std::uint8_t get_word_point(const unsigned char* pc, unsigned short offset,
                               unsigned short*& words) const;
 
-  std::uint8_t f_CI_DHSCS(EXC_ENV* env);
-  std::uint8_t f_CI_DHSCR(EXC_ENV* env);
-  std::uint8_t f_CI_DHSZ(EXC_ENV* env);
-  std::uint8_t f_CI_DHST(EXC_ENV* env);
-  std::uint8_t f_CI_DHSP(EXC_ENV* env);
-  std::uint8_t set_reset_command(EXC_ENV* env, std::uint8_t kind);
-  std::uint8_t table_command(EXC_ENV* env, std::uint8_t mode);
+  std::uint8_t set_reset_command(EXC_ENV* exc, std::uint8_t kind);
+  std::uint8_t table_command(EXC_ENV* exc, std::uint8_t mode);
   void hc_cmd_save(const cmd_copy_str& cmd);
   void hc_cmd_del(std::uint8_t id);
   void hccmd_combinate();
@@ -579,10 +389,6 @@ class CExecUCode : public CMMTimerSink {
   void hccmd_buf_act();
   void hccmd_act(const CompareEvent& e);
 
-  std::uint8_t f_CI_PLSY(EXC_ENV* env);
-  std::uint8_t f_CI_PLSR(EXC_ENV* env);
-  std::uint8_t f_CI_PWM(EXC_ENV* env);
-  std::uint8_t f_CI_PLS(EXC_ENV* env);
   // Ends the function on output n: Y(n) off, SM(82 + n) off, record cleared.
   void stop_pulse_output(unsigned n);
   // A PWM started or changed: its phase by the cycle and its output.

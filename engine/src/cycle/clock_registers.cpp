@@ -7,11 +7,12 @@
 #include "tarvex/exec_ucode.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/prog_cmd.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-constexpr unsigned SM_CLOCK_ERROR = 193;
-constexpr unsigned SD_CLOCK_FIRST = 100;  // SD100-SD106
+using namespace special_elements;
+
 constexpr CExecEnv::ErrorBit kClockError{2, 1u << 0};
 
 // SM12 changes every 500 ms, SM13 every 30 s, SM14 every 30 min.

@@ -7,10 +7,12 @@
 #include "tarvex/exec_env.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/prog_cmd.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-constexpr unsigned SM_CLOCK_ERROR = 193;
+using namespace special_elements;
+
 // Error bit of a bad clock value (system error 23).
 constexpr CExecEnv::ErrorBit kClockError{2, 1u << 0};
 constexpr std::uint8_t kClockRefused = 0x17;

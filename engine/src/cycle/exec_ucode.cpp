@@ -11,29 +11,14 @@
 #include "tarvex/data_block_init.h"
 #include "tarvex/elem_forcer.h"
 #include "tarvex/prog_cmd.h"
+#include "tarvex/special_elements.h"
 #include "tarvex/sys_param.h"
 
 namespace {
 
-// Special relays and registers of the scan cycle.
-constexpr unsigned SM_RUNNING = 0;
-constexpr unsigned SM_FIRST_SCAN = 1;
-constexpr unsigned SM_KEPT_TO_RUN = 2;
-constexpr unsigned SM_CONSTANT_SCAN = 8;
-constexpr unsigned SM_STATE_STEP = 9;
-constexpr unsigned SM_CLOCK_FIRST = 10;  // SM10-SM14 from the clock sources
-constexpr unsigned SM_SCAN_TOGGLE = 15;
-constexpr unsigned SM_RUN_ERROR = 20;
-constexpr unsigned SM_RANGE_ERROR = 21;  // error 65
-constexpr unsigned SM_VALUE_ERROR = 22;  // error 64
-constexpr unsigned SD_MAIN_IO = 10;
-constexpr unsigned SD_EXT_IO = 11;
-constexpr unsigned SD_ERROR_HISTORY = 20;  // SD20-SD24, newest first
+using namespace special_elements;
+
 constexpr unsigned kErrorHistoryDepth = 5;
-constexpr unsigned SD_SCAN_NOW = 30;
-constexpr unsigned SD_SCAN_MIN = 31;
-constexpr unsigned SD_SCAN_MAX = 32;
-constexpr unsigned SD_CONSTANT_SCAN = 33;
 
 constexpr std::uint16_t kNoScanMeasured = 0xFFFF;  // SD31 before the first scan
 constexpr std::uint16_t kWatchdogTripMs = 1001;

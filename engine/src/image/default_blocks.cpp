@@ -6,6 +6,7 @@
 #include "image/block_crc.h"
 #include "tarvex/exec_env.h"
 #include "tarvex/flash_block.h"
+#include "tarvex/instruction_set.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr std::uint16_t kPouTableIndex = 3;
 constexpr std::uint16_t kGlobalVarsIndex = 4;
 constexpr std::uint16_t kDataSourceIndex = 5;
 
-constexpr std::uint16_t kFend = 0xF02B;       // ends the main program's scan
-constexpr std::uint16_t kStreamEnd = 0xFFFF;  // ends the instruction stream
+constexpr std::uint16_t kFend = instruction_set::opcode::FEND;  // ends the main program's scan
+constexpr std::uint16_t kStreamEnd = 0xFFFF;                    // ends the instruction stream
 
 constexpr unsigned kInterrupts = CExecEnv::kInterrupts;
 

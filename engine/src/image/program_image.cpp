@@ -6,16 +6,14 @@
 
 #include "tarvex/exec_ucode.h"
 #include "tarvex/flash_block.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-constexpr unsigned SD_MODEL = 0;
+using namespace special_elements;
+
 // Pulse-output parameters that every engine start sets: start frequency,
 // maximum frequency (32 bits, high half first) and ramp time.
-constexpr unsigned SD_PULSE_START_HZ = 84;
-constexpr unsigned SD_PULSE_MAX_HZ_HIGH = 85;
-constexpr unsigned SD_PULSE_MAX_HZ_LOW = 86;
-constexpr unsigned SD_PULSE_RAMP_MS = 87;
 constexpr std::uint32_t kPulseStartHz = 5000;
 constexpr std::uint32_t kPulseMaxHz = 100000;
 constexpr std::uint32_t kPulseRampMs = 1000;

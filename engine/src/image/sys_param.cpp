@@ -6,8 +6,11 @@
 #include "image/model_family.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/flash_block.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace special_elements;
 
 enum RecordId : std::uint16_t {
   kRetentive = 1,  // read by the retained-element operations, not applied
@@ -27,15 +30,6 @@ enum RecordId : std::uint16_t {
   kRecord15 = 15,
   kEndOfRecords = 0xFFFF,
 };
-
-constexpr unsigned SM_OPTION_BIT5 = 7;
-constexpr unsigned SM_CONSTANT_SCAN = 8;
-constexpr unsigned SM_RECORD8 = 9;
-constexpr unsigned SD_RECORD5 = 5;
-constexpr unsigned SD_RECORD8 = 9;
-constexpr unsigned SD_CONSTANT_SCAN = 33;
-constexpr unsigned SD_WATCHDOG = 34;
-constexpr unsigned SD_RECORD6 = 35;
 
 constexpr std::uint16_t kRv30Record5 = 10;
 constexpr std::uint16_t kRecord5Min = 10;
@@ -298,7 +292,7 @@ void CSysParam::apply_options(std::uint16_t word) {
 }
 
 void CSysParam::apply_record8(std::uint16_t value) {
-  elems_->Set_SM(SM_RECORD8, value != 0 ? 1 : 0);
+  elems_->Set_SM(SM_STATE_STEP, value != 0 ? 1 : 0);
   elems_->Set_SD(SD_RECORD8, value != 0 ? halvings(value) : 0);
 }
 

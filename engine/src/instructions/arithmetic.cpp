@@ -94,32 +94,27 @@ std::uint8_t step_by_one(const ElemAreas& areas, std::uint8_t level, const unsig
 }  // namespace
 
 std::uint8_t CExecUCode::f_CI_ADD(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return add_or_subtract<Word>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
                                exc->pc, false, false);
 }
 
 std::uint8_t CExecUCode::f_CI_SUB(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return add_or_subtract<Word>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
                                exc->pc, true, false);
 }
 
 std::uint8_t CExecUCode::f_CI_DADD(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return add_or_subtract<Dword>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
                                 exc->pc, false, true);
 }
 
 std::uint8_t CExecUCode::f_CI_DSUB(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return add_or_subtract<Dword>(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_),
                                 exc->pc, true, false);
 }
 
 // The full product of two words, written as a double word.
 std::uint8_t CExecUCode::f_CI_MUL(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   Word a = 0;
   Word b = 0;
@@ -133,7 +128,6 @@ std::uint8_t CExecUCode::f_CI_MUL(EXC_ENV* exc) {
 
 // The low 32 bits of the product; nothing tells that bits were lost.
 std::uint8_t CExecUCode::f_CI_DMUL(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   using W = Width<Dword>;
   const COperandAccess ops(areas_, env_->level);
   Dword a = 0;
@@ -144,61 +138,49 @@ std::uint8_t CExecUCode::f_CI_DMUL(EXC_ENV* exc) {
 }
 
 std::uint8_t CExecUCode::f_CI_DIV(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return divide<Word>(areas_, env_->level, exc->pc);
 }
 
 std::uint8_t CExecUCode::f_CI_DDIV(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return divide<Dword>(areas_, env_->level, exc->pc);
 }
 
 std::uint8_t CExecUCode::f_CI_SQT(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return square_root<Word>(areas_, env_->level, exc->pc);
 }
 
 std::uint8_t CExecUCode::f_CI_DSQT(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return square_root<Dword>(areas_, env_->level, exc->pc);
 }
 
 std::uint8_t CExecUCode::f_CI_VABS(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return absolute_or_negate<Word>(areas_, env_->level, exc->pc, false);
 }
 
 std::uint8_t CExecUCode::f_CI_NEG(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return absolute_or_negate<Word>(areas_, env_->level, exc->pc, true);
 }
 
 std::uint8_t CExecUCode::f_CI_DVABS(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return absolute_or_negate<Dword>(areas_, env_->level, exc->pc, false);
 }
 
 std::uint8_t CExecUCode::f_CI_DNEG(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return absolute_or_negate<Dword>(areas_, env_->level, exc->pc, true);
 }
 
 std::uint8_t CExecUCode::f_CI_INC(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return step_by_one<Word>(areas_, env_->level, exc->pc, false);
 }
 
 std::uint8_t CExecUCode::f_CI_DEC(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return step_by_one<Word>(areas_, env_->level, exc->pc, true);
 }
 
 std::uint8_t CExecUCode::f_CI_DINC(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return step_by_one<Dword>(areas_, env_->level, exc->pc, false);
 }
 
 std::uint8_t CExecUCode::f_CI_DDEC(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return step_by_one<Dword>(areas_, env_->level, exc->pc, true);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tarvex/elem_areas.h"
+#include "tarvex/special_elements.h"
 
 // The arithmetic flags, special relays that the user program reads like any
 // other: SM180 zero, SM181 carry (beyond the largest value, or a real result
@@ -12,9 +13,9 @@
 // be read) gets flags that go nowhere.
 class ArithmeticFlags {
  public:
-  static constexpr unsigned kZero = 180;
-  static constexpr unsigned kCarry = 181;
-  static constexpr unsigned kBorrow = 182;
+  static constexpr unsigned kZero = special_elements::SM_ZERO;
+  static constexpr unsigned kCarry = special_elements::SM_CARRY;
+  static constexpr unsigned kBorrow = special_elements::SM_BORROW;
 
   explicit ArithmeticFlags(const ElemAreas& areas)
       : sm_(areas.sm.holds(kBorrow) ? areas.sm.data + kZero : nowhere()) {}

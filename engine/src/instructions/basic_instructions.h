@@ -6,8 +6,8 @@
 
 #include "interpreter/ucode_stream.h"
 #include "tarvex/elem_areas.h"
-#include "tarvex/exc_env.h"
 #include "tarvex/exec_ucode.h"
+#include "tarvex/handler_context.h"
 
 // The basic instructions: contacts, coils and the power-flow stack, one
 // byte of code (instruction in the high nibble, element area in the low

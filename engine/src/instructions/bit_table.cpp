@@ -11,11 +11,13 @@
 
 namespace {
 
+using namespace handler_status;
+
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
 
-constexpr unsigned kBitsLength = 10;
-constexpr unsigned kDbitsLength = 12;
+constexpr unsigned kBitsLength = instruction_set::length::BITS;
+constexpr unsigned kDbitsLength = instruction_set::length::DBITS;
 constexpr unsigned kHighestBit = 15;
 
 // A bit test that clears the power flow also drops the flows saved above
@@ -37,12 +39,12 @@ std::uint8_t word_and_bit(const COperandAccess& ops, const unsigned char* pc, un
 // The bit tests; they run whatever the flow.
 enum class BitTest { kLoad, kLoadInverse, kAnd, kAndInverse, kOr, kOrInverse };
 
-std::uint8_t test_bit(const COperandAccess& ops, EXC_ENV* env, BitTest how) {
+std::uint8_t test_bit(const COperandAccess& ops, EXC_ENV* exc, BitTest how) {
   unsigned short word = 0;
   unsigned bit = 0;
-  if (const std::uint8_t error = word_and_bit(ops, env->pc, word, bit)) return error;
+  if (const std::uint8_t error = word_and_bit(ops, exc->pc, word, bit)) return error;
   const bool on = ((word >> bit) & 1) != 0;
-  std::uint32_t& flow = env->flow;
+  std::uint32_t& flow = exc->flow;
   switch (how) {
     case BitTest::kLoad:
       flow = (flow << 1) | (on ? 1u : 0u);
@@ -124,89 +126,84 @@ std::uint8_t reset_range(const ElemAreas& areas, const unsigned char* first, std
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_BLD(EXC_ENV* env) {
-  return test_bit(COperandAccess(areas_, env_->level), env, BitTest::kLoad);
+std::uint8_t CExecUCode::f_CI_BLD(EXC_ENV* exc) {
+  return test_bit(COperandAccess(areas_, env_->level), exc, BitTest::kLoad);
 }
-std::uint8_t CExecUCode::f_CI_BLDI(EXC_ENV* env) {
-  return test_bit(COperandAccess(areas_, env_->level), env, BitTest::kLoadInverse);
+std::uint8_t CExecUCode::f_CI_BLDI(EXC_ENV* exc) {
+  return test_bit(COperandAccess(areas_, env_->level), exc, BitTest::kLoadInverse);
 }
-std::uint8_t CExecUCode::f_CI_BAND(EXC_ENV* env) {
-  return test_bit(COperandAccess(areas_, env_->level), env, BitTest::kAnd);
+std::uint8_t CExecUCode::f_CI_BAND(EXC_ENV* exc) {
+  return test_bit(COperandAccess(areas_, env_->level), exc, BitTest::kAnd);
 }
-std::uint8_t CExecUCode::f_CI_BANDI(EXC_ENV* env) {
-  return test_bit(COperandAccess(areas_, env_->level), env, BitTest::kAndInverse);
+std::uint8_t CExecUCode::f_CI_BANDI(EXC_ENV* exc) {
+  return test_bit(COperandAccess(areas_, env_->level), exc, BitTest::kAndInverse);
 }
-std::uint8_t CExecUCode::f_CI_BOR(EXC_ENV* env) {
-  return test_bit(COperandAccess(areas_, env_->level), env, BitTest::kOr);
+std::uint8_t CExecUCode::f_CI_BOR(EXC_ENV* exc) {
+  return test_bit(COperandAccess(areas_, env_->level), exc, BitTest::kOr);
 }
-std::uint8_t CExecUCode::f_CI_BORI(EXC_ENV* env) {
-  return test_bit(COperandAccess(areas_, env_->level), env, BitTest::kOrInverse);
+std::uint8_t CExecUCode::f_CI_BORI(EXC_ENV* exc) {
+  return test_bit(COperandAccess(areas_, env_->level), exc, BitTest::kOrInverse);
 }
 
-std::uint8_t CExecUCode::f_CI_BSET(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return write_bit(COperandAccess(areas_, env_->level), env->pc, true);
+std::uint8_t CExecUCode::f_CI_BSET(EXC_ENV* exc) {
+  return write_bit(COperandAccess(areas_, env_->level), exc->pc, true);
 }
-std::uint8_t CExecUCode::f_CI_BRST(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return write_bit(COperandAccess(areas_, env_->level), env->pc, false);
+std::uint8_t CExecUCode::f_CI_BRST(EXC_ENV* exc) {
+  return write_bit(COperandAccess(areas_, env_->level), exc->pc, false);
 }
 // Runs with the flow off too, and when a jump passes over it, so that the
 // bit follows the flow.
-std::uint8_t CExecUCode::f_CI_BOUT(EXC_ENV* env) {
-  return write_bit(COperandAccess(areas_, env_->level), env->pc, flow_on(env));
+std::uint8_t CExecUCode::f_CI_BOUT(EXC_ENV* exc) {
+  return write_bit(COperandAccess(areas_, env_->level), exc->pc, flow_on(exc));
 }
 
 // BITS and DBITS step over themselves in every case, the flow off and a
 // failing read included.
-std::uint8_t CExecUCode::f_CI_BITS(EXC_ENV* env) {
-  const unsigned char* const pc = env->pc;
-  env->pc += kBitsLength;
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_BITS(EXC_ENV* exc) {
+  const unsigned char* const pc = exc->pc;
+  exc->pc += kBitsLength;
+  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   unsigned short s = 0;
   if (const std::uint8_t error = ops.get_word(pc + kFirst, &s, 0, 1)) return error;
   return write_result(ops, pc + kSecondWord, static_cast<unsigned short>(std::popcount(s)));
 }
 
-std::uint8_t CExecUCode::f_CI_DBITS(EXC_ENV* env) {
-  const unsigned char* const pc = env->pc;
-  env->pc += kDbitsLength;
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DBITS(EXC_ENV* exc) {
+  const unsigned char* const pc = exc->pc;
+  exc->pc += kDbitsLength;
+  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   unsigned int s = 0;
   if (const std::uint8_t error = ops.get_dword(pc + kFirst, &s, 0, 1)) return error;
   return write_result(ops, pc + kSecondDword, static_cast<unsigned short>(std::popcount(s)));
 }
 
-std::uint8_t CExecUCode::f_CI_DECO(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DECO(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned short s = 0;
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, &s, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, &s, 0, 1)) return error;
   if (s > kHighestBit) return run_error::kBadValue;
-  return write_result(ops, env->pc + kSecondWord, static_cast<unsigned short>(1u << s));
+  return write_result(ops, exc->pc + kSecondWord, static_cast<unsigned short>(1u << s));
 }
 
 // The number of the lowest set bit; a source without one writes nothing.
-std::uint8_t CExecUCode::f_CI_ENCO(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ENCO(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned short s = 0;
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, &s, 0, 1)) return error;
-  if (s == 0) return 0;
-  return write_result(ops, env->pc + kSecondWord, static_cast<unsigned short>(std::countr_zero(s)));
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, &s, 0, 1)) return error;
+  if (s == 0) return kDone;
+  return write_result(ops, exc->pc + kSecondWord, static_cast<unsigned short>(std::countr_zero(s)));
 }
 
 // Clears the bit elements; timers and counters in the range are reset
 // whole, a timer also stopped, through the same resets as their own
 // instructions use.
-std::uint8_t CExecUCode::f_CI_ZRST(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ZRST(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const first = env->pc + kFirst;
+  const unsigned char* const first = exc->pc + kFirst;
   std::uint16_t count = 0;
-  if (const std::uint8_t error = zone_count(ops, env->pc, count)) return error;
+  if (const std::uint8_t error = zone_count(ops, exc->pc, count)) return error;
   if (const std::uint8_t error = fill_bits(ops, first, count, 0)) return error;
   switch (first[0]) {
     case kOpC:
@@ -217,26 +214,24 @@ std::uint8_t CExecUCode::f_CI_ZRST(EXC_ENV* env) {
     case kOpTZ:
       return reset_range(areas_, first, count, areas_.t.size, [this](unsigned n) { rst_timer(n); });
     default:
-      return 0;
+      return kDone;
   }
 }
 
 // Sets the bit elements only: no timer or counter value changes.
-std::uint8_t CExecUCode::f_CI_ZSET(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ZSET(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   std::uint16_t count = 0;
-  if (const std::uint8_t error = zone_count(ops, env->pc, count)) return error;
-  return fill_bits(ops, env->pc + kFirst, count, 1);
+  if (const std::uint8_t error = zone_count(ops, exc->pc, count)) return error;
+  return fill_bits(ops, exc->pc + kFirst, count, 1);
 }
 
 // No edge is looked for: with the flow held on the bit changes in every
 // execution.
-std::uint8_t CExecUCode::f_CI_ALT(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ALT(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned char bit = 0;
-  if (const std::uint8_t error = ops.get_char(env->pc + kFirst, &bit, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_char(exc->pc + kFirst, &bit, 0, 1)) return error;
   bit ^= 1;
-  return ops.save_char(env->pc + kFirst, &bit, 0, 1);
+  return ops.save_char(exc->pc + kFirst, &bit, 0, 1);
 }

@@ -9,8 +9,13 @@
 #include "interpreter/operand_access.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/prog_cmd.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kFirst = 2;
@@ -18,13 +23,6 @@ constexpr unsigned kSecond = 6;
 constexpr unsigned kThird = 10;
 constexpr unsigned kHourInstance = 14;
 
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
-constexpr unsigned SM_BORROW = 182;
-constexpr unsigned SM_CLOCK_ERROR = 193;
-constexpr unsigned SD_CLOCK_FIRST = 100;  // SD100-SD106: year ... day of the week
-constexpr unsigned SD_CLOCK_MINUTE = 104;
-constexpr unsigned SD_CLOCK_SECOND = 105;
 constexpr unsigned short kClockWords = 7;
 
 // A clock value the controller cannot take.
@@ -155,26 +153,22 @@ std::uint8_t combine_times(const COperandAccess& ops, const unsigned char* pc, i
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_CCITT(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return checksum<Ccitt>(COperandAccess(areas_, env_->level), env->pc);
+std::uint8_t CExecUCode::f_CI_CCITT(EXC_ENV* exc) {
+  return checksum<Ccitt>(COperandAccess(areas_, env_->level), exc->pc);
 }
 
-std::uint8_t CExecUCode::f_CI_CRC16(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return checksum<Crc16>(COperandAccess(areas_, env_->level), env->pc);
+std::uint8_t CExecUCode::f_CI_CRC16(EXC_ENV* exc) {
+  return checksum<Crc16>(COperandAccess(areas_, env_->level), exc->pc);
 }
 
-std::uint8_t CExecUCode::f_CI_LRC(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return checksum<Lrc>(COperandAccess(areas_, env_->level), env->pc);
+std::uint8_t CExecUCode::f_CI_LRC(EXC_ENV* exc) {
+  return checksum<Lrc>(COperandAccess(areas_, env_->level), exc->pc);
 }
 
 // The first operand must be a constant; its low byte names the
 // potentiometer. Any other number writes nothing.
-std::uint8_t CExecUCode::f_CI_VRRD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const unsigned char* const number = env->pc + kFirst;
+std::uint8_t CExecUCode::f_CI_VRRD(EXC_ENV* exc) {
+  const unsigned char* const number = exc->pc + kFirst;
   if (number[0] != kOpK) return run_error::kBadKind;
   unsigned short value = 0;
   switch (number[3]) {
@@ -185,25 +179,23 @@ std::uint8_t CExecUCode::f_CI_VRRD(EXC_ENV* env) {
       value = env_->vr1;
       break;
     default:
-      return 0;
+      return kDone;
   }
-  return save_word(env->pc + kSecond, &value, 0, 1);
+  return save_word(exc->pc + kSecond, &value, 0, 1);
 }
 
-std::uint8_t CExecUCode::f_CI_TRD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_TRD(EXC_ENV* exc) {
   std::array<unsigned short, kClockWords> clock{};
   for (unsigned i = 0; i < kClockWords; ++i) clock[i] = elems_->Get_SD(SD_CLOCK_FIRST + i);
-  return save_word(env->pc + kFirst, clock.data(), 0, kClockWords);
+  return save_word(exc->pc + kFirst, clock.data(), 0, kClockWords);
 }
 
 // Year, month, day, hour, minute, second and a seventh word that is read
 // but not used. SD100-SD106 show the new time from the next clock refresh.
-std::uint8_t CExecUCode::f_CI_TWR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_TWR(EXC_ENV* exc) {
   elems_->Set_SM(SM_CLOCK_ERROR, 0);
   std::array<unsigned short, kClockWords> clock{};
-  if (const std::uint8_t error = get_word(env->pc + kFirst, clock.data(), 0, kClockWords)) {
+  if (const std::uint8_t error = get_word(exc->pc + kFirst, clock.data(), 0, kClockWords)) {
     elems_->Set_SM(SM_CLOCK_ERROR, 1);
     return error;
   }
@@ -212,53 +204,51 @@ std::uint8_t CExecUCode::f_CI_TWR(EXC_ENV* env) {
     elems_->Set_SM(SM_CLOCK_ERROR, 1);
     return kBadClockValue;
   }
-  return 0;
+  return kDone;
 }
 
-std::uint8_t CExecUCode::f_CI_TADD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_TADD(EXC_ENV* exc) {
   elems_->Set_SM(SM_CARRY, 0);
   elems_->Set_SM(SM_ZERO, 0);
   const COperandAccess ops(areas_, env_->level);
   TimeOfDay sum;
   bool next_day = false;
-  if (const std::uint8_t error = combine_times(ops, env->pc, 1, sum, next_day)) return error;
+  if (const std::uint8_t error = combine_times(ops, exc->pc, 1, sum, next_day)) return error;
   if (next_day) elems_->Set_SM(SM_CARRY, 1);
   if (sum.fields == TimeOfDay{}.fields) elems_->Set_SM(SM_ZERO, 1);
-  return ops.save_word(env->pc + kThird, sum.fields.data(), 0, 3);
+  return ops.save_word(exc->pc + kThird, sum.fields.data(), 0, 3);
 }
 
-std::uint8_t CExecUCode::f_CI_TSUB(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_TSUB(EXC_ENV* exc) {
   elems_->Set_SM(SM_ZERO, 0);
   elems_->Set_SM(SM_BORROW, 0);
   const COperandAccess ops(areas_, env_->level);
   TimeOfDay difference;
   bool day_before = false;
-  if (const std::uint8_t error = combine_times(ops, env->pc, -1, difference, day_before)) {
+  if (const std::uint8_t error = combine_times(ops, exc->pc, -1, difference, day_before)) {
     return error;
   }
   if (day_before) elems_->Set_SM(SM_BORROW, 1);
   if (difference.fields == TimeOfDay{}.fields) elems_->Set_SM(SM_ZERO, 1);
-  return ops.save_word(env->pc + kThird, difference.fields.data(), 0, 3);
+  return ops.save_word(exc->pc + kThird, difference.fields.data(), 0, 3);
 }
 
 // The meter's two words hold whole hours (0-32767) and the seconds of the
 // hour begun. Time is taken from the clock's minute and second, so the
 // first execution with the power flow on only notes the time, and at most
 // 3599 s are counted between two executions.
-std::uint8_t CExecUCode::f_CI_HOUR(EXC_ENV* env) {
-  const unsigned instance = ucode_be16(env->pc + kHourInstance);
-  if (instance >= kHourMeters) return 0;
+std::uint8_t CExecUCode::f_CI_HOUR(EXC_ENV* exc) {
+  const unsigned instance = ucode_be16(exc->pc + kHourInstance);
+  if (instance >= kHourMeters) return kDone;
   HourMeter& meter = hour_meter[instance];
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     meter.running = 0;
-    return 0;
+    return kDone;
   }
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const counter = env->pc + kSecond;
+  const unsigned char* const counter = exc->pc + kSecond;
   unsigned short threshold = 0;
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, &threshold, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, &threshold, 0, 1)) return error;
   if (threshold > 0x7FFF) return run_error::kBadValue;
   unsigned short stored_hours = 0;
   if (const std::uint8_t error = ops.get_word(counter, &stored_hours, 0, 1)) return error;
@@ -284,10 +274,10 @@ std::uint8_t CExecUCode::f_CI_HOUR(EXC_ENV* env) {
   meter.last = static_cast<std::uint32_t>(now);
   if (hours >= threshold) {
     const unsigned char alarm = 1;
-    if (const std::uint8_t error = ops.save_char(env->pc + kThird, &alarm, 0, 1)) return error;
+    if (const std::uint8_t error = ops.save_char(exc->pc + kThird, &alarm, 0, 1)) return error;
   }
   meter.running = 1;
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::stop_hour_meters() {

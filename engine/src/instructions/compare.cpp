@@ -12,12 +12,14 @@
 
 namespace {
 
+using namespace handler_status;
+
 using compare::Contact;
 using compare::Outcome;
 
 // First opcodes of the date and time families.
-constexpr std::uint16_t kOpDCMP = 0xF0FC;
-constexpr std::uint16_t kOpTCMP = 0xF102;
+constexpr std::uint16_t kOpDCMP = instruction_set::opcode::DCMP0;
+constexpr std::uint16_t kOpTCMP = instruction_set::opcode::TCMP0;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
@@ -26,24 +28,24 @@ constexpr unsigned kDabsdRows = 18;
 
 constexpr unsigned kMaxCamRows = 64;
 
-unsigned relation_of(const EXC_ENV* env, std::uint16_t first_opcode) {
-  return static_cast<unsigned>(ucode_be16(env->pc) - first_opcode);
+unsigned relation_of(const EXC_ENV* exc, std::uint16_t first_opcode) {
+  return static_cast<unsigned>(ucode_be16(exc->pc) - first_opcode);
 }
 
 // A contact that the dispatcher did not run itself. The power flow does
 // not gate it; a load pushes a flow before it reads, so that a failed read
 // leaves a false flow on the stack.
 template <typename Width, Contact kContact>
-std::uint8_t contact(const ElemAreas& areas, std::uint8_t level, EXC_ENV* env) {
+std::uint8_t contact(const ElemAreas& areas, std::uint8_t level, EXC_ENV* exc) {
   using Family = compare::Family<Width, kContact>;
-  if (kContact == Contact::kLoad) env->flow <<= 1;
+  if (kContact == Contact::kLoad) exc->flow <<= 1;
   const COperandAccess ops(areas, level);
   typename Width::Value a{};
   typename Width::Value b{};
-  if (const std::uint8_t error = Width::read(ops, env->pc + kFirst, a)) return error;
-  if (const std::uint8_t error = Width::read(ops, env->pc + Width::kSecond, b)) return error;
-  compare::put<kContact>(env->flow,
-                         compare::holds(Family::relation(env->pc), compare::outcome(a, b)));
+  if (const std::uint8_t error = Width::read(ops, exc->pc + kFirst, a)) return error;
+  if (const std::uint8_t error = Width::read(ops, exc->pc + Width::kSecond, b)) return error;
+  compare::put<kContact>(exc->flow,
+                         compare::holds(Family::relation(exc->pc), compare::outcome(a, b)));
   return 0;
 }
 
@@ -80,14 +82,14 @@ Outcome outcome(const Triple& a, const Triple& b) {
 
 // DCMP and TCMP with the power flow on: both operands checked before the
 // bit is written.
-std::uint8_t compare_triples(const COperandAccess& ops, const EXC_ENV* env,
+std::uint8_t compare_triples(const COperandAccess& ops, const EXC_ENV* exc,
                              std::uint16_t first_opcode, bool (*valid)(const Triple&)) {
   Triple a{};
   Triple b{};
-  if (const std::uint8_t error = read_triple(ops, env->pc + kFirst, valid, a)) return error;
-  if (const std::uint8_t error = read_triple(ops, env->pc + kSecondWord, valid, b)) return error;
-  const unsigned char bit = compare::holds(relation_of(env, first_opcode), outcome(a, b)) ? 1 : 0;
-  return ops.save_char(env->pc + kThirdWord, &bit, 0, 1);
+  if (const std::uint8_t error = read_triple(ops, exc->pc + kFirst, valid, a)) return error;
+  if (const std::uint8_t error = read_triple(ops, exc->pc + kSecondWord, valid, b)) return error;
+  const unsigned char bit = compare::holds(relation_of(exc, first_opcode), outcome(a, b)) ? 1 : 0;
+  return ops.save_char(exc->pc + kThirdWord, &bit, 0, 1);
 }
 
 // CMP, LCMP and RCMP: three bits from the output operand on, for less,
@@ -139,93 +141,87 @@ unsigned char in_window(T value, T low, T high) {
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_LD_C(EXC_ENV* env) {
-  return contact<compare::Words, Contact::kLoad>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_LD_C(EXC_ENV* exc) {
+  return contact<compare::Words, Contact::kLoad>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_AND_C(EXC_ENV* env) {
-  return contact<compare::Words, Contact::kAnd>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_AND_C(EXC_ENV* exc) {
+  return contact<compare::Words, Contact::kAnd>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_OR_C(EXC_ENV* env) {
-  return contact<compare::Words, Contact::kOr>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_OR_C(EXC_ENV* exc) {
+  return contact<compare::Words, Contact::kOr>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_LDD_C(EXC_ENV* env) {
-  return contact<compare::Dwords, Contact::kLoad>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_LDD_C(EXC_ENV* exc) {
+  return contact<compare::Dwords, Contact::kLoad>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_ANDD_C(EXC_ENV* env) {
-  return contact<compare::Dwords, Contact::kAnd>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_ANDD_C(EXC_ENV* exc) {
+  return contact<compare::Dwords, Contact::kAnd>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_ORD_C(EXC_ENV* env) {
-  return contact<compare::Dwords, Contact::kOr>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_ORD_C(EXC_ENV* exc) {
+  return contact<compare::Dwords, Contact::kOr>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_LDR_C(EXC_ENV* env) {
-  return contact<compare::Reals, Contact::kLoad>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_LDR_C(EXC_ENV* exc) {
+  return contact<compare::Reals, Contact::kLoad>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_ANDR_C(EXC_ENV* env) {
-  return contact<compare::Reals, Contact::kAnd>(areas_, env_->level, env);
+std::uint8_t CExecUCode::f_CI_ANDR_C(EXC_ENV* exc) {
+  return contact<compare::Reals, Contact::kAnd>(areas_, env_->level, exc);
 }
-std::uint8_t CExecUCode::f_CI_ORR_C(EXC_ENV* env) {
-  return contact<compare::Reals, Contact::kOr>(areas_, env_->level, env);
-}
-
-std::uint8_t CExecUCode::f_CI_DCMP(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return compare_triples(COperandAccess(areas_, env_->level), env, kOpDCMP, valid_date);
+std::uint8_t CExecUCode::f_CI_ORR_C(EXC_ENV* exc) {
+  return contact<compare::Reals, Contact::kOr>(areas_, env_->level, exc);
 }
 
-std::uint8_t CExecUCode::f_CI_TCMP(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return compare_triples(COperandAccess(areas_, env_->level), env, kOpTCMP, valid_time);
+std::uint8_t CExecUCode::f_CI_DCMP(EXC_ENV* exc) {
+  return compare_triples(COperandAccess(areas_, env_->level), exc, kOpDCMP, valid_date);
 }
 
-std::uint8_t CExecUCode::f_CI_CMP(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_TCMP(EXC_ENV* exc) {
+  return compare_triples(COperandAccess(areas_, env_->level), exc, kOpTCMP, valid_time);
+}
+
+std::uint8_t CExecUCode::f_CI_CMP(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned short a = 0;
   unsigned short b = 0;
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_word(env->pc + kSecondWord, &b, 0, 1)) return error;
-  return write_order(ops, env->pc + kThirdWord,
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_word(exc->pc + kSecondWord, &b, 0, 1)) return error;
+  return write_order(ops, exc->pc + kThirdWord,
                      compare::outcome(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)));
 }
 
-std::uint8_t CExecUCode::f_CI_LCMP(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_LCMP(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned int a = 0;
   unsigned int b = 0;
-  if (const std::uint8_t error = ops.get_dword(env->pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_dword(env->pc + kSecondDword, &b, 0, 1)) return error;
-  return write_order(ops, env->pc + kThirdDword,
+  if (const std::uint8_t error = ops.get_dword(exc->pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_dword(exc->pc + kSecondDword, &b, 0, 1)) return error;
+  return write_order(ops, exc->pc + kThirdDword,
                      compare::outcome(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
 }
 
-std::uint8_t CExecUCode::f_CI_RCMP(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_RCMP(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   float a = 0;
   float b = 0;
-  if (const std::uint8_t error = ops.get_float(env->pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_float(env->pc + kSecondDword, &b, 0, 1)) return error;
-  return write_order(ops, env->pc + kThirdDword, compare::outcome(a, b));
+  if (const std::uint8_t error = ops.get_float(exc->pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(exc->pc + kSecondDword, &b, 0, 1)) return error;
+  return write_order(ops, exc->pc + kThirdDword, compare::outcome(a, b));
 }
 
 // The row count and the output are checked before any operand is read.
-std::uint8_t CExecUCode::f_CI_ABSD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const int rows = cam_rows(env->pc + kAbsdRows);
+std::uint8_t CExecUCode::f_CI_ABSD(EXC_ENV* exc) {
+  const int rows = cam_rows(exc->pc + kAbsdRows);
   if (rows < 0) return run_error::kBadValue;
   AreaView<unsigned char> area;
   std::uint16_t first = 0;
   if (const std::uint8_t error =
-          cam_output(areas_, env->pc + kThirdWord, static_cast<unsigned>(rows), area, first)) {
+          cam_output(areas_, exc->pc + kThirdWord, static_cast<unsigned>(rows), area, first)) {
     return error;
   }
   const COperandAccess ops(areas_, env_->level);
   unsigned short value = 0;
   std::array<unsigned short, 2 * kMaxCamRows> table{};
-  if (const std::uint8_t error = ops.get_word(env->pc + kSecondWord, &value, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_word(exc->pc + kSecondWord, &value, 0, 1)) return error;
   const auto words = static_cast<unsigned short>(2 * rows);
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, table.data(), 0, words)) {
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, table.data(), 0, words)) {
     return error;
   }
   for (int i = 0; i < rows; ++i) {
@@ -233,26 +229,25 @@ std::uint8_t CExecUCode::f_CI_ABSD(EXC_ENV* env) {
         in_window(static_cast<std::int16_t>(value), static_cast<std::int16_t>(table[2 * i]),
                   static_cast<std::int16_t>(table[2 * i + 1]));
   }
-  return 0;
+  return kDone;
 }
 
 // As ABSD over signed 32-bit rows; a table of no rows is refused.
-std::uint8_t CExecUCode::f_CI_DABSD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const int rows = cam_rows(env->pc + kDabsdRows);
+std::uint8_t CExecUCode::f_CI_DABSD(EXC_ENV* exc) {
+  const int rows = cam_rows(exc->pc + kDabsdRows);
   if (rows <= 0) return run_error::kBadValue;
   AreaView<unsigned char> area;
   std::uint16_t first = 0;
   if (const std::uint8_t error =
-          cam_output(areas_, env->pc + kThirdDword, static_cast<unsigned>(rows), area, first)) {
+          cam_output(areas_, exc->pc + kThirdDword, static_cast<unsigned>(rows), area, first)) {
     return error;
   }
   const COperandAccess ops(areas_, env_->level);
   unsigned int value = 0;
   std::array<unsigned int, 2 * kMaxCamRows> table{};
-  if (const std::uint8_t error = ops.get_dword(env->pc + kSecondDword, &value, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_dword(exc->pc + kSecondDword, &value, 0, 1)) return error;
   const auto words = static_cast<unsigned short>(2 * rows);
-  if (const std::uint8_t error = ops.get_dword(env->pc + kFirst, table.data(), 0, words)) {
+  if (const std::uint8_t error = ops.get_dword(exc->pc + kFirst, table.data(), 0, words)) {
     return error;
   }
   for (int i = 0; i < rows; ++i) {
@@ -260,5 +255,5 @@ std::uint8_t CExecUCode::f_CI_DABSD(EXC_ENV* env) {
         in_window(static_cast<std::int32_t>(value), static_cast<std::int32_t>(table[2 * i]),
                   static_cast<std::int32_t>(table[2 * i + 1]));
   }
-  return 0;
+  return kDone;
 }

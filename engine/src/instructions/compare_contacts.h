@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "interpreter/operand_access.h"
+#include "tarvex/instruction_set.h"
 
 // The compare contacts: LD, AND and OR forms of the 16-bit, 32-bit and real
 // compares, which put a relation between two operands into the power flow.
@@ -59,8 +60,8 @@ inline bool holds(unsigned relation, Outcome o) {
 struct Words {
   using Value = std::int16_t;
   static constexpr unsigned kSecond = 6;
-  static constexpr unsigned kLength = 10;
-  static constexpr std::uint16_t kLoadOpcode = 0xF039;
+  static constexpr unsigned kLength = instruction_set::length::LD0;
+  static constexpr std::uint16_t kLoadOpcode = instruction_set::opcode::LD0;
 
   static std::uint8_t read(const COperandAccess& ops, const unsigned char* op, Value& v) {
     unsigned short word = 0;
@@ -83,8 +84,8 @@ struct Words {
 struct Dwords {
   using Value = std::int32_t;
   static constexpr unsigned kSecond = 8;
-  static constexpr unsigned kLength = 14;
-  static constexpr std::uint16_t kLoadOpcode = 0xF04B;
+  static constexpr unsigned kLength = instruction_set::length::LDD0;
+  static constexpr std::uint16_t kLoadOpcode = instruction_set::opcode::LDD0;
 
   static std::uint8_t read(const COperandAccess& ops, const unsigned char* op, Value& v) {
     unsigned int dword = 0;
@@ -107,8 +108,8 @@ struct Dwords {
 struct Reals {
   using Value = float;
   static constexpr unsigned kSecond = 8;
-  static constexpr unsigned kLength = 14;
-  static constexpr std::uint16_t kLoadOpcode = 0xF05D;
+  static constexpr unsigned kLength = instruction_set::length::LDR0;
+  static constexpr std::uint16_t kLoadOpcode = instruction_set::opcode::LDR0;
 
   static std::uint8_t read(const COperandAccess& ops, const unsigned char* op, Value& v) {
     return ops.get_float(op, v);

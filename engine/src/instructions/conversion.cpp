@@ -13,8 +13,13 @@
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
@@ -22,13 +27,6 @@ using namespace operand_place;
 // ASC: eight character words, then the text.
 constexpr unsigned kAscCharacters = 8;
 constexpr unsigned kAscText = 34;
-
-// Arithmetic flags, and the relay that chooses one or two characters per
-// word of text.
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
-constexpr unsigned SM_BORROW = 182;
-constexpr unsigned SM_CHAR_PER_WORD = 186;
 
 // The most digits or characters ITA and ATI take, and the most words LCNV
 // scales.
@@ -160,19 +158,17 @@ std::uint8_t text_length(const COperandAccess& ops, const unsigned char* pc, uns
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_ITD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ITD(EXC_ENV* exc) {
   return convert_one<std::uint16_t, std::uint32_t>(
-      COperandAccess(areas_, env_->level), env->pc, [](std::uint16_t a, std::uint32_t& d) {
+      COperandAccess(areas_, env_->level), exc->pc, [](std::uint16_t a, std::uint32_t& d) {
         d = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(a)));
         return true;
       });
 }
 
-std::uint8_t CExecUCode::f_CI_DTI(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DTI(EXC_ENV* exc) {
   return convert_one<std::uint32_t, std::uint16_t>(
-      COperandAccess(areas_, env_->level), env->pc, [](std::uint32_t a, std::uint16_t& d) {
+      COperandAccess(areas_, env_->level), exc->pc, [](std::uint32_t a, std::uint16_t& d) {
         const auto v = static_cast<std::int32_t>(a);
         if (v < std::numeric_limits<std::int16_t>::min() ||
             v > std::numeric_limits<std::int16_t>::max()) {
@@ -183,103 +179,90 @@ std::uint8_t CExecUCode::f_CI_DTI(EXC_ENV* env) {
       });
 }
 
-std::uint8_t CExecUCode::f_CI_FLT(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_FLT(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   std::uint16_t a = 0;
-  if (const std::uint8_t error = read(ops, env->pc + kFirst, a)) return error;
+  if (const std::uint8_t error = read(ops, exc->pc + kFirst, a)) return error;
   const auto d = static_cast<float>(static_cast<std::int16_t>(a));
-  return ops.save_float(env->pc + kSecondWord, &d, 0, 1);
+  return ops.save_float(exc->pc + kSecondWord, &d, 0, 1);
 }
 
 // A value beyond 2^24 is rounded to the nearest single.
-std::uint8_t CExecUCode::f_CI_DFLT(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DFLT(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   std::uint32_t a = 0;
-  if (const std::uint8_t error = read(ops, env->pc + kFirst, a)) return error;
+  if (const std::uint8_t error = read(ops, exc->pc + kFirst, a)) return error;
   const auto d = static_cast<float>(static_cast<std::int32_t>(a));
-  return ops.save_float(env->pc + kSecondDword, &d, 0, 1);
+  return ops.save_float(exc->pc + kSecondDword, &d, 0, 1);
 }
 
-std::uint8_t CExecUCode::f_CI_INT(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return real_to_int<std::int16_t>(COperandAccess(areas_, env_->level), *elems_, env->pc);
+std::uint8_t CExecUCode::f_CI_INT(EXC_ENV* exc) {
+  return real_to_int<std::int16_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc);
 }
 
-std::uint8_t CExecUCode::f_CI_DINT(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return real_to_int<std::int32_t>(COperandAccess(areas_, env_->level), *elems_, env->pc);
+std::uint8_t CExecUCode::f_CI_DINT(EXC_ENV* exc) {
+  return real_to_int<std::int32_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc);
 }
 
 // A negative word is a large unsigned value, and refused.
-std::uint8_t CExecUCode::f_CI_BCD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_BCD(EXC_ENV* exc) {
   return convert_one<std::uint16_t, std::uint16_t>(
-      COperandAccess(areas_, env_->level), env->pc,
+      COperandAccess(areas_, env_->level), exc->pc,
       [](std::uint16_t a, std::uint16_t& d) { return to_bcd<std::uint16_t>(a, d, 9999); });
 }
 
-std::uint8_t CExecUCode::f_CI_DBCD(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DBCD(EXC_ENV* exc) {
   return convert_one<std::uint32_t, std::uint32_t>(
-      COperandAccess(areas_, env_->level), env->pc,
+      COperandAccess(areas_, env_->level), exc->pc,
       [](std::uint32_t a, std::uint32_t& d) { return to_bcd<std::uint32_t>(a, d, 99999999); });
 }
 
-std::uint8_t CExecUCode::f_CI_BIN(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_BIN(EXC_ENV* exc) {
   return convert_one<std::uint16_t, std::uint16_t>(
-      COperandAccess(areas_, env_->level), env->pc,
+      COperandAccess(areas_, env_->level), exc->pc,
       [](std::uint16_t a, std::uint16_t& d) { return from_bcd(a, d); });
 }
 
-std::uint8_t CExecUCode::f_CI_DBIN(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DBIN(EXC_ENV* exc) {
   return convert_one<std::uint32_t, std::uint32_t>(
-      COperandAccess(areas_, env_->level), env->pc,
+      COperandAccess(areas_, env_->level), exc->pc,
       [](std::uint32_t a, std::uint32_t& d) { return from_bcd(a, d); });
 }
 
-std::uint8_t CExecUCode::f_CI_GRY(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return convert_one<std::uint16_t, std::uint16_t>(COperandAccess(areas_, env_->level), env->pc,
+std::uint8_t CExecUCode::f_CI_GRY(EXC_ENV* exc) {
+  return convert_one<std::uint16_t, std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc,
                                                    [](std::uint16_t a, std::uint16_t& d) {
                                                      d = static_cast<std::uint16_t>(a ^ (a >> 1));
                                                      return true;
                                                    });
 }
 
-std::uint8_t CExecUCode::f_CI_DGRY(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return convert_one<std::uint32_t, std::uint32_t>(COperandAccess(areas_, env_->level), env->pc,
+std::uint8_t CExecUCode::f_CI_DGRY(EXC_ENV* exc) {
+  return convert_one<std::uint32_t, std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc,
                                                    [](std::uint32_t a, std::uint32_t& d) {
                                                      d = a ^ (a >> 1);
                                                      return true;
                                                    });
 }
 
-std::uint8_t CExecUCode::f_CI_GBIN(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return convert_one<std::uint16_t, std::uint16_t>(COperandAccess(areas_, env_->level), env->pc,
+std::uint8_t CExecUCode::f_CI_GBIN(EXC_ENV* exc) {
+  return convert_one<std::uint16_t, std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc,
                                                    [](std::uint16_t a, std::uint16_t& d) {
                                                      d = gray_to_binary(a);
                                                      return true;
                                                    });
 }
 
-std::uint8_t CExecUCode::f_CI_DGBIN(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return convert_one<std::uint32_t, std::uint32_t>(COperandAccess(areas_, env_->level), env->pc,
+std::uint8_t CExecUCode::f_CI_DGBIN(EXC_ENV* exc) {
+  return convert_one<std::uint32_t, std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc,
                                                    [](std::uint32_t a, std::uint32_t& d) {
                                                      d = gray_to_binary(a);
                                                      return true;
                                                    });
 }
 
-std::uint8_t CExecUCode::f_CI_SEG(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return convert_one<std::uint16_t, std::uint16_t>(COperandAccess(areas_, env_->level), env->pc,
+std::uint8_t CExecUCode::f_CI_SEG(EXC_ENV* exc) {
+  return convert_one<std::uint16_t, std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc,
                                                    [](std::uint16_t a, std::uint16_t& d) {
                                                      if (a >= kSegments.size()) return false;
                                                      d = kSegments[a];
@@ -289,11 +272,10 @@ std::uint8_t CExecUCode::f_CI_SEG(EXC_ENV* env) {
 
 // Two characters per word (the first in the low byte) written a word at a
 // time, or one per word written all at once.
-std::uint8_t CExecUCode::f_CI_ASC(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ASC(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const text = env->pc + kAscText;
-  const auto character = [&](unsigned i) { return env->pc + kFirst + 4 * i; };
+  const unsigned char* const text = exc->pc + kAscText;
+  const auto character = [&](unsigned i) { return exc->pc + kFirst + 4 * i; };
   if (elems_->Get_SM(SM_CHAR_PER_WORD) != 0) {
     std::array<unsigned short, kAscCharacters> words{};
     for (unsigned i = 0; i < kAscCharacters; ++i) {
@@ -311,18 +293,17 @@ std::uint8_t CExecUCode::f_CI_ASC(EXC_ENV* env) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // Each source word gives four digits, the most significant first; each
 // group of four is written as soon as it is made.
-std::uint8_t CExecUCode::f_CI_ITA(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ITA(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const src = env->pc + kFirst;
-  const unsigned char* const text = env->pc + kSecondWord;
+  const unsigned char* const src = exc->pc + kFirst;
+  const unsigned char* const text = exc->pc + kSecondWord;
   unsigned n = 0;
-  if (const std::uint8_t error = text_length(ops, env->pc, n)) return error;
+  if (const std::uint8_t error = text_length(ops, exc->pc, n)) return error;
   if (src[0] == kOpK && n > 4) n = 4;  // a constant holds one word of digits
   const bool one_per_word = elems_->Get_SM(SM_CHAR_PER_WORD) != 0;
   for (unsigned q = 0; 4 * q < n; ++q) {
@@ -347,19 +328,18 @@ std::uint8_t CExecUCode::f_CI_ITA(EXC_ENV* env) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // Four characters make one word, the first in its highest nibble. A group
 // is fetched whole even when fewer characters remain; a last short group
 // keeps zeros in its low nibbles.
-std::uint8_t CExecUCode::f_CI_ATI(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_ATI(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const text = env->pc + kFirst;
-  const unsigned char* const dst = env->pc + kSecondWord;
+  const unsigned char* const text = exc->pc + kFirst;
+  const unsigned char* const dst = exc->pc + kSecondWord;
   unsigned n = 0;
-  if (const std::uint8_t error = text_length(ops, env->pc, n)) return error;
+  if (const std::uint8_t error = text_length(ops, exc->pc, n)) return error;
   const bool one_per_word = elems_->Get_SM(SM_CHAR_PER_WORD) != 0;
   const unsigned constant_room = one_per_word ? 1 : 2;  // a constant is one word
   if (text[0] == kOpK && n > constant_room) n = constant_room;
@@ -384,7 +364,7 @@ std::uint8_t CExecUCode::f_CI_ATI(EXC_ENV* env) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // The straight line through (x1, y1) and (x2, y2), computed in double in
@@ -392,13 +372,12 @@ std::uint8_t CExecUCode::f_CI_ATI(EXC_ENV* env) {
 // offset, then each result, truncated toward zero. Nothing is written
 // unless every result fits a word. A constant in place of the source block
 // or the table stands for every value of it.
-std::uint8_t CExecUCode::f_CI_LCNV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_LCNV(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const src = env->pc + kFirst;
-  const unsigned char* const table_op = env->pc + kSecondWord;
+  const unsigned char* const src = exc->pc + kFirst;
+  const unsigned char* const table_op = exc->pc + kSecondWord;
   std::uint16_t count = 0;
-  if (const std::uint8_t error = read(ops, env->pc + kFourthWord, count)) return error;
+  if (const std::uint8_t error = read(ops, exc->pc + kFourthWord, count)) return error;
   const int n = static_cast<std::int16_t>(count);
   if (n < 1 || n > kMaxScaled) return run_error::kBadValue;
 
@@ -426,5 +405,5 @@ std::uint8_t CExecUCode::f_CI_LCNV(EXC_ENV* env) {
     }
     results[i] = static_cast<unsigned short>(static_cast<std::int16_t>(y));
   }
-  return ops.save_word(env->pc + kThirdWord, results.data(), 0, count);
+  return ops.save_word(exc->pc + kThirdWord, results.data(), 0, count);
 }

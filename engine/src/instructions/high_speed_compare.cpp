@@ -5,8 +5,13 @@
 // in one of six slots; the counting in the pulse handlers compares, and the
 // task pass after the program acts on the matches of the cycle.
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode. Every compare
 // instruction ends with its 16-bit instance number, of which the low byte
@@ -36,11 +41,6 @@ constexpr unsigned kFirstCounter = 236;
 constexpr std::uint8_t kOutputTable = 0;  // DHST
 constexpr std::uint8_t kValueTable = 1;   // DHSP
 
-constexpr unsigned SM_COMPARE_INTERRUPTS = 65;
-constexpr unsigned SD_TABLE_A = 180;        // SD180-SD181: A of the DHSP row
-constexpr unsigned SD_TABLE_CLEARED = 182;  // SD182, SD183
-constexpr unsigned SD_TABLE_ROW = 184;      // current row + 1
-constexpr unsigned SM_TABLE_WRAPPED = 185;
 constexpr std::uint16_t kNoOutput = 255;
 
 // The compared counter of an instruction: 0 when its operand is accepted,
@@ -101,21 +101,21 @@ std::int32_t high_low(unsigned short high, unsigned short low) {
 
 // --- The instructions -------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_DHSCS(EXC_ENV* env) {
-  return set_reset_command(env, cmd_copy_str::kSet);
+std::uint8_t CExecUCode::f_CI_DHSCS(EXC_ENV* exc) {
+  return set_reset_command(exc, cmd_copy_str::kSet);
 }
 
-std::uint8_t CExecUCode::f_CI_DHSCR(EXC_ENV* env) {
-  return set_reset_command(env, cmd_copy_str::kReset);
+std::uint8_t CExecUCode::f_CI_DHSCR(EXC_ENV* exc) {
+  return set_reset_command(exc, cmd_copy_str::kReset);
 }
 
-std::uint8_t CExecUCode::set_reset_command(EXC_ENV* env, std::uint8_t kind) {
-  const unsigned char* pc = env->pc;
+std::uint8_t CExecUCode::set_reset_command(EXC_ENV* exc, std::uint8_t kind) {
+  const unsigned char* pc = exc->pc;
   unsigned counter = 0;
   if (const std::uint8_t error = compared_counter(pc + set_reset::kCounter, counter)) return error;
   const std::uint8_t id = pc[set_reset::kId];
   if (id == 0) return 0;  // 0 marks a free slot: such an instance keeps no command
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     hc_cmd_del(id);
     return 0;
   }
@@ -133,15 +133,15 @@ std::uint8_t CExecUCode::set_reset_command(EXC_ENV* env, std::uint8_t kind) {
   return 0;
 }
 
-std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* env) {
-  const unsigned char* pc = env->pc;
+std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* exc) {
+  const unsigned char* pc = exc->pc;
   unsigned counter = 0;
   if (const std::uint8_t error = compared_counter(pc + zone::kCounter, counter)) return error;
   const std::uint8_t id = pc[zone::kId];
-  if (id == 0) return 0;
-  if (!flow_on(env)) {
+  if (id == 0) return kDone;
+  if (!flow_on(exc)) {
     hc_cmd_del(id);
-    return 0;
+    return kDone;
   }
   unsigned int lower = 0;
   unsigned int upper = 0;
@@ -161,18 +161,18 @@ std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* env) {
   cmd.target = upper;
   cmd.zone_target = target.packed();
   hc_cmd_save(cmd);
-  return 0;
+  return kDone;
 }
 
-std::uint8_t CExecUCode::f_CI_DHST(EXC_ENV* env) { return table_command(env, kOutputTable); }
+std::uint8_t CExecUCode::f_CI_DHST(EXC_ENV* exc) { return table_command(exc, kOutputTable); }
 
-std::uint8_t CExecUCode::f_CI_DHSP(EXC_ENV* env) { return table_command(env, kValueTable); }
+std::uint8_t CExecUCode::f_CI_DHSP(EXC_ENV* exc) { return table_command(exc, kValueTable); }
 
 // One table at a time: the instance that started it refreshes its command
 // from the current row at every execution and stops it when its flow goes
 // off; other table instances wait until then.
-std::uint8_t CExecUCode::table_command(EXC_ENV* env, std::uint8_t mode) {
-  const unsigned char* pc = env->pc;
+std::uint8_t CExecUCode::table_command(EXC_ENV* exc, std::uint8_t mode) {
+  const unsigned char* pc = exc->pc;
   HighSpeedCompare& hc = env_->hs_compare;
   CPLCElems& elems = *elems_;
   unsigned counter = 0;
@@ -180,7 +180,7 @@ std::uint8_t CExecUCode::table_command(EXC_ENV* env, std::uint8_t mode) {
   const std::uint8_t id = pc[table::kId];
   if (id == 0) return 0;
 
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     if (id != hc.table_id) return 0;
     hc.clear_table();
     elems.Set_SM(SM_TABLE_WRAPPED, 0);

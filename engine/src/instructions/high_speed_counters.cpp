@@ -10,8 +10,13 @@
 #include <initializer_list>
 
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kCounterOperand = 2;  // HCNT: counter value, 6 bytes
@@ -22,7 +27,6 @@ constexpr unsigned kSpdResult = 10;      // SPD: first result word
 
 constexpr unsigned kFirstCounter = 236;
 constexpr unsigned kCounters = 20;
-constexpr unsigned SM_X0_SEEN = 90;  // SM90: X0 seen on
 constexpr std::uint8_t kNone = 0xFF;
 constexpr unsigned kSpdWords = 3;
 constexpr unsigned kMaxZ = 15;
@@ -105,19 +109,19 @@ bool within_step(std::int32_t preset, std::uint32_t value, int n) {
 
 // --- HCNT -------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* env) {
-  const unsigned char* counter_op = env->pc + kCounterOperand;
+std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* exc) {
+  const unsigned char* counter_op = exc->pc + kCounterOperand;
   if (counter_op[0] != kOpCV) return run_error::kBadKind;
   const unsigned n = counter_op[3];
   const CounterRow* row = row_of(n);
   if (row == nullptr) return run_error::kBadElement;
   unsigned int preset = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kPresetOperand, &preset, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kPresetOperand, &preset, 0, 1)) return error;
 
   hc_input_str& slot = env_->hc_slots[row->slot];
   slot.counter = static_cast<std::uint8_t>(n);
   slot.index = static_cast<std::uint8_t>(n - kFirstCounter);
-  if (flow_on(env)) {
+  if (flow_on(exc)) {
     slot.preset = static_cast<std::int32_t>(preset);
     if (slot.counting()) {
       if (row->reset_input != kNone && elems_->Get_X(row->reset_input) != 0) {
@@ -129,7 +133,7 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* env) {
       if (row->start_input != kNone) {
         cancel_capture(row->start_input, 3);
         // Armed: the start input's service starts the counting.
-        if (elems_->Get_X(row->start_input) == 0) return 0;
+        if (elems_->Get_X(row->start_input) == 0) return kDone;
       }
       hc_group_init(n, true);
       slot.flags |= hc_input_str::kCounting;
@@ -143,7 +147,7 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* env) {
     hc_group_init(n, false);
     slot.flags = 0;
   }
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::hc_group_init(unsigned counter, bool on) {
@@ -259,7 +263,7 @@ void CExecUCode::HIGHINT_IN_ZERO(int n) {
         hc_count(1, n, true);
       } else if ((env_->capture_mask & bits({0})) == 0) {
         // X0 is A of an A/B counter: its pulses count nothing.
-        elems_->Set_SM(SM_X0_SEEN, 1);
+        elems_->Set_SM(SM_EDGE_SEEN_FIRST, 1);
       }
       return;
     }
@@ -334,35 +338,35 @@ void CExecUCode::HIGHINT_IN_FIVE(int n) { count_single_input(5, n); }
 
 // --- SPD ----------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* env) {
-  const unsigned char* input_op = env->pc + kSpdInput;
+std::uint8_t CExecUCode::f_CI_SPD(EXC_ENV* exc) {
+  const unsigned char* input_op = exc->pc + kSpdInput;
   if (input_op[0] != kOpX) return run_error::kBadKind;
   const unsigned x = input_op[3];
-  if (x >= SpeedMeasurement::kInputs) return 0;
+  if (x >= SpeedMeasurement::kInputs) return kDone;
   unsigned short window = 0;
-  if (const std::uint8_t error = get_word(env->pc + kSpdWindow, &window, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kSpdWindow, &window, 0, 1)) return error;
 
   SpeedMeasurement& spd = env_->spd;
   spd_str& m = spd.inputs[x];
   const auto bit = static_cast<std::uint8_t>(1u << x);
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     spd.active &= static_cast<std::uint8_t>(~bit);
     spd_xn(x, 0);
-    return 0;
+    return kDone;
   }
   m.window = window;
   if (spd.active & bit) {
     spd_xn(x, 2);
-    return 0;
+    return kDone;
   }
   unsigned short* words = nullptr;
-  if (const std::uint8_t error = get_word_point(env->pc, 0, words)) return error;
+  if (const std::uint8_t error = get_word_point(exc->pc, 0, words)) return error;
   m.result = words;
   m.result[0] = m.result[1] = m.result[2] = 0;
   m.elapsed = 0;
   spd.active |= bit;
   spd_xn(x, 1);
-  return 0;
+  return kDone;
 }
 
 void CExecUCode::spd_xn(unsigned input, unsigned char mode) {

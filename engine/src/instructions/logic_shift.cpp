@@ -11,19 +11,19 @@
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
 constexpr unsigned kDwordCount = 14;   // a rotation's count after two 6-byte operands
 constexpr unsigned kSumDest = 10;      // SUM: after a word and the count
 constexpr unsigned kWideSumDest = 12;  // DSUM, RSUM: after a 6-byte operand and the count
-
-// Arithmetic flags.
-constexpr unsigned SM_ZERO = 180;
-constexpr unsigned SM_CARRY = 181;
-constexpr unsigned SM_BORROW = 182;
 
 // The most values one sum adds.
 constexpr int kMaxSumCount = 255;
@@ -217,136 +217,112 @@ std::uint8_t sum_count(const COperandAccess& ops, const unsigned char* op, int& 
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_WAND(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return logic<std::uint16_t>(COperandAccess(areas_, env_->level), env->pc, Logic::kAnd);
+std::uint8_t CExecUCode::f_CI_WAND(EXC_ENV* exc) {
+  return logic<std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc, Logic::kAnd);
 }
-std::uint8_t CExecUCode::f_CI_WOR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return logic<std::uint16_t>(COperandAccess(areas_, env_->level), env->pc, Logic::kOr);
+std::uint8_t CExecUCode::f_CI_WOR(EXC_ENV* exc) {
+  return logic<std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc, Logic::kOr);
 }
-std::uint8_t CExecUCode::f_CI_WXOR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return logic<std::uint16_t>(COperandAccess(areas_, env_->level), env->pc, Logic::kXor);
+std::uint8_t CExecUCode::f_CI_WXOR(EXC_ENV* exc) {
+  return logic<std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc, Logic::kXor);
 }
-std::uint8_t CExecUCode::f_CI_WINV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return invert<std::uint16_t>(COperandAccess(areas_, env_->level), env->pc);
+std::uint8_t CExecUCode::f_CI_WINV(EXC_ENV* exc) {
+  return invert<std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc);
 }
-std::uint8_t CExecUCode::f_CI_DWAND(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return logic<std::uint32_t>(COperandAccess(areas_, env_->level), env->pc, Logic::kAnd);
+std::uint8_t CExecUCode::f_CI_DWAND(EXC_ENV* exc) {
+  return logic<std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc, Logic::kAnd);
 }
-std::uint8_t CExecUCode::f_CI_DWOR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return logic<std::uint32_t>(COperandAccess(areas_, env_->level), env->pc, Logic::kOr);
+std::uint8_t CExecUCode::f_CI_DWOR(EXC_ENV* exc) {
+  return logic<std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc, Logic::kOr);
 }
-std::uint8_t CExecUCode::f_CI_DWXOR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return logic<std::uint32_t>(COperandAccess(areas_, env_->level), env->pc, Logic::kXor);
+std::uint8_t CExecUCode::f_CI_DWXOR(EXC_ENV* exc) {
+  return logic<std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc, Logic::kXor);
 }
-std::uint8_t CExecUCode::f_CI_DWINV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return invert<std::uint32_t>(COperandAccess(areas_, env_->level), env->pc);
+std::uint8_t CExecUCode::f_CI_DWINV(EXC_ENV* exc) {
+  return invert<std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc);
 }
 
-std::uint8_t CExecUCode::f_CI_ROR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_ROR(EXC_ENV* exc) {
+  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kRight);
 }
-std::uint8_t CExecUCode::f_CI_ROL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_ROL(EXC_ENV* exc) {
+  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kLeft);
 }
-std::uint8_t CExecUCode::f_CI_RCR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_RCR(EXC_ENV* exc) {
+  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kCarryRight);
 }
-std::uint8_t CExecUCode::f_CI_RCL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_RCL(EXC_ENV* exc) {
+  return rotate<std::uint16_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kCarryLeft);
 }
-std::uint8_t CExecUCode::f_CI_DROR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_DROR(EXC_ENV* exc) {
+  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kRight);
 }
-std::uint8_t CExecUCode::f_CI_DROL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_DROL(EXC_ENV* exc) {
+  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kLeft);
 }
-std::uint8_t CExecUCode::f_CI_DRCR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_DRCR(EXC_ENV* exc) {
+  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kCarryRight);
 }
-std::uint8_t CExecUCode::f_CI_DRCL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, env->pc,
+std::uint8_t CExecUCode::f_CI_DRCL(EXC_ENV* exc) {
+  return rotate<std::uint32_t>(COperandAccess(areas_, env_->level), *elems_, exc->pc,
                                Rotation::kCarryLeft);
 }
 
-std::uint8_t CExecUCode::f_CI_SHR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return shift<std::uint16_t>(COperandAccess(areas_, env_->level), env->pc, true);
+std::uint8_t CExecUCode::f_CI_SHR(EXC_ENV* exc) {
+  return shift<std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc, true);
 }
-std::uint8_t CExecUCode::f_CI_SHL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return shift<std::uint16_t>(COperandAccess(areas_, env_->level), env->pc, false);
+std::uint8_t CExecUCode::f_CI_SHL(EXC_ENV* exc) {
+  return shift<std::uint16_t>(COperandAccess(areas_, env_->level), exc->pc, false);
 }
-std::uint8_t CExecUCode::f_CI_DSHR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return shift<std::uint32_t>(COperandAccess(areas_, env_->level), env->pc, true);
+std::uint8_t CExecUCode::f_CI_DSHR(EXC_ENV* exc) {
+  return shift<std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc, true);
 }
-std::uint8_t CExecUCode::f_CI_DSHL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return shift<std::uint32_t>(COperandAccess(areas_, env_->level), env->pc, false);
+std::uint8_t CExecUCode::f_CI_DSHL(EXC_ENV* exc) {
+  return shift<std::uint32_t>(COperandAccess(areas_, env_->level), exc->pc, false);
 }
 
-std::uint8_t CExecUCode::f_CI_SFTR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return shift_register(COperandAccess(areas_, env_->level), env->pc, true);
+std::uint8_t CExecUCode::f_CI_SFTR(EXC_ENV* exc) {
+  return shift_register(COperandAccess(areas_, env_->level), exc->pc, true);
 }
-std::uint8_t CExecUCode::f_CI_SFTL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  return shift_register(COperandAccess(areas_, env_->level), env->pc, false);
+std::uint8_t CExecUCode::f_CI_SFTL(EXC_ENV* exc) {
+  return shift_register(COperandAccess(areas_, env_->level), exc->pc, false);
 }
 
 // Sixteen-bit values cannot overflow a 32-bit sum of at most 255 of them,
 // so the carry and borrow flags only go off.
-std::uint8_t CExecUCode::f_CI_SUM(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_SUM(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   int n = 0;
-  if (const std::uint8_t error = sum_count(ops, env->pc + kSecondWord, n)) return error;
+  if (const std::uint8_t error = sum_count(ops, exc->pc + kSecondWord, n)) return error;
   elems_->Set_SM(SM_ZERO, 0);
   elems_->Set_SM(SM_CARRY, 0);
   elems_->Set_SM(SM_BORROW, 0);
   std::int32_t s = 0;
   for (int i = 0; i < n; ++i) {
     std::uint16_t v = 0;
-    if (const std::uint8_t error = read(ops, env->pc + kFirst, v, static_cast<unsigned short>(i))) {
+    if (const std::uint8_t error = read(ops, exc->pc + kFirst, v, static_cast<unsigned short>(i))) {
       return error;
     }
     s += static_cast<std::int16_t>(v);
   }
   if (s == 0) elems_->Set_SM(SM_ZERO, 1);
-  return write(ops, env->pc + kSumDest, static_cast<std::uint32_t>(s));
+  return write(ops, exc->pc + kSumDest, static_cast<std::uint32_t>(s));
 }
 
 // The sum wraps at 32 bits; the carry tells of a passage over the largest
 // value, the borrow of one under the smallest, and once set a flag stays
 // set for the rest of the sum.
-std::uint8_t CExecUCode::f_CI_DSUM(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DSUM(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   int n = 0;
-  if (const std::uint8_t error = sum_count(ops, env->pc + kSecondDword, n)) return error;
+  if (const std::uint8_t error = sum_count(ops, exc->pc + kSecondDword, n)) return error;
   elems_->Set_SM(SM_ZERO, 0);
   elems_->Set_SM(SM_CARRY, 0);
   elems_->Set_SM(SM_BORROW, 0);
@@ -354,7 +330,7 @@ std::uint8_t CExecUCode::f_CI_DSUM(EXC_ENV* env) {
   for (int i = 0; i < n; ++i) {
     std::uint32_t value = 0;
     if (const std::uint8_t error =
-            read(ops, env->pc + kFirst, value, static_cast<unsigned short>(i))) {
+            read(ops, exc->pc + kFirst, value, static_cast<unsigned short>(i))) {
       return error;
     }
     const auto s = static_cast<std::int32_t>(sum);
@@ -365,31 +341,30 @@ std::uint8_t CExecUCode::f_CI_DSUM(EXC_ENV* env) {
     if (s <= 0 && v < 0 && next > 0) elems_->Set_SM(SM_BORROW, 1);
   }
   if (sum == 0) elems_->Set_SM(SM_ZERO, 1);
-  return write(ops, env->pc + kWideSumDest, sum);
+  return write(ops, exc->pc + kWideSumDest, sum);
 }
 
 // Each addition is rounded to single precision; a sum that becomes
 // infinite or NaN is not stored and the carry tells of it.
-std::uint8_t CExecUCode::f_CI_RSUM(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_RSUM(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   int n = 0;
-  if (const std::uint8_t error = sum_count(ops, env->pc + kSecondDword, n)) return error;
+  if (const std::uint8_t error = sum_count(ops, exc->pc + kSecondDword, n)) return error;
   elems_->Set_SM(SM_ZERO, 0);
   elems_->Set_SM(SM_CARRY, 0);
   float s = 0.0f;
   for (int i = 0; i < n; ++i) {
     float value = 0.0f;
     if (const std::uint8_t error =
-            ops.get_float(env->pc + kFirst, &value, static_cast<unsigned short>(i), 1)) {
+            ops.get_float(exc->pc + kFirst, &value, static_cast<unsigned short>(i), 1)) {
       return error;
     }
     s = value + s;
     if (!std::isfinite(s)) {
       elems_->Set_SM(SM_CARRY, 1);
-      return 0;
+      return kDone;
     }
   }
   if (s == 0.0f) elems_->Set_SM(SM_ZERO, 1);
-  return ops.save_float(env->pc + kWideSumDest, &s, 0, 1);
+  return ops.save_float(exc->pc + kWideSumDest, &s, 0, 1);
 }

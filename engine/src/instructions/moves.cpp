@@ -6,16 +6,17 @@
 
 #include "interpreter/operand_access.h"
 #include "operand_places.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
 constexpr unsigned kDfmovCount = 14;  // after two 6-byte operands
-
-// Flags kept by the stack and queue instructions.
-constexpr unsigned SM_ZERO = 180;   // a queue ran empty
-constexpr unsigned SM_CARRY = 181;  // the stack is full
 
 // The size n of a stack or queue area and the entry count c stored in its
 // first word; a size below 1 is run error 70.
@@ -47,40 +48,36 @@ std::uint8_t shift_lengths(const COperandAccess& ops, const unsigned char* pc, i
 
 // The destination word (operand at +6) takes the source word (operand at
 // +2).
-std::uint8_t CExecUCode::f_CI_MOV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_MOV(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   unsigned short value = 0;
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, value)) return error;
-  return ops.save_word(env->pc + kSecondWord, value);
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, value)) return error;
+  return ops.save_word(exc->pc + kSecondWord, value);
 }
 
-std::uint8_t CExecUCode::f_CI_DMOV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DMOV(EXC_ENV* exc) {
   unsigned int value = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kFirst, &value, 0, 1)) return error;
-  return save_dword(env->pc + kSecondDword, &value, 0, 1);
+  if (const std::uint8_t error = get_dword(exc->pc + kFirst, &value, 0, 1)) return error;
+  return save_dword(exc->pc + kSecondDword, &value, 0, 1);
 }
 
 // The two words of the real are copied as they are, without looking at
 // the value.
-std::uint8_t CExecUCode::f_CI_RMOV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_RMOV(EXC_ENV* exc) {
   float value = 0;
-  if (const std::uint8_t error = get_float(env->pc + kFirst, &value, 0, 1)) return error;
-  return save_float(env->pc + kSecondDword, &value, 0, 1);
+  if (const std::uint8_t error = get_float(exc->pc + kFirst, &value, 0, 1)) return error;
+  return save_float(exc->pc + kSecondDword, &value, 0, 1);
 }
 
 // Copies backwards only when both operands are encoded alike and the
 // destination starts above the source, so that an overlapping block in one
 // area is copied before it is overwritten. The index registers are not
 // looked at: indexed operands compare by their encoded elements.
-std::uint8_t CExecUCode::f_CI_BMOV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const unsigned char* const src = env->pc + kFirst;
-  const unsigned char* const dst = env->pc + kSecondWord;
+std::uint8_t CExecUCode::f_CI_BMOV(EXC_ENV* exc) {
+  const unsigned char* const src = exc->pc + kFirst;
+  const unsigned char* const dst = exc->pc + kSecondWord;
   unsigned short count = 0;
-  if (const std::uint8_t error = get_word(env->pc + kThirdWord, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kThirdWord, &count, 0, 1)) return error;
   const auto n = static_cast<std::int16_t>(count);
   if (n < 0) return run_error::kBadValue;
   const bool backwards =
@@ -91,56 +88,52 @@ std::uint8_t CExecUCode::f_CI_BMOV(EXC_ENV* env) {
     if (const std::uint8_t error = get_word(src, &value, i, 1)) return error;
     if (const std::uint8_t error = save_word(dst, &value, i, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
 // Every destination word gets the value: a bit-group destination consumes
 // what it is given, so each write takes a fresh copy.
-std::uint8_t CExecUCode::f_CI_FMOV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_FMOV(EXC_ENV* exc) {
   unsigned short count = 0;
-  if (const std::uint8_t error = get_word(env->pc + kThirdWord, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kThirdWord, &count, 0, 1)) return error;
   const auto n = static_cast<std::int16_t>(count);
   if (n < 0) return run_error::kBadValue;
   unsigned short value = 0;
-  if (const std::uint8_t error = get_word(env->pc + kFirst, &value, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kFirst, &value, 0, 1)) return error;
   for (int i = 0; i < n; ++i) {
     unsigned short copy = value;
     const auto at = static_cast<unsigned short>(i);
-    if (const std::uint8_t error = save_word(env->pc + kSecondWord, &copy, at, 1)) return error;
+    if (const std::uint8_t error = save_word(exc->pc + kSecondWord, &copy, at, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
-std::uint8_t CExecUCode::f_CI_DFMOV(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_DFMOV(EXC_ENV* exc) {
   unsigned short count = 0;
-  if (const std::uint8_t error = get_word(env->pc + kDfmovCount, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kDfmovCount, &count, 0, 1)) return error;
   const auto n = static_cast<std::int16_t>(count);
   if (n < 0) return run_error::kBadValue;
   unsigned int value = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kFirst, &value, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kFirst, &value, 0, 1)) return error;
   for (int i = 0; i < n; ++i) {
     unsigned int copy = value;
     const auto at = static_cast<unsigned short>(i);
-    if (const std::uint8_t error = save_dword(env->pc + kSecondDword, &copy, at, 1)) return error;
+    if (const std::uint8_t error = save_dword(exc->pc + kSecondDword, &copy, at, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
-std::uint8_t CExecUCode::f_CI_SWAP(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const unsigned char* const op = env->pc + kFirst;
+std::uint8_t CExecUCode::f_CI_SWAP(EXC_ENV* exc) {
+  const unsigned char* const op = exc->pc + kFirst;
   unsigned short value = 0;
   if (const std::uint8_t error = get_word(op, &value, 0, 1)) return error;
   value = CExecEnv::HighToLow(value);
   return save_word(op, &value, 0, 1);
 }
 
-std::uint8_t CExecUCode::f_CI_XCH(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const unsigned char* const a = env->pc + kFirst;
-  const unsigned char* const b = env->pc + kSecondWord;
+std::uint8_t CExecUCode::f_CI_XCH(EXC_ENV* exc) {
+  const unsigned char* const a = exc->pc + kFirst;
+  const unsigned char* const b = exc->pc + kSecondWord;
   unsigned short a_value = 0;
   unsigned short b_value = 0;
   if (const std::uint8_t error = get_word(a, &a_value, 0, 1)) return error;
@@ -149,10 +142,9 @@ std::uint8_t CExecUCode::f_CI_XCH(EXC_ENV* env) {
   return save_word(b, &a_value, 0, 1);
 }
 
-std::uint8_t CExecUCode::f_CI_DXCH(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
-  const unsigned char* const a = env->pc + kFirst;
-  const unsigned char* const b = env->pc + kSecondDword;
+std::uint8_t CExecUCode::f_CI_DXCH(EXC_ENV* exc) {
+  const unsigned char* const a = exc->pc + kFirst;
+  const unsigned char* const b = exc->pc + kSecondDword;
   unsigned int a_value = 0;
   unsigned int b_value = 0;
   if (const std::uint8_t error = get_dword(a, &a_value, 0, 1)) return error;
@@ -161,14 +153,13 @@ std::uint8_t CExecUCode::f_CI_DXCH(EXC_ENV* env) {
   return save_dword(b, &a_value, 0, 1);
 }
 
-std::uint8_t CExecUCode::f_CI_WSFR(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_WSFR(EXC_ENV* exc) {
   const COperandAccess operands(areas_, env_->level);
-  const unsigned char* const src = env->pc + kFirst;
-  const unsigned char* const dst = env->pc + kSecondWord;
+  const unsigned char* const src = exc->pc + kFirst;
+  const unsigned char* const dst = exc->pc + kSecondWord;
   int m = 0;
   int k = 0;
-  if (const std::uint8_t error = shift_lengths(operands, env->pc, m, k)) return error;
+  if (const std::uint8_t error = shift_lengths(operands, exc->pc, m, k)) return error;
   unsigned short value = 0;
   for (int i = 0; i < m - k; ++i) {  // the kept words move toward index 0
     if (const std::uint8_t error = get_word(dst, &value, static_cast<unsigned short>(i + k), 1)) {
@@ -185,17 +176,16 @@ std::uint8_t CExecUCode::f_CI_WSFR(EXC_ENV* env) {
     const auto at = static_cast<unsigned short>(m - k + i);
     if (const std::uint8_t error = save_word(dst, &value, at, 1)) return error;
   }
-  return 0;
+  return kDone;
 }
 
-std::uint8_t CExecUCode::f_CI_WSFL(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_WSFL(EXC_ENV* exc) {
   const COperandAccess operands(areas_, env_->level);
-  const unsigned char* const src = env->pc + kFirst;
-  const unsigned char* const dst = env->pc + kSecondWord;
+  const unsigned char* const src = exc->pc + kFirst;
+  const unsigned char* const dst = exc->pc + kSecondWord;
   int m = 0;
   int k = 0;
-  if (const std::uint8_t error = shift_lengths(operands, env->pc, m, k)) return error;
+  if (const std::uint8_t error = shift_lengths(operands, exc->pc, m, k)) return error;
   unsigned short value = 0;
   for (int i = m - 1; i >= k; --i) {  // the kept words move toward the top
     if (const std::uint8_t error = get_word(dst, &value, static_cast<unsigned short>(i - k), 1)) {
@@ -213,18 +203,17 @@ std::uint8_t CExecUCode::f_CI_WSFL(EXC_ENV* env) {
       return error;
     }
   }
-  return 0;
+  return kDone;
 }
 
 // The stack area P: word 0 holds the entry count c, words 1..n the entries,
 // the oldest first.
-std::uint8_t CExecUCode::f_CI_PUSH(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_PUSH(EXC_ENV* exc) {
   const COperandAccess operands(areas_, env_->level);
-  const unsigned char* const area = env->pc + kSecondWord;
+  const unsigned char* const area = exc->pc + kSecondWord;
   int n = 0;
   int c = 0;
-  if (const std::uint8_t error = stack_shape(operands, area, env->pc + kThirdWord, n, c)) {
+  if (const std::uint8_t error = stack_shape(operands, area, exc->pc + kThirdWord, n, c)) {
     return error;
   }
   if (c < 0) return run_error::kStackOverflow;
@@ -235,10 +224,10 @@ std::uint8_t CExecUCode::f_CI_PUSH(EXC_ENV* env) {
   elems_->Set_SM(SM_CARRY, 0);
   if (c == n) {  // full: nothing is written
     elems_->Set_SM(SM_CARRY, 1);
-    return 0;
+    return kDone;
   }
   unsigned short value = 0;
-  if (const std::uint8_t error = get_word(env->pc + kFirst, &value, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kFirst, &value, 0, 1)) return error;
   const int next = c + 1;
   if (next >= n) elems_->Set_SM(SM_CARRY, 1);
   if (const std::uint8_t error = save_word(area, &value, static_cast<unsigned short>(next), 1)) {
@@ -248,25 +237,24 @@ std::uint8_t CExecUCode::f_CI_PUSH(EXC_ENV* env) {
   return save_word(area, &count, 0, 1);
 }
 
-std::uint8_t CExecUCode::f_CI_FIFO(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_FIFO(EXC_ENV* exc) {
   const COperandAccess operands(areas_, env_->level);
-  const unsigned char* const area = env->pc + kFirst;
+  const unsigned char* const area = exc->pc + kFirst;
   int n = 0;
   int c = 0;
-  if (const std::uint8_t error = stack_shape(operands, area, env->pc + kThirdWord, n, c)) {
+  if (const std::uint8_t error = stack_shape(operands, area, exc->pc + kThirdWord, n, c)) {
     return error;
   }
   elems_->Set_SM(SM_ZERO, 0);
   if (c == 0) {
     elems_->Set_SM(SM_ZERO, 1);
-    return 0;
+    return kDone;
   }
   if (c < 0 || c > n) return run_error::kStackOverflow;
 
   unsigned short value = 0;
   if (const std::uint8_t error = get_word(area, &value, 1, 1)) return error;
-  if (const std::uint8_t error = save_word(env->pc + kSecondWord, &value, 0, 1)) return error;
+  if (const std::uint8_t error = save_word(exc->pc + kSecondWord, &value, 0, 1)) return error;
   auto remaining = static_cast<unsigned short>(c - 1);
   if (const std::uint8_t error = save_word(area, &remaining, 0, 1)) return error;
   if (c - 1 == 0) elems_->Set_SM(SM_ZERO, 1);
@@ -285,19 +273,18 @@ std::uint8_t CExecUCode::f_CI_FIFO(EXC_ENV* env) {
 }
 
 // The entry taken stays in the area; only the count goes down.
-std::uint8_t CExecUCode::f_CI_LIFO(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_LIFO(EXC_ENV* exc) {
   const COperandAccess operands(areas_, env_->level);
-  const unsigned char* const area = env->pc + kFirst;
+  const unsigned char* const area = exc->pc + kFirst;
   int n = 0;
   int c = 0;
-  if (const std::uint8_t error = stack_shape(operands, area, env->pc + kThirdWord, n, c)) {
+  if (const std::uint8_t error = stack_shape(operands, area, exc->pc + kThirdWord, n, c)) {
     return error;
   }
   elems_->Set_SM(SM_ZERO, 0);
   if (c == 0) {
     elems_->Set_SM(SM_ZERO, 1);
-    return 0;
+    return kDone;
   }
   if (c < 0 || c > n) return run_error::kStackOverflow;
 
@@ -305,9 +292,9 @@ std::uint8_t CExecUCode::f_CI_LIFO(EXC_ENV* env) {
   if (const std::uint8_t error = get_word(area, &value, static_cast<unsigned short>(c), 1)) {
     return error;
   }
-  if (const std::uint8_t error = save_word(env->pc + kSecondWord, &value, 0, 1)) return error;
+  if (const std::uint8_t error = save_word(exc->pc + kSecondWord, &value, 0, 1)) return error;
   auto remaining = static_cast<unsigned short>(c - 1);
   if (const std::uint8_t error = save_word(area, &remaining, 0, 1)) return error;
   if (c - 1 == 0) elems_->Set_SM(SM_ZERO, 1);
-  return 0;
+  return kDone;
 }

@@ -8,8 +8,13 @@
 
 #include "interpreter/operand_access.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
+
+using namespace handler_status;
+
+using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kFirst = 2;
@@ -18,8 +23,6 @@ constexpr unsigned kThird = 10;
 constexpr unsigned kFourth = 14;
 constexpr unsigned kFifth = 18;
 constexpr unsigned kWaveInstance = 22;
-
-constexpr unsigned SM_CARRY = 181;  // a PID value had to be limited to 16 bits
 
 // --- Arithmetic of the controller: signed 32-bit, wrapping on overflow,
 // every division truncated towards zero.
@@ -182,15 +185,14 @@ std::int32_t wave_step_towards(std::int32_t current, std::int32_t target, std::i
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_PID(EXC_ENV* env) {
-  if (!flow_on(env)) return 0;
+std::uint8_t CExecUCode::f_CI_PID(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
-  const unsigned char* const block = env->pc + kThird;
+  const unsigned char* const block = exc->pc + kThird;
   unsigned short sv = 0;
   unsigned short pv = 0;
   std::array<unsigned short, kPidReadWords> raw{};
-  if (const std::uint8_t error = ops.get_word(env->pc + kFirst, &sv, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_word(env->pc + kSecond, &pv, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_word(exc->pc + kFirst, &sv, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_word(exc->pc + kSecond, &pv, 0, 1)) return error;
   if (const std::uint8_t error = ops.get_word(block, raw.data(), 0, kPidReadWords)) return error;
   PidBlock w{};
   for (unsigned i = 0; i < kPidReadWords; ++i) w[i] = static_cast<std::int16_t>(raw[i]);
@@ -199,7 +201,7 @@ std::uint8_t CExecUCode::f_CI_PID(EXC_ENV* env) {
 
   const std::uint32_t now = env_->ms_counter.load(std::memory_order_relaxed);
   const auto since = static_cast<std::uint16_t>(now - raw[kStampLow]);
-  if (since < w[kTs]) return 0;
+  if (since < w[kTs]) return kDone;
 
   bool limited = false;
   PidSample s;
@@ -234,7 +236,7 @@ std::uint8_t CExecUCode::f_CI_PID(EXC_ENV* env) {
   };
   if (limited) elems_->Set_SM(SM_CARRY, 1);
   unsigned short mv = state.back();
-  if (const std::uint8_t error = ops.save_word(env->pc + kFourth, &mv, 0, 1)) return error;
+  if (const std::uint8_t error = ops.save_word(exc->pc + kFourth, &mv, 0, 1)) return error;
   if (const std::uint8_t error = ops.save_word(block, state.data(), kStampHigh, 8)) return error;
   unsigned short alarms = s.alarms;
   return ops.save_word(block, &alarms, kAlarms, 1);
@@ -284,15 +286,15 @@ std::uint8_t advance(const COperandAccess& ops, const WaveOperands& w, std::int1
 // The three generators: with the flow off the instance goes idle, S1 = S2
 // holds S2, and an idle instance starts at S1; then each takes its step.
 // An instance number outside the state tables is refused.
-std::uint8_t run_wave(const COperandAccess& ops, const EXC_ENV* env, Wave kind,
+std::uint8_t run_wave(const COperandAccess& ops, const EXC_ENV* exc, Wave kind,
                       std::span<std::uint8_t> phases, std::span<std::int16_t> counters) {
-  const WaveOperands w = wave_operands(env->pc);
+  const WaveOperands w = wave_operands(exc->pc);
   if (w.instance >= phases.size() || w.instance >= counters.size()) {
     return run_error::kBadElement;
   }
   std::uint8_t& phase = phases[w.instance];
   std::int16_t& counter = counters[w.instance];
-  if (!flow_on(env)) {
+  if (!flow_on(exc)) {
     phase = kIdle;
     const unsigned char off = 0;
     return ops.save_char(w.status, &off, 0, 1);
@@ -346,14 +348,14 @@ std::uint8_t run_wave(const COperandAccess& ops, const EXC_ENV* env, Wave kind,
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_RAMP(EXC_ENV* env) {
-  return run_wave(COperandAccess(areas_, env_->level), env, Wave::kRamp, wave_phase, wave_step);
+std::uint8_t CExecUCode::f_CI_RAMP(EXC_ENV* exc) {
+  return run_wave(COperandAccess(areas_, env_->level), exc, Wave::kRamp, wave_phase, wave_step);
 }
 
-std::uint8_t CExecUCode::f_CI_HACKLE(EXC_ENV* env) {
-  return run_wave(COperandAccess(areas_, env_->level), env, Wave::kHackle, wave_phase, wave_step);
+std::uint8_t CExecUCode::f_CI_HACKLE(EXC_ENV* exc) {
+  return run_wave(COperandAccess(areas_, env_->level), exc, Wave::kHackle, wave_phase, wave_step);
 }
 
-std::uint8_t CExecUCode::f_CI_TRIANGLE(EXC_ENV* env) {
-  return run_wave(COperandAccess(areas_, env_->level), env, Wave::kTriangle, wave_phase, wave_step);
+std::uint8_t CExecUCode::f_CI_TRIANGLE(EXC_ENV* exc) {
+  return run_wave(COperandAccess(areas_, env_->level), exc, Wave::kTriangle, wave_phase, wave_step);
 }

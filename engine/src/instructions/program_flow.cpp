@@ -20,26 +20,21 @@ namespace {
 using namespace handler_status;
 using ForFrame = CExecEnv::ForFrame;
 
-namespace op {
-inline constexpr std::uint16_t kLBL = 0xF000;
-inline constexpr std::uint16_t kMCR = 0xF01D;
-inline constexpr std::uint16_t kFOR = 0xF01F;
-inline constexpr std::uint16_t kNEXT = 0xF020;
-inline constexpr std::uint16_t kSRET = 0xF023;
-inline constexpr std::uint16_t kIRET = 0xF025;
-inline constexpr std::uint16_t kFEND = 0xF02B;
-inline constexpr std::uint16_t kOUTLM = 0xF009;
-inline constexpr std::uint16_t kEU = 0xF00C;
-inline constexpr std::uint16_t kED = 0xF00D;
-inline constexpr std::uint16_t kTON = 0xF014;
-inline constexpr std::uint16_t kTOF = 0xF015;
-inline constexpr std::uint16_t kTONR = 0xF016;
-}  // namespace op
+namespace op = instruction_set::opcode;
+namespace length = instruction_set::length;
 
 // Instruction lengths of the family.
-constexpr unsigned kOperandLength = 6;    // LBL, CJ, MC, MCR, FOR: opcode and one operand
-constexpr unsigned kUnitStartLength = 4;  // SBR, INTR: opcode and a 16-bit number
-constexpr unsigned kBareLength = 2;
+// LBL, CJ, MC, MCR, FOR: opcode and one operand.
+constexpr unsigned kOperandLength = length::LBL;
+static_assert(length::CJ == kOperandLength && length::MC == kOperandLength &&
+              length::MCR == kOperandLength && length::FOR == kOperandLength);
+// SBR, INTR: opcode and a 16-bit number.
+constexpr unsigned kUnitStartLength = length::SBR;
+static_assert(length::INTR == kUnitStartLength);
+// NEXT, the ends of program units, STOP, WDT, EI, DI: the opcode alone.
+constexpr unsigned kBareLength = length::NEXT;
+static_assert(length::SRET == kBareLength && length::IRET == kBareLength &&
+              length::FEND == kBareLength && length::STOP == kBareLength);
 // The single operand follows the opcode; its value is its last two bytes.
 constexpr unsigned kOperand = 2;
 constexpr unsigned kOperandValue = 4;
@@ -59,9 +54,9 @@ constexpr std::uint8_t kEdgeNotSampled = 0x02;
 // The opcodes whose handler a master-control block runs with the power
 // flow off when it passes over them, so that what they drive stops: the
 // high-speed counter and compare instructions, the pulse outputs and BOUT.
-constexpr std::uint16_t kStoppedWhenSkipped[] = {0xF0DF, 0xF0EB, 0xF0E0, 0xF0E1, 0xF0E2,
-                                                 0xF0E3, 0xF0E7, 0xF0E8, 0xF0E4, 0xF0E5,
-                                                 0xF0E6, 0xF135, 0xF0F2};
+constexpr std::uint16_t kStoppedWhenSkipped[] = {
+    op::DHSCS, op::DHSCI, op::DHSCR, op::DHSZ, op::DHST, op::DHSP, op::SPD,
+    op::HCNT,  op::PLSY,  op::PLSR,  op::PWM,  op::PLS,  op::BOUT};
 
 // The loop depth after a jump passes a FOR (into a loop) or a NEXT (out of
 // one); it never leaves 0-7 or "none".
@@ -116,12 +111,12 @@ bool CExecUCode::scan_from_unit_start(std::uint16_t end_opcode) {
   CExecEnv& env = *env_;
   if (env.level == 0 || env.level >= CExecEnv::kCallLevels) return false;
   const unsigned pou = env.pou_id[env.level];
-  const bool subroutine = end_opcode == op::kSRET;
+  const bool subroutine = end_opcode == op::SRET;
   const unsigned first = subroutine ? kSubroutineUnit : kInterruptUnit;
   const unsigned units = subroutine ? CExecEnv::kSubroutines : CExecEnv::kInterrupts;
   if (pou < first || pou - first >= units) return false;
   const std::uint32_t entry = subroutine ? env.sbr_entry[pou - first] : env.intr_entry[pou - first];
-  if (!entry_is(entry, subroutine ? ucode::kOpSBR : ucode::kOpINTR)) return false;
+  if (!entry_is(entry, subroutine ? op::SBR : op::INTR)) return false;
   env.scan_ptr = ucode_begin_ + entry;
   return true;
 }
@@ -153,18 +148,18 @@ std::uint8_t CExecUCode::f_CI_CJ(EXC_ENV* exc) {
   env.scan_ptr = exc->pc + kOperandLength;
   for (;;) {
     switch (opcode_at_scan()) {
-      case op::kFOR:
+      case op::FOR:
         depth = deeper(depth);
         break;
-      case op::kNEXT:
+      case op::NEXT:
         depth = shallower(depth);
         break;
-      case op::kSRET:
-      case op::kIRET:
+      case op::SRET:
+      case op::IRET:
         ends += 1;
         if (!scan_from_unit_start(opcode_at_scan())) return kDone;
         break;
-      case op::kFEND:
+      case op::FEND:
         ends += 1;
         env.scan_ptr = ucode_begin_ + std::min(program_start(), ucode_size_);
         break;
@@ -172,7 +167,7 @@ std::uint8_t CExecUCode::f_CI_CJ(EXC_ENV* exc) {
         break;
     }
     if (ends >= 2) return kDone;
-    if (opcode_at_scan() == op::kLBL && scan_holds(kOperandLength) &&
+    if (opcode_at_scan() == op::LBL && scan_holds(kOperandLength) &&
         ucode_be16(env.scan_ptr + kOperandValue) == label) {
       loops.for_index = depth;
       exc->pc = env.scan_ptr;
@@ -203,7 +198,7 @@ std::uint8_t CExecUCode::f_CI_MC(EXC_ENV* exc) {
   for (;;) {
     jmp_clear();
     unsigned short number = 0;
-    if (opcode_at_scan() == op::kMCR && scan_holds(kOperandLength) &&
+    if (opcode_at_scan() == op::MCR && scan_holds(kOperandLength) &&
         get_word(env.scan_ptr + kOperand, &number, 0, 1) == 0 && number == block) {
       exc->pc = env.scan_ptr;
       return kDoneOther;
@@ -227,22 +222,22 @@ void CExecUCode::jmp_clear() {
   const OpcodeEntry& entry = OpcodeTable::at(opcode);
   if (!entry.known() || room < entry.length) return;
   switch (opcode) {
-    case op::kOUTLM:
+    case op::OUTLM:
       elems_->Set_LM(env_->level, p[kOperandLowByte], 0);
       return;
-    case op::kTON:
-    case op::kTOF:
+    case op::TON:
+    case op::TOF:
       rst_timer(p[kOperandLowByte]);
       return;
-    case op::kTONR: {
+    case op::TONR: {
       // A retentive timer stops and keeps its value.
       TimerBank timers(*elems_, *env_);
       const unsigned n = p[kOperandLowByte];
       timers.change(n, [&timers, n] { timers.set_bits(n, timer_status::kRunning, false); });
       return;
     }
-    case op::kEU:
-    case op::kED: {
+    case op::EU:
+    case op::ED: {
       const auto index = static_cast<std::int16_t>(ucode_be16(p + kOperand));
       if (index >= 0 && static_cast<std::size_t>(index) < edge_flags.size()) {
         edge_flags[static_cast<std::size_t>(index)] |= kEdgeNotSampled;
@@ -303,13 +298,13 @@ std::uint8_t CExecUCode::skip_loop(EXC_ENV* exc, std::uint8_t status) {
   unsigned nested = 0;
   for (;;) {
     const std::uint16_t opcode = opcode_at_scan();
-    if (opcode == op::kNEXT) {
+    if (opcode == op::NEXT) {
       if (nested == 0) {
         exc->pc = env.scan_ptr + kBareLength;
         return status != 0 ? status : kDoneOther;
       }
       nested -= 1;
-    } else if (opcode == op::kFOR) {
+    } else if (opcode == op::FOR) {
       nested += 1;
     }
     if (!flow_search_step()) return status != 0 ? status : run_error::kBadCode;
@@ -375,7 +370,7 @@ std::uint8_t CExecUCode::f_CI_CIRET(EXC_ENV* exc) {
 }
 
 // The end of the main program: the scan's program pass is over.
-std::uint8_t CExecUCode::f_CI_FEND(EXC_ENV* /*env*/) { return kMainEnd; }
+std::uint8_t CExecUCode::f_CI_FEND(EXC_ENV* /*exc*/) { return kMainEnd; }
 
 std::uint8_t CExecUCode::f_CI_CFEND(EXC_ENV* exc) {
   if (flow_on(exc)) return kMainEnd;

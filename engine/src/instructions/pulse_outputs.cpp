@@ -11,15 +11,13 @@
 #include <algorithm>
 
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-constexpr unsigned SM_STOP_REQUEST = 80;  // SM80, SM81
-constexpr unsigned SM_BUSY = 82;          // SM82, SM83
-constexpr unsigned SD_RUN_ERROR = 20;     // PLSR corrects its parameters here
-constexpr unsigned SD_START_HZ = 84;
-constexpr unsigned SD_MAX_HZ_HIGH = 85;  // SD85-SD86, 32 bits
-constexpr unsigned SD_RAMP_MS = 87;
+using namespace handler_status;
+
+using namespace special_elements;
 
 constexpr std::uint16_t kFrequencyCorrected = 64;  // written into SD20 by PLSR
 constexpr std::uint16_t kPulseBudgetCorrected = 77;
@@ -62,7 +60,7 @@ Ramp adjust_ramp(std::uint64_t p, std::uint32_t f, std::uint32_t t) {
 
 void CExecUCode::stop_pulse_output(unsigned n) {
   elems_->Set_Y(n, 0);
-  elems_->Set_SM(SM_BUSY + n, 0);
+  elems_->Set_SM(SM_PULSE_BUSY + n, 0);
   env_->pulse_outputs.pto[n] = pto_str{};
   env_->pulse_outputs.pls[n] = pls_str{};
 }
@@ -75,26 +73,26 @@ bool CExecUCode::pulse_output_busy(unsigned channel) const {
 
 // --- PLSY -------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* exc) {
   constexpr unsigned kFrequency = 2, kCount = 8, kOutput = 14;
   unsigned n = 0;
-  if (const std::uint8_t error = y_output(env->pc + kOutput, n)) return error;
+  if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
-  const bool owned = pto.state == pto_str::kPlsyOrPls && pto.owner == env->pc;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  const bool owned = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   unsigned int f = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kFrequency, &f, 0, 1)) {
+  if (const std::uint8_t error = get_dword(exc->pc + kFrequency, &f, 0, 1)) {
     if (owned) stop_pulse_output(n);
     return error;
   }
   if (pto.phase == pto_str::kDone) {
     // Done: the record stays until its owner's flow goes off.
     elems_->Set_Y(n, 0);
-    elems_->Set_SM(SM_BUSY + n, 0);
-    return 0;
+    elems_->Set_SM(SM_PULSE_BUSY + n, 0);
+    return kDone;
   }
   if (owned) {
     if (f > kPlsyMaxHz || f == 0) {
@@ -105,77 +103,77 @@ std::uint8_t CExecUCode::f_CI_PLSY(EXC_ENV* env) {
     pto.freq = f;
     pto.remaining -= scan_ms;
     if (pto.remaining <= 0) pto.phase = pto_str::kDone;
-    return 0;
+    return kDone;
   }
-  if (pto.state != pto_str::kIdle || f == 0) return 0;
+  if (pto.state != pto_str::kIdle || f == 0) return kDone;
   if (f > kPlsyMaxHz) return run_error::kBadValue;
   unsigned int count = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kCount, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kCount, &count, 0, 1)) return error;
   if (count > kMaxPulses) return run_error::kBadValue;
   pto.freq = f;
   pto.count = count;
-  pto.owner = env->pc;
-  elems_->Set_SM(SM_BUSY + n, 1);
+  pto.owner = exc->pc;
+  elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPlsyOrPls;
   pto.phase = pto_str::kRunning;
   // Whole seconds: the division comes first.
   pto.remaining = std::int64_t{count / f} * 1000;
-  return 0;
+  return kDone;
 }
 
 // --- PLSR -------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* exc) {
   constexpr unsigned kFrequency = 2, kCount = 6, kRamp = 12, kOutput = 16;
   unsigned n = 0;
-  if (const std::uint8_t error = y_output(env->pc + kOutput, n)) return error;
+  if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
-  const bool owned = pto.state == pto_str::kPlsr && pto.owner == env->pc;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  const bool owned = pto.state == pto_str::kPlsr && pto.owner == exc->pc;
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   if (pto.phase == pto_str::kDone) {
     elems_->Set_Y(n, 0);
-    elems_->Set_SM(SM_BUSY + n, 0);
-    return 0;
+    elems_->Set_SM(SM_PULSE_BUSY + n, 0);
+    return kDone;
   }
   if (owned) {
     pto.remaining -= scan_ms;
     if (pto.remaining <= 0) pto.phase = pto_str::kDone;
-    return 0;
+    return kDone;
   }
-  if (pto.state != pto_str::kIdle) return 0;
+  if (pto.state != pto_str::kIdle) return kDone;
 
   unsigned short f = 0;
-  if (const std::uint8_t error = get_word(env->pc + kFrequency, &f, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kFrequency, &f, 0, 1)) return error;
   if (f > 20000 || f < 10) {
     f = f > 20000 ? 20000 : 10;
-    elems_->Set_SD(SD_RUN_ERROR, kFrequencyCorrected);
+    elems_->Set_SD(SD_ERROR_HISTORY, kFrequencyCorrected);
   }
   unsigned short t = 0;
-  if (const std::uint8_t error = get_word(env->pc + kRamp, &t, 0, 1)) return error;
+  if (const std::uint8_t error = get_word(exc->pc + kRamp, &t, 0, 1)) return error;
   if (t > 10000) return run_error::kBadValue;
   unsigned int count = 0;
-  if (const std::uint8_t error = get_dword(env->pc + kCount, &count, 0, 1)) return error;
+  if (const std::uint8_t error = get_dword(exc->pc + kCount, &count, 0, 1)) return error;
   const std::uint64_t most = std::uint64_t{909} * count;
   if (count < 110 || count > kMaxPulses || most > kMaxPulses) return run_error::kBadValue;
 
   std::uint64_t p = std::uint64_t{f} * t;
   if (p > most) {
-    elems_->Set_SD(SD_RUN_ERROR, kPulseBudgetCorrected);
+    elems_->Set_SD(SD_ERROR_HISTORY, kPulseBudgetCorrected);
     p = most;
   }
   if (p < 100000) {
-    elems_->Set_SD(SD_RUN_ERROR, kPulseBudgetCorrected);
+    elems_->Set_SD(SD_ERROR_HISTORY, kPulseBudgetCorrected);
     p = 100000;
   }
   const Ramp ramp = adjust_ramp(p, f, t);
   pto.freq = ramp.f;
   pto.ramp_ms = static_cast<std::uint16_t>(ramp.t);
   pto.count = count;
-  pto.owner = env->pc;
-  elems_->Set_SM(SM_BUSY + n, 1);
+  pto.owner = exc->pc;
+  elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPlsr;
   pto.phase = pto_str::kRunning;
   // Both ramps, then the pulses the ramps leave at full frequency, in whole
@@ -184,25 +182,25 @@ std::uint8_t CExecUCode::f_CI_PLSR(EXC_ENV* env) {
   const std::uint64_t ramp_pulses = std::uint64_t{ramp.f} * ramp.t / 1000;
   const std::uint64_t steady = count > ramp_pulses ? count - ramp_pulses : 0;
   pto.remaining = 2 * std::int64_t{ramp.t} + 1000 * static_cast<std::int64_t>(steady / ramp.f);
-  return 0;
+  return kDone;
 }
 
 // --- PWM --------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* exc) {
   constexpr unsigned kWidth = 2, kCycle = 6, kOutput = 10;
   unsigned n = 0;
-  if (const std::uint8_t error = y_output(env->pc + kOutput, n)) return error;
+  if (const std::uint8_t error = y_output(exc->pc + kOutput, n)) return error;
   pto_str& pto = env_->pulse_outputs.pto[n];
-  const bool owned = pto.state == pto_str::kPwm && pto.owner == env->pc;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  const bool owned = pto.state == pto_str::kPwm && pto.owner == exc->pc;
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     if (owned) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   unsigned short width = 0;
   unsigned short cycle = 0;
-  std::uint8_t error = get_word(env->pc + kWidth, &width, 0, 1);
-  if (error == 0) error = get_word(env->pc + kCycle, &cycle, 0, 1);
+  std::uint8_t error = get_word(exc->pc + kWidth, &width, 0, 1);
+  if (error == 0) error = get_word(exc->pc + kCycle, &cycle, 0, 1);
   if (error == 0 && (cycle < width || width > 0x7FFF || cycle > 0x7FFF || cycle == 0)) {
     error = run_error::kBadValue;
   }
@@ -216,16 +214,16 @@ std::uint8_t CExecUCode::f_CI_PWM(EXC_ENV* env) {
       pto.cycle = cycle;
       pwm_set(n);
     }
-    return 0;
+    return kDone;
   }
-  if (pto.state != pto_str::kIdle) return 0;
+  if (pto.state != pto_str::kIdle) return kDone;
   pto.width = width;
   pto.cycle = cycle;
-  pto.owner = env->pc;
-  elems_->Set_SM(SM_BUSY + n, 1);
+  pto.owner = exc->pc;
+  elems_->Set_SM(SM_PULSE_BUSY + n, 1);
   pto.state = pto_str::kPwm;
   pwm_set(n);
-  return 0;
+  return kDone;
 }
 
 // A PWM runs until it is stopped. Its output reads 1, but 0 for a width of
@@ -238,33 +236,33 @@ void CExecUCode::pwm_set(unsigned n) {
 
 // --- PLS --------------------------------------------------------------------------
 
-std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
+std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* exc) {
   constexpr unsigned kTableStart = 2, kRows = 6, kOutput = 10;
   constexpr unsigned kRowWords = 4;
   constexpr unsigned kParameterWords = 5;
-  const unsigned n = env->pc[kOutput + 3];
+  const unsigned n = exc->pc[kOutput + 3];
   if (n > 1) return run_error::kBadElement;
   pto_str& pto = env_->pulse_outputs.pto[n];
   pls_str& pls = env_->pulse_outputs.pls[n];
-  const bool mine = pto.state == pto_str::kPlsyOrPls && pto.owner == env->pc;
+  const bool mine = pto.state == pto_str::kPlsyOrPls && pto.owner == exc->pc;
   // Another instruction's function: nothing at all.
-  if (pto.state != pto_str::kIdle && !mine) return 0;
-  if (!flow_on(env) || elems_->Get_SM(SM_STOP_REQUEST + n) != 0) {
+  if (pto.state != pto_str::kIdle && !mine) return kDone;
+  if (!flow_on(exc) || elems_->Get_SM(SM_PULSE_STOP_REQUEST + n) != 0) {
     // Only an execution under the CALL that started it stops it.
     if (mine && pls.call_ctx == env_->cur_call) stop_pulse_output(n);
-    return 0;
+    return kDone;
   }
   if (pto.phase == pto_str::kDone) {
     elems_->Set_Y(n, 0);
-    elems_->Set_SM(SM_BUSY + n, 0);
-    return 0;
+    elems_->Set_SM(SM_PULSE_BUSY + n, 0);
+    return kDone;
   }
   if (pto.state == pto_str::kIdle) {
     unsigned short base = 0;
     unsigned short rows = 0;
-    if (const std::uint8_t error = get_word(env->pc + kTableStart, &base, 0, 1)) return error;
-    if (const std::uint8_t error = get_word(env->pc + kRows, &rows, 0, 1)) return error;
-    if (rows == 0) return 0;
+    if (const std::uint8_t error = get_word(exc->pc + kTableStart, &base, 0, 1)) return error;
+    if (const std::uint8_t error = get_word(exc->pc + kRows, &rows, 0, 1)) return error;
+    if (rows == 0) return kDone;
     // The rows and the parameter row after them, all inside the D area.
     const std::uint32_t words = std::uint32_t{rows} * kRowWords + kParameterWords;
     if (std::uint32_t{base} + words > static_cast<std::uint32_t>(elems_->D_RANG())) {
@@ -287,8 +285,8 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
       const std::int32_t pulses = dword(base + k * kRowWords + 2);
       total += std::int64_t{pulses} * 1000 / freq + accel_ms;
     }
-    elems_->Set_SM(SM_BUSY + n, 1);
-    pto.owner = env->pc;
+    elems_->Set_SM(SM_PULSE_BUSY + n, 1);
+    pto.owner = exc->pc;
     pls.table_base = base;
     pls.rows = rows;
     pls.call_ctx = env_->cur_call;
@@ -297,7 +295,7 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
     pto.remaining = total;
   }
   PositionFrq_change(n);
-  return 0;
+  return kDone;
 }
 
 // Every execution of a running PLS keeps the ramp time SD87 within
@@ -305,12 +303,14 @@ std::uint8_t CExecUCode::f_CI_PLS(EXC_ENV* env) {
 // frequency SD85-SD86 (taken within 10-100000 Hz), then counts the scan off.
 void CExecUCode::PositionFrq_change(unsigned n) {
   CPLCElems& elems = *elems_;
-  elems.Set_SD(SD_RAMP_MS, std::clamp<unsigned short>(elems.Get_SD(SD_RAMP_MS), 50, 5000));
-  const std::uint32_t highest = std::clamp<std::uint32_t>(
-      std::uint32_t{elems.Get_SD(SD_MAX_HZ_HIGH)} << 16 | elems.Get_SD(SD_MAX_HZ_HIGH + 1), 10,
-      100000);
-  if (elems.Get_SD(SD_START_HZ) > highest / 10) {
-    elems.Set_SD(SD_START_HZ, static_cast<unsigned short>(highest / 10));
+  elems.Set_SD(SD_PULSE_RAMP_MS,
+               std::clamp<unsigned short>(elems.Get_SD(SD_PULSE_RAMP_MS), 50, 5000));
+  const std::uint32_t highest =
+      std::clamp<std::uint32_t>(std::uint32_t{elems.Get_SD(SD_PULSE_MAX_HZ_HIGH)} << 16 |
+                                    elems.Get_SD(SD_PULSE_MAX_HZ_HIGH + 1),
+                                10, 100000);
+  if (elems.Get_SD(SD_PULSE_START_HZ) > highest / 10) {
+    elems.Set_SD(SD_PULSE_START_HZ, static_cast<unsigned short>(highest / 10));
   }
   pto_str& pto = env_->pulse_outputs.pto[n];
   pto.remaining -= scan_ms;

@@ -89,32 +89,27 @@ std::uint8_t sign_change(const ElemAreas& areas, std::uint8_t level, const unsig
 }  // namespace
 
 std::uint8_t CExecUCode::f_CI_RADD(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
                 Binary::kAdd);
 }
 
 std::uint8_t CExecUCode::f_CI_RSUB(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
                 Binary::kSubtract);
 }
 
 std::uint8_t CExecUCode::f_CI_RMUL(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
                 Binary::kMultiply);
 }
 
 std::uint8_t CExecUCode::f_CI_RDIV(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return binary(COperandAccess(areas_, env_->level), ArithmeticFlags(areas_), exc->pc,
                 Binary::kDivide);
 }
 
 // The root of a finite single is finite: no infinity test.
 std::uint8_t CExecUCode::f_CI_RSQT(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   float a = 0;
   if (const std::uint8_t error = ops.get_float(exc->pc + kFirst, &a, 0, 1)) return error;
@@ -125,37 +120,30 @@ std::uint8_t CExecUCode::f_CI_RSQT(EXC_ENV* exc) {
 }
 
 std::uint8_t CExecUCode::f_CI_SIN(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return function(areas_, env_->level, exc->pc, Function::kSin);
 }
 
 std::uint8_t CExecUCode::f_CI_COS(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return function(areas_, env_->level, exc->pc, Function::kCos);
 }
 
 std::uint8_t CExecUCode::f_CI_TAN(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return function(areas_, env_->level, exc->pc, Function::kTan);
 }
 
 std::uint8_t CExecUCode::f_CI_LN(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return function(areas_, env_->level, exc->pc, Function::kLn);
 }
 
 std::uint8_t CExecUCode::f_CI_EXP(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return function(areas_, env_->level, exc->pc, Function::kExp);
 }
 
 std::uint8_t CExecUCode::f_CI_RNEG(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return sign_change(areas_, env_->level, exc->pc, false);
 }
 
 std::uint8_t CExecUCode::f_CI_RVABS(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   return sign_change(areas_, env_->level, exc->pc, true);
 }
 
@@ -164,7 +152,6 @@ std::uint8_t CExecUCode::f_CI_RVABS(EXC_ENV* exc) {
 // flags alone; a domain error of the power function itself comes after
 // they were cleared.
 std::uint8_t CExecUCode::f_CI_POWER(EXC_ENV* exc) {
-  if (!flow_on(exc)) return kDone;
   const COperandAccess ops(areas_, env_->level);
   float a = 0;
   float b = 0;

@@ -13,20 +13,21 @@ namespace {
 
 using namespace handler_status;
 
-namespace op {
-inline constexpr std::uint16_t kSTL = 0xF00E;
-inline constexpr std::uint16_t kRET = 0xF012;
-}  // namespace op
+namespace op = instruction_set::opcode;
+namespace length = instruction_set::length;
 
 // STL, SETSA, OUTSA, RSTSA and the LM instructions: opcode and one operand,
 // whose value (the step or relay number) is its last two bytes.
-constexpr unsigned kOperandLength = 6;
+constexpr unsigned kOperandLength = length::STL;
+static_assert(length::SETSA == kOperandLength && length::OUTSA == kOperandLength &&
+              length::RSTSA == kOperandLength && length::LDLM == kOperandLength);
 constexpr unsigned kOperandValue = 4;
 constexpr unsigned kOperandLowByte = 5;
 // EU, ED: opcode and the instance's edge index.
-constexpr unsigned kEdgeLength = 4;
+constexpr unsigned kEdgeLength = length::EU;
+static_assert(length::ED == kEdgeLength);
 constexpr unsigned kEdgeIndex = 2;
-constexpr unsigned kRetLength = 2;
+constexpr unsigned kRetLength = length::RET;
 
 // An edge instruction's byte: bit 0 the power flow at its last execution,
 // bit 1 not sampled since the last start or since a skip passed over it.
@@ -67,7 +68,7 @@ std::uint8_t CExecUCode::p_bus_meet_analyse() {
   stl.join_count = 1;
   for (p += kOperandLength; static_cast<unsigned>(stl.join_count) < StepLadder::kJoinSteps;
        p += kOperandLength) {
-    if (bytes_left(ucode_begin_, ucode_size_, p) < kOperandLength || ucode_be16(p) != op::kSTL) {
+    if (bytes_left(ucode_begin_, ucode_size_, p) < kOperandLength || ucode_be16(p) != op::STL) {
       break;
     }
     stl.join_list[static_cast<std::size_t>(stl.join_count)] = ucode_be16(p + kOperandValue);
@@ -96,7 +97,7 @@ std::uint8_t CExecUCode::pass_step_block(EXC_ENV* exc, unsigned char* from, bool
   for (;;) {
     if (clear) jmp_clear();
     const std::uint16_t opcode = opcode_at_scan();
-    if (opcode == op::kSTL || opcode == op::kRET) {
+    if (opcode == op::STL || opcode == op::RET) {
       exc->pc = env.scan_ptr;
       const std::uint16_t first = stl_.join_list[0];
       if (step_in_table(first)) stl_.step_was_active[first] = 0;

@@ -13,9 +13,7 @@ namespace {
 
 using namespace handler_status;
 
-constexpr std::uint16_t kOpSRET = 0xF023;
-constexpr std::uint16_t kOpIRET = 0xF025;
-constexpr std::uint16_t kOpPLS = 0xF135;
+namespace op = instruction_set::opcode;
 
 // The head of CALL: the subroutine number's low byte, and the byte lengths
 // of its input, in/out and output descriptor sections.
@@ -99,7 +97,7 @@ std::uint8_t CExecUCode::call_subroutine(const EXC_ENV* exc) {
   if (env.level + 1u >= CExecEnv::kCallLevels) return run_error::kNesting;
   unsigned char* const call = exc->pc;
   const unsigned n = call[kSubroutineNumber];
-  const bool defined = n < CExecEnv::kSubroutines && entry_is(env.sbr_entry[n], ucode::kOpSBR);
+  const bool defined = n < CExecEnv::kSubroutines && entry_is(env.sbr_entry[n], op::SBR);
   if ((exc->flow & 1) == 0) {
     return defined ? stop_subroutine_pulses(env.sbr_entry[n]) : kDoneOther;
   }
@@ -119,13 +117,13 @@ std::uint8_t CExecUCode::call_subroutine(const EXC_ENV* exc) {
 // end was reached, 0 when the walk was refused or went on too long.
 std::uint8_t CExecUCode::stop_subroutine_pulses(std::uint32_t entry) {
   CExecEnv& env = *env_;
-  const OpcodeEntry& pls = OpcodeTable::at(kOpPLS);
+  const OpcodeEntry& pls = OpcodeTable::at(op::PLS);
   env.jump_steps = 0;
   env.scan_ptr = ucode_begin_ + entry;
   for (;;) {
     const std::uint16_t opcode = opcode_at_scan();
-    if (opcode == kOpSRET || opcode == kOpIRET) return kDoneOther;
-    if (opcode == kOpPLS && pls.handler != nullptr && scan_holds(pls.length)) {
+    if (opcode == op::SRET || opcode == op::IRET) return kDoneOther;
+    if (opcode == op::PLS && pls.handler != nullptr && scan_holds(pls.length)) {
       EXC_ENV off{0, 0, env.scan_ptr};
       (this->*pls.handler)(&off);
     }

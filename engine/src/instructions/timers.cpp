@@ -9,13 +9,15 @@ using namespace timer_status;
 
 namespace {
 
+using namespace handler_status;
+
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kTimerOperand = 2;
 constexpr unsigned kPresetOperand = 6;
-constexpr unsigned kResetLength = 6;
+constexpr unsigned kResetLength = instruction_set::length::RSTTA;
 
 // The timer number: the low byte of the timer operand's element number.
-unsigned timer_number(const EXC_ENV* env) { return env->pc[kTimerOperand + 3]; }
+unsigned timer_number(const EXC_ENV* exc) { return exc->pc[kTimerOperand + 3]; }
 
 // TON and TONR once their preset is read: with the flow on the timer runs
 // (unless it stands at the limit) and its contact comes on at the preset;
@@ -37,11 +39,11 @@ void on_delay(TimerBank& timers, unsigned n, bool flow, bool keep_value) {
 
 }  // namespace
 
-std::uint8_t CExecUCode::f_CI_TON(EXC_ENV* env) {
-  const unsigned n = timer_number(env);
-  const bool flow = flow_on(env);
+std::uint8_t CExecUCode::f_CI_TON(EXC_ENV* exc) {
+  const unsigned n = timer_number(exc);
+  const bool flow = flow_on(exc);
   unsigned short preset = 0;
-  const std::uint8_t error = get_word(env->pc + kPresetOperand, &preset, 0, 1);
+  const std::uint8_t error = get_word(exc->pc + kPresetOperand, &preset, 0, 1);
   TimerBank timers(*elems_, *env_);
   timers.change(n, [&] {
     timers.set_kind(n, kOnDelay);
@@ -53,11 +55,11 @@ std::uint8_t CExecUCode::f_CI_TON(EXC_ENV* env) {
   return error;
 }
 
-std::uint8_t CExecUCode::f_CI_TONR(EXC_ENV* env) {
-  const unsigned n = timer_number(env);
-  const bool flow = flow_on(env);
+std::uint8_t CExecUCode::f_CI_TONR(EXC_ENV* exc) {
+  const unsigned n = timer_number(exc);
+  const bool flow = flow_on(exc);
   unsigned short preset = 0;
-  const std::uint8_t error = get_word(env->pc + kPresetOperand, &preset, 0, 1);
+  const std::uint8_t error = get_word(exc->pc + kPresetOperand, &preset, 0, 1);
   TimerBank timers(*elems_, *env_);
   timers.change(n, [&] {
     timers.set_kind(n, kOnDelay);
@@ -73,11 +75,11 @@ std::uint8_t CExecUCode::f_CI_TONR(EXC_ENV* env) {
 // flow drops it runs, and at the preset the contact goes off and the timer
 // stops. While the flow was on every advance re-stamped the stopped timer,
 // so the off-delay counts from the last snapshot that saw the flow on.
-std::uint8_t CExecUCode::f_CI_TOF(EXC_ENV* env) {
-  const unsigned n = timer_number(env);
-  const bool flow = flow_on(env);
+std::uint8_t CExecUCode::f_CI_TOF(EXC_ENV* exc) {
+  const unsigned n = timer_number(exc);
+  const bool flow = flow_on(exc);
   unsigned short preset = 0;
-  const std::uint8_t error = get_word(env->pc + kPresetOperand, &preset, 0, 1);
+  const std::uint8_t error = get_word(exc->pc + kPresetOperand, &preset, 0, 1);
   TimerBank timers(*elems_, *env_);
   timers.change(n, [&] {
     timers.set_kind(n, kOffDelay);
@@ -104,11 +106,11 @@ std::uint8_t CExecUCode::f_CI_TOF(EXC_ENV* env) {
 // A rising flow starts a pulse of the preset's length, which no further
 // rise restarts while it runs. With the flow held on, the value stays at its
 // end until the flow drops.
-std::uint8_t CExecUCode::f_CI_TMON(EXC_ENV* env) {
-  const unsigned n = timer_number(env);
-  const bool flow = flow_on(env);
+std::uint8_t CExecUCode::f_CI_TMON(EXC_ENV* exc) {
+  const unsigned n = timer_number(exc);
+  const bool flow = flow_on(exc);
   unsigned short preset = 0;
-  const std::uint8_t error = get_word(env->pc + kPresetOperand, &preset, 0, 1);
+  const std::uint8_t error = get_word(exc->pc + kPresetOperand, &preset, 0, 1);
   TimerBank timers(*elems_, *env_);
   timers.change(n, [&] {
     timers.set_kind(n, kOffDelay);
@@ -131,10 +133,10 @@ std::uint8_t CExecUCode::f_CI_TMON(EXC_ENV* env) {
   return error;
 }
 
-std::uint8_t CExecUCode::f_CI_RST_T(EXC_ENV* env) {
-  if (flow_on(env)) rst_timer(timer_number(env));
-  env->pc += kResetLength;
-  return 0;
+std::uint8_t CExecUCode::f_CI_RST_T(EXC_ENV* exc) {
+  if (flow_on(exc)) rst_timer(timer_number(exc));
+  exc->pc += kResetLength;
+  return kDone;
 }
 
 void CExecUCode::rst_timer(unsigned n) { TimerBank(*elems_, *env_).reset(n); }

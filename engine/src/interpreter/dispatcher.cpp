@@ -17,14 +17,14 @@
 namespace {
 
 using basic::kNotBasic;
-constexpr std::uint32_t kMovLength = 10;
-constexpr std::uint32_t kAddLength = 14;
-constexpr std::uint32_t kRaddLength = 20;
+namespace opcode = instruction_set::opcode;
+namespace length = instruction_set::length;
 // The longest instruction the loop runs without the opcode table.
-constexpr std::uint32_t kLongestInline = kRaddLength;
-static_assert(ucode::kOpMOV >> 8 == ucode::kFirstExtendedByte &&
-                  ucode::kOpADD >> 8 == ucode::kFirstExtendedByte &&
-                  ucode::kOpRADD >> 8 == ucode::kFirstExtendedByte &&
+constexpr std::uint32_t kLongestInline = length::RADD;
+static_assert(length::MOV <= kLongestInline && length::ADD <= kLongestInline);
+static_assert(opcode::MOV >> 8 == ucode::kFirstExtendedByte &&
+                  opcode::ADD >> 8 == ucode::kFirstExtendedByte &&
+                  opcode::RADD >> 8 == ucode::kFirstExtendedByte &&
                   compare::Words::kLoadOpcode >> 8 == ucode::kFirstExtendedByte &&
                   (compare::Family<compare::Reals, compare::Contact::kOr>::kFirstOpcode + 5) >> 8 ==
                       ucode::kFirstExtendedByte,
@@ -85,9 +85,8 @@ void CExecUCode::bind_program() {
   }
 }
 
-// An instruction that cannot run: an invalid or refused opcode, one whose
-// family is not built yet, or one that does not lie wholly inside the
-// compiled-program buffer. The program stops at once.
+// An instruction that cannot run: an invalid or refused opcode, or one that
+// does not lie wholly inside the compiled-program buffer. The program stops at once.
 std::uint8_t CExecUCode::refuse_instruction() {
   ErrDisps(run_error::kBadCode);
   env_->ei.store(0, std::memory_order_relaxed);
@@ -140,9 +139,9 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
 #define RV_COMPARE_LABEL(code, width, contact) \
   RV_COMPARE_FAMILY(width, contact)::has(0xF000 | code) ? &&compare_##width##_##contact :
 #define RV_FIRST_PAGE_LABEL(code)                            \
-  (code == (ucode::kOpMOV & 0xFF)    ? &&run_mov             \
-   : code == (ucode::kOpADD & 0xFF)  ? &&run_add             \
-   : code == (ucode::kOpRADD & 0xFF) ? &&run_radd            \
+  (code == (opcode::MOV & 0xFF)    ? &&run_mov               \
+   : code == (opcode::ADD & 0xFF)  ? &&run_add               \
+   : code == (opcode::RADD & 0xFF) ? &&run_radd              \
    : RV_COMPARE_FAMILIES(RV_COMPARE_LABEL, code) &&extended),
   // clang-format on
   static const void* const kFirstPage[256] = {RV_FOR_EACH_BYTE(RV_FIRST_PAGE_LABEL)};
@@ -172,15 +171,15 @@ std::uint8_t CExecUCode::pou_excuter(std::uint32_t code) {
     run_mov:
       status = kDone;
       if ((flow & 1) != 0 && !move_to_register(registers, operands, pc, status)) goto extended;
-      pc += kMovLength;
+      pc += length::MOV;
       goto quick_tail;
     run_add:
       if ((flow & 1) != 0 && !arithmetic::add_registers(registers, flags, pc)) goto extended;
-      pc += kAddLength;
+      pc += length::ADD;
       goto completed;
     run_radd:
       if ((flow & 1) != 0 && !real_arithmetic::add_registers(registers, flags, pc)) goto extended;
-      pc += kRaddLength;
+      pc += length::RADD;
       goto completed;
       // clang-format off
 #define RV_COMPARE_STEP(unused, width, contact)                                \
@@ -282,7 +281,11 @@ int CExecUCode::dispatch_other(EXC_ENV& exc) {
   if (!fits) return kRefused;
   switch (entry.action) {
     case DispatchAction::kRun: {
-      const std::uint8_t status = (this->*entry.handler)(&exc);
+      // The instructions that act only on a power flow are stepped over
+      // here while it is off.
+      const std::uint8_t status = entry.runs_when_on && (exc.flow & 1) == 0
+                                      ? handler_status::kDone
+                                      : (this->*entry.handler)(&exc);
       exc.pc += entry.length;
       return status;
     }

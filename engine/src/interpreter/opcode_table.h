@@ -6,25 +6,14 @@
 
 #include "interpreter/ucode_stream.h"
 #include "tarvex/exec_ucode.h"
+#include "tarvex/instruction_set.h"
 
 using InstructionHandler = std::uint8_t (CExecUCode::*)(EXC_ENV*);
+using OpcodeKind = instruction_set::Kind;
 
-// What an extended opcode is to the controller.
-enum class OpcodeKind : std::uint8_t {
-  kInvalid,     // not an instruction
-  kFixed,       // its handler runs, then the dispatcher steps over its length
-  kSelf,        // its handler moves pc itself
-  kCall,        // CALL: moves pc itself; its length follows from its head
-  kPassedOver,  // stepped over without a handler (status 0)
-  kNoOp0,       // accepted and does nothing (status 0)
-  kNoOp1,       // accepted and does nothing (status 1)
-  kRefused,     // passes the pre-run check, but is refused when executed
-};
-
-// What the dispatcher does with an opcode, derived from its kind and
-// whether its handler exists yet.
+// What the dispatcher does with an opcode, derived from its kind.
 enum class DispatchAction : std::uint8_t {
-  kRefuse,  // run error 62: invalid, refused, or its instruction is not built
+  kRefuse,  // run error 62: an invalid or a refused opcode
   kRun,
   kRunSelf,
   kRunCall,
@@ -37,22 +26,18 @@ struct OpcodeEntry {
   OpcodeKind kind = OpcodeKind::kInvalid;
   DispatchAction action = DispatchAction::kRefuse;
   std::uint8_t status = 0;  // for kSkip
+  // kRun only: with the power flow off the handler is not called, and the
+  // instruction completes with kDone.
+  bool runs_when_on = false;
   const char* mnemonic = nullptr;
 
   // Known to the pre-run check: the check steps over it.
   constexpr bool known() const { return kind != OpcodeKind::kInvalid; }
-  // Known, but executing it stops the controller with run error 62 until its
-  // instruction family is built.
-  constexpr bool awaiting_handler() const {
-    return action == DispatchAction::kRefuse && kind != OpcodeKind::kInvalid &&
-           kind != OpcodeKind::kRefused;
-  }
 };
 
 // Every extended opcode from 0xF000 to 0xF160, indexed directly by
-// opcode - 0xF000. An instruction family joins the interpreter by naming its
-// handlers in the table; lengths and kinds of every opcode are there from
-// the start, so the pre-run check knows each of them.
+// opcode - 0xF000, as the instruction set (tarvex/instruction_set.h) lists
+// them with their handlers.
 struct OpcodeTable {
   static constexpr std::size_t kSlots = ucode::kLastOpcode - ucode::kFirstOpcode + 1;
   // Opcodes a program may hold and run; PR is known besides them.

@@ -6,8 +6,8 @@
 
 #include "interpreter/ucode_stream.h"
 #include "tarvex/elem_areas.h"
-#include "tarvex/exc_env.h"
 #include "tarvex/exec_ucode.h"
+#include "tarvex/handler_context.h"
 
 // Operand kinds, the first byte of every operand record of an extended
 // instruction, as the programming tool's instruction descriptions number

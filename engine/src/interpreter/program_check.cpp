@@ -77,12 +77,13 @@ std::uint8_t CExecUCode::ci_ins_jmp(int record) {
   }
   if (length == 0 || room < length) return 1;
 
-  if (record != 0 && (opcode == ucode::kOpSBR || opcode == ucode::kOpINTR)) {
+  if (record != 0 &&
+      (opcode == instruction_set::opcode::SBR || opcode == instruction_set::opcode::INTR)) {
     // The number's low byte; numbers beyond the tables refuse the program
     // rather than being recorded anywhere.
     const unsigned n = p[3];
     const auto offset = static_cast<std::uint32_t>(p - ucode_begin_);
-    if (opcode == ucode::kOpSBR) {
+    if (opcode == instruction_set::opcode::SBR) {
       if (n >= CExecEnv::kSubroutines) return 1;
       env.sbr_entry[n] = offset;
     } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tarvex/exec_env.h"
+#include "tarvex/instruction_set.h"
 
 // The compiled program's instruction stream inside its block: where it
 // starts, how it ends, and how its big-endian fields are read.
@@ -18,19 +19,12 @@ inline constexpr std::uint32_t kEndMarkMargin = 5;
 inline constexpr std::uint16_t kEndMark = 0xFFFF;
 // First bytes from here on begin an extended instruction; below, a basic one.
 inline constexpr std::uint8_t kFirstExtendedByte = 0xF0;
-inline constexpr std::uint16_t kFirstOpcode = 0xF000;
-inline constexpr std::uint16_t kLastOpcode = 0xF160;
-
-inline constexpr std::uint16_t kOpSBR = 0xF001;
-inline constexpr std::uint16_t kOpINTR = 0xF002;
-inline constexpr std::uint16_t kOpCALL = 0xF021;
-inline constexpr std::uint16_t kOpMOV = 0xF02D;
-inline constexpr std::uint16_t kOpADD = 0xF06F;
-inline constexpr std::uint16_t kOpRADD = 0xF083;
+inline constexpr std::uint16_t kFirstOpcode = instruction_set::kFirstOpcode;
+inline constexpr std::uint16_t kLastOpcode = instruction_set::kLastOpcode;
 
 // The head of CALL: opcode, subroutine number and the byte lengths of its
 // three parameter sections.
-inline constexpr std::uint32_t kCallHeadBytes = 10;
+inline constexpr std::uint32_t kCallHeadBytes = instruction_set::length::CALL;
 
 static_assert(std::endian::native == std::endian::little,
               "the stream's fields are swapped into host order");

@@ -2,12 +2,14 @@
 
 #include "tarvex/exec_env.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
+using namespace special_elements;
+
 // Interrupt numbers of the falling edges: 10 + n for Xn.
 constexpr unsigned kFallingEdgeFirst = 10;
-constexpr unsigned SM_EDGE_SEEN_FIRST = 90;  // SM90-SM97
 // X0-X5 may be taken by high-speed counting, which has their edges.
 constexpr unsigned kCountingInputs = 6;
 

@@ -93,7 +93,7 @@ unsigned char CExecUCode::ui_queue_man(UIQEUE* q) {
     const std::uint32_t entry = n < CExecEnv::kInterrupts ? env.intr_entry[n] : CExecEnv::kNoEntry;
     // The entry of an interrupt without a program points where no INTR
     // lies; a program written while in RUN may have moved it.
-    if (!entry_is(entry, ucode::kOpINTR)) {
+    if (!entry_is(entry, instruction_set::opcode::INTR)) {
       const std::lock_guard<std::mutex> lock(env.queue_lock);
       pop_request(env, *q);
       return 1;

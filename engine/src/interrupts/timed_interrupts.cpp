@@ -7,13 +7,13 @@
 #include "cycle/task_helper.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-constexpr unsigned SM_INPUT_INTR_FIRST = 40;  // SM40-SM47: X0-X7 may interrupt
+using namespace special_elements;
+
 constexpr unsigned kInputInterrupts = 8;
-constexpr unsigned SM_TIMED_INTR_FIRST = 66;  // SM66-SM68: timed interrupt enabled
-constexpr unsigned SD_TIMED_INTR_FIRST = 66;  // SD66-SD68: its period in ms
 
 }  // namespace
 

@@ -10,27 +10,16 @@
 #include "tarvex/exec_ucode.h"
 #include "tarvex/flash_block.h"
 #include "tarvex/prog_cmd.h"
+#include "tarvex/special_elements.h"
 #include "tarvex/sys_param.h"
 
 namespace {
 
-constexpr unsigned SM_RUNNING = 0;
-constexpr unsigned SM_KEPT_TO_RUN = 2;
-constexpr unsigned SM_SYSTEM_ERROR = 3;
-constexpr unsigned SM_STATUS_4 = 4;
-constexpr unsigned SD_MODEL = 0;
-constexpr unsigned SD_SYSTEM_ERROR = 3;
-constexpr unsigned SD_STATUS_4 = 4;
-constexpr unsigned SD_MAIN_IO = 10;
-constexpr unsigned SD_EXT_IO = 11;
-constexpr unsigned SD_STATUS_12 = 12;
-constexpr unsigned SD_ERROR_HISTORY = 20;  // SD20-SD24
+using namespace special_elements;
+
 constexpr unsigned kErrorHistoryDepth = 5;
-constexpr unsigned SD_SCAN_NOW = 30;  // SD30-SD32: current, minimum, maximum
-constexpr unsigned SD_CLOCK = 100;    // SD100-SD106: year ... day of the week
 constexpr unsigned kClockWords = 7;
 constexpr unsigned kClockSetWords = 6;  // year ... second
-constexpr unsigned SD_STATUS_120 = 120;
 
 // The blocks a factory reset writes, in this order; the data-block source
 // follows for the models that have one.
@@ -147,7 +136,7 @@ std::uint8_t CProgCmd::set_upload_lock(std::uint8_t locked) {
 
 std::uint8_t CProgCmd::cmd_read_clock() {
   for (unsigned i = 0; i < kClockWords; ++i) {
-    put_be16(reply_data_.data() + 2 * i, elems_->Get_SD(SD_CLOCK + i));
+    put_be16(reply_data_.data() + 2 * i, elems_->Get_SD(SD_CLOCK_FIRST + i));
   }
   reply_len_ = 2 * kClockWords;
   return REPLY_DATA;

@@ -14,13 +14,14 @@
 #include "../program_rig.h"
 #include "../ucode_builder.h"
 #include "cycle/civil_time.h"
+#include "tarvex/special_elements.h"
 
 namespace engine_test {
 namespace {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
 constexpr std::uint16_t kOff = 1899;
-constexpr unsigned SM_ZERO = 180, SM_CARRY = 181, SM_BORROW = 182, SM_CLOCK_ERROR = 193;
+using namespace special_elements;
 
 std::uint16_t W(int v) { return static_cast<std::uint16_t>(v); }
 Operand M(std::uint16_t n) { return Op(kind::M, 0, n); }

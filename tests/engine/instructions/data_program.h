@@ -18,15 +18,16 @@
 
 #include "../program_rig.h"
 #include "../ucode_builder.h"
+#include "tarvex/special_elements.h"
 
 namespace engine_test {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
 inline constexpr std::uint16_t kFlowOffRelay = 1899;
-inline constexpr unsigned SM_ZERO = 180;
-inline constexpr unsigned SM_CARRY = 181;
-inline constexpr unsigned SM_BORROW = 182;
-inline constexpr unsigned SM_CHAR_MODE = 186;
+using special_elements::SM_BORROW;
+using special_elements::SM_CARRY;
+using special_elements::SM_ZERO;
+inline constexpr unsigned SM_CHAR_MODE = special_elements::SM_CHAR_PER_WORD;
 
 // A signed value as the 16-bit word that holds it.
 inline std::uint16_t W(int v) { return static_cast<std::uint16_t>(v); }

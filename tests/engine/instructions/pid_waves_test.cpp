@@ -12,13 +12,14 @@
 #include "../corpus_seed.h"
 #include "../program_rig.h"
 #include "../ucode_builder.h"
+#include "tarvex/special_elements.h"
 
 namespace engine_test {
 namespace {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
 constexpr std::uint16_t kOff = 1899;
-constexpr unsigned SM_CARRY = 181;
+using special_elements::SM_CARRY;
 
 std::uint16_t W(int v) { return static_cast<std::uint16_t>(v); }
 int Signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }

@@ -8,6 +8,7 @@
 
 #include "../corpus_seed.h"
 #include "high_speed_rig.h"
+#include "tarvex/special_elements.h"
 
 namespace engine_test {
 namespace {
@@ -16,9 +17,9 @@ using namespace opcode;
 using namespace hs_opcode;
 
 constexpr unsigned kX10 = 8;  // input X10, the ninth
-constexpr unsigned SM_STOP_Y0 = 80;
-constexpr unsigned SM_BUSY_Y0 = 82;
-constexpr unsigned SM_BUSY_Y1 = 83;
+constexpr unsigned SM_STOP_Y0 = special_elements::SM_PULSE_STOP_REQUEST;
+constexpr unsigned SM_BUSY_Y0 = special_elements::SM_PULSE_BUSY;
+constexpr unsigned SM_BUSY_Y1 = special_elements::SM_PULSE_BUSY + 1;
 
 UcodeBuilder& Plsy(UcodeBuilder& b, Operand f, std::uint32_t count, std::uint16_t y) {
   return b.ext(PLSY, {f.Wide(), K32(count), Y(y)});

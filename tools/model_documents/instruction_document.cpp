@@ -1,5 +1,5 @@
 // The instruction descriptions of a build: one entry per instruction
-// variant, generated from the interpreter's opcode table (so codes and
+// variant, generated from the engine's instruction set (so codes and
 // mnemonics never drift from what the engine runs) with the operands of the
 // operand table, the operand kinds, the M and SM pages, and the instruction
 // groups.
@@ -9,7 +9,7 @@
 #include "documents.h"
 #include "instruction_families.h"
 #include "instruction_operands.h"
-#include "interpreter/opcode_table.h"
+#include "tarvex/instruction_set.h"
 
 namespace {
 
@@ -96,10 +96,11 @@ void add_positioning_forms(std::vector<Entry>& entries, int first_code, const ch
 std::vector<Entry> instruction_entries(const ModelBuild& build) {
   std::vector<Entry> entries;
   for (const BasicCode& basic : kBasicCodes) entries.push_back({basic.mnemonic, basic.code, {}});
-  for (unsigned op = ucode::kFirstOpcode; op <= ucode::kLastOpcode; ++op) {
-    const OpcodeEntry& opcode = OpcodeTable::at(static_cast<std::uint16_t>(op));
-    if (!opcode.known() || excluded(build.model, opcode.mnemonic)) continue;
-    Entry entry{opcode.mnemonic, static_cast<int>(op), local_relay_base(opcode.mnemonic)};
+  for (unsigned op = instruction_set::kFirstOpcode; op <= instruction_set::kLastOpcode; ++op) {
+    const instruction_set::Instruction* opcode =
+        instruction_set::find(static_cast<std::uint16_t>(op));
+    if (opcode == nullptr || excluded(build.model, opcode->mnemonic)) continue;
+    Entry entry{opcode->mnemonic, static_cast<int>(op), local_relay_base(opcode->mnemonic)};
     // The RV50T descriptions give the edge instructions in their basic form.
     if (build.model == Model::kRV50T && (entry.mnemonic == "EU" || entry.mnemonic == "ED")) {
       entry.code = entry.mnemonic == "EU" ? 0xAA00 : 0xAB00;

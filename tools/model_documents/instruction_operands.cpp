@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "interpreter/opcode_table.h"
+#include "instruction_families.h"
+#include "tarvex/instruction_set.h"
 
 namespace {
 
@@ -567,26 +568,29 @@ const InstructionOperands* operands_of(std::string_view mnemonic) {
   return found == table().end() ? nullptr : &found->second;
 }
 
-void check_operands_against_opcode_table() {
+void check_operands_against_instruction_set() {
   std::string drift;
-  for (unsigned op = ucode::kFirstOpcode; op <= ucode::kLastOpcode; ++op) {
-    const OpcodeEntry& opcode = OpcodeTable::at(static_cast<std::uint16_t>(op));
-    if (!opcode.known()) continue;
-    const InstructionOperands* entry = operands_of(opcode.mnemonic);
+  for (const instruction_set::Instruction& opcode : instruction_set::kInstructions) {
+    const std::string mnemonic = opcode.mnemonic;
+    const InstructionFamily* family = family_of(mnemonic);
+    if (family == nullptr || family->type != static_cast<int>(opcode.family)) {
+      drift += " " + mnemonic + " is described in another family;";
+    }
+    const InstructionOperands* entry = operands_of(mnemonic);
     if (!entry) {
-      drift += std::string(" ") + opcode.mnemonic + " has no operands listed;";
+      drift += " " + mnemonic + " has no operands listed;";
       continue;
     }
     // CALL's head is followed by as many parameters as the call has.
-    if (opcode.kind == OpcodeKind::kCall) continue;
+    if (opcode.kind == instruction_set::Kind::kCall) continue;
     int bytes = 2 + entry->trailer_bytes;
     for (const OperandFact& operand : entry->operands) bytes += operand_bytes(operand);
     if (bytes != opcode.length) {
-      drift += std::string(" ") + opcode.mnemonic + " operands take " + std::to_string(bytes) +
+      drift += " " + mnemonic + " operands take " + std::to_string(bytes) +
                " bytes, the instruction " + std::to_string(opcode.length) + ";";
     }
   }
   if (!drift.empty()) {
-    throw std::runtime_error("operands and opcode table disagree:" + drift);
+    throw std::runtime_error("operands and the instruction set disagree:" + drift);
   }
 }

@@ -8,8 +8,8 @@
 // The operands of every instruction the descriptions list: what a
 // programming tool needs to encode an instruction and to guard the
 // elements it writes. For the instructions the controller runs, the bytes
-// the operands take must add up to the length the interpreter's opcode
-// table gives (check_operands_against_opcode_table), so the two cannot
+// the operands take must add up to the length the engine's instruction
+// set gives (check_operands_against_instruction_set), so the two cannot
 // drift apart.
 
 // How an instruction uses an operand: the descriptions' io_type.
@@ -65,7 +65,8 @@ int operand_bytes(const OperandFact& operand);
 // The operands of an instruction, or null when the table lacks it.
 const InstructionOperands* operands_of(std::string_view mnemonic);
 
-// Throws when an extended instruction of the interpreter's opcode table has
-// no entry here, or when its entry's operands and trailer do not fill the
-// instruction's length.
-void check_operands_against_opcode_table();
+// Throws when an extended instruction of the engine's instruction set has
+// no entry here, when its entry's operands and trailer do not fill the
+// instruction's length, or when its family is not the group that
+// describes it.
+void check_operands_against_instruction_set();

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    check_operands_against_opcode_table();
+    check_operands_against_instruction_set();
     std::vector<Document> documents;
     for (DocLanguage language : {DocLanguage::kEnglish, DocLanguage::kChinese}) {
       const std::string encoding(declared_encoding(language));
