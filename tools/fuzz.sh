@@ -4,7 +4,7 @@
 # corpus, fuzz/corpus/NAME for NAME_fuzz; a target without a corpus, or a
 # corpus without a target, fails the run. New inputs go to a
 # scratch folder, so the seeds in the repository stay as they are. A crash
-# or sanitizer report ends the run with a non-zero status. Inputs may grow
+# or sanitizer report in any target ends the run with a non-zero status. Inputs may grow
 # to 8 KiB: the compiled-program seeds are whole programs of a few KiB, and
 # their mutations must keep room for calls, loops and interrupts.
 #
@@ -41,10 +41,36 @@ if [ ${#problems[@]} -ne 0 ]; then
   exit 1
 fi
 
-for target in "${targets[@]}"; do
+# Each target is one process on one processor: as many run side by side as
+# there are processors, each for its full time and into its own log; the
+# logs are shown when all have ended.
+logs="$(mktemp -d)"
+fuzz_one() {
+  local target="$1" scratch status=0
   scratch="$(mktemp -d)"
-  echo "Fuzzing $target for ${seconds}s"
   "build-fuzz/bin/$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
-    "$scratch" "fuzz/corpus/${target%_fuzz}"
+    "$scratch" "fuzz/corpus/${target%_fuzz}" >"$logs/$target.log" 2>&1 || status=$?
   rm -rf "$scratch"
+  echo "$status" >"$logs/$target.status"
+}
+lanes="$(nproc)"
+for ((lane = 0; lane < lanes; lane++)); do
+  (
+    for ((i = lane; i < ${#targets[@]}; i += lanes)); do
+      echo "Fuzzing ${targets[i]} for ${seconds}s"
+      fuzz_one "${targets[i]}"
+    done
+  ) &
 done
+wait
+failed=()
+for target in "${targets[@]}"; do
+  echo "== $target"
+  cat "$logs/$target.log"
+  [ "$(cat "$logs/$target.status")" = 0 ] || failed+=("$target")
+done
+rm -rf "$logs"
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "tools/fuzz.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -26,6 +26,9 @@ tools/install-deps.sh
 
 build_dir=build
 bench=ON
+# The normal build makes everything; a sanitizer build only the test suites
+# and what they load, since the programs themselves are not run there.
+target=all
 # CI reads test output and sanitizer reports, never a debugger's view of
 # variables: line tables alone build faster there.
 line_tables=OFF
@@ -35,12 +38,13 @@ fi
 if [ -n "$sanitize" ]; then
   build_dir="build-${sanitize//,/-}"
   bench=OFF
+  target=test_suites
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_WERROR=ON \
   -DRV_SANITIZE="$sanitize" -DRV_BUILD_GUI="$gui" -DRV_BUILD_BENCH="$bench" \
   -DRV_LINE_TABLES_ONLY="$line_tables"
-cmake --build "$build_dir"
+cmake --build "$build_dir" --target "$target"
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
