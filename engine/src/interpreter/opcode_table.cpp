@@ -13,6 +13,11 @@ using instruction_set::kInstructions;
 // The handler of each row of the instruction set, in the same order.
 #define RV_HANDLER(op, name, bytes, kind, family, runs, handler) &CExecUCode::f_CI_##handler,
 #define RV_NO_HANDLER(...) InstructionHandler{nullptr},
+// Whether each row has a handler, said by the row itself: a compare of a
+// member-function pointer with null is no constant expression for every
+// compiler setting (the undefined-behaviour sanitizer's among them).
+#define RV_HAS_HANDLER(...) true,
+#define RV_HAS_NO_HANDLER(...) false,
 
 constexpr DispatchAction action_of(Kind kind) {
   switch (kind) {
@@ -38,6 +43,8 @@ constexpr DispatchAction action_of(Kind kind) {
 constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
   constexpr InstructionHandler kHandlers[] = {
       RV_INSTRUCTION_SET(RV_HANDLER, RV_HANDLER, RV_NO_HANDLER)};
+  constexpr bool kHasHandler[] = {
+      RV_INSTRUCTION_SET(RV_HAS_HANDLER, RV_HAS_HANDLER, RV_HAS_NO_HANDLER)};
   static_assert(std::size(kHandlers) == std::size(kInstructions));
 
   // The table is made while compiling: a slip in the instruction set (an
@@ -54,7 +61,7 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
     const bool runs_handler = entry.action == DispatchAction::kRun ||
                               entry.action == DispatchAction::kRunSelf ||
                               entry.action == DispatchAction::kRunCall;
-    if (runs_handler != (kHandlers[i] != nullptr)) {
+    if (runs_handler != kHasHandler[i]) {
       throw std::logic_error("an opcode's handler does not fit its kind");
     }
     if (row.runs == instruction_set::Runs::kWhenOn && row.kind != Kind::kFixed) {
@@ -79,6 +86,8 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
 
 #undef RV_HANDLER
 #undef RV_NO_HANDLER
+#undef RV_HAS_HANDLER
+#undef RV_HAS_NO_HANDLER
 
 constinit const std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::entries =
     OpcodeTable::build();
