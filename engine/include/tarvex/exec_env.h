@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "tarvex/byte_order.h"
 #include "tarvex/engine_messages.h"
 #include "tarvex/high_speed_state.h"
 #include "tarvex/ms_timer_ticks.h"
@@ -243,7 +244,7 @@ class CExecEnv {
 
   // The compiled program's 16-bit fields are big-endian: swapped on reading.
   static constexpr unsigned short HighToLow(unsigned short v) {
-    return static_cast<unsigned short>((v << 8) | (v >> 8));
+    return swap_bytes16(v);
   }
 
   static constexpr unsigned kCallLevels = 8;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "tarvex/byte_order.h"
 #include "tarvex/plc_flash.h"
 
 // The number by which the engine and the programming tool name a block of
@@ -32,15 +33,6 @@ struct stFlashBlock {
   // The smallest block: header, CRC and end mark around an empty payload.
   static constexpr std::uint32_t kMinLength = kPayloadOffset + kTrailerSize;
 };
-
-inline std::uint16_t get_be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-inline void put_be16(std::uint8_t* p, std::uint16_t value) {
-  p[0] = static_cast<std::uint8_t>(value >> 8);
-  p[1] = static_cast<std::uint8_t>(value);
-}
 
 // The buffer of stPLCFlash that holds a flash type; nothing for an unknown type.
 std::optional<stPLCFlash::Buffer> flash_buffer_of(std::uint16_t type);

@@ -8,6 +8,7 @@
 #include "cycle/task_helper.h"
 #include "interrupts/input_intr.h"
 #include "mondrel/module_def_sondrik.h"
+#include "tarvex/byte_order.h"
 #include "tarvex/data_block_init.h"
 #include "tarvex/elem_forcer.h"
 #include "tarvex/prog_cmd.h"
@@ -391,7 +392,7 @@ std::uint32_t CExecUCode::program_start() const {
   if (block == nullptr || flash_->capacity[stPLCFlash::kUCode] < kVersionOffset + 2) {
     return 0;
   }
-  const unsigned version = (block[kVersionOffset] << 8) | block[kVersionOffset + 1];
+  const unsigned version = get_be16(block + kVersionOffset);
   return version == 1 ? 24 : 26;
 }
 

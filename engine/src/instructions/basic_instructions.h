@@ -77,7 +77,7 @@ template <unsigned kInstruction, unsigned kArea>
                                                    std::uint32_t& flow) {
   constexpr std::uint8_t kLength = basic_length(kInstruction << 4 | kArea);
   static_assert(kLength != 0, "a valid basic code");
-  const std::uint32_t n = kLength == 4 ? ucode_be16(pc + 2) : pc[1];
+  const std::uint32_t n = kLength == 4 ? get_be16(pc + 2) : pc[1];
   pc += kLength;
   const AreaView<unsigned char>& area = areas.basic[kArea];
   if (!area.holds(n)) return run_error::kBadElement;

@@ -110,7 +110,7 @@ std::uint8_t fill_bits(const COperandAccess& ops, const unsigned char* first, st
 template <typename Reset>
 std::uint8_t reset_range(const ElemAreas& areas, const unsigned char* first, std::uint16_t count,
                          std::uint32_t area_size, Reset reset) {
-  std::uint16_t base = ucode_be16(first + 2);
+  std::uint16_t base = get_be16(first + 2);
   if (first[0] == kOpTZ || first[0] == kOpCZ) {
     const std::uint8_t z = first[1];
     if (!areas.z.holds(z)) return run_error::kBadElement;

@@ -238,7 +238,7 @@ std::uint8_t CExecUCode::f_CI_TSUB(EXC_ENV* exc) {
 // first execution with the power flow on only notes the time, and at most
 // 3599 s are counted between two executions.
 std::uint8_t CExecUCode::f_CI_HOUR(EXC_ENV* exc) {
-  const unsigned instance = ucode_be16(exc->pc + kHourInstance);
+  const unsigned instance = get_be16(exc->pc + kHourInstance);
   if (instance >= kHourMeters) return kDone;
   HourMeter& meter = hour_meter[instance];
   if (!flow_on(exc)) {

@@ -29,7 +29,7 @@ constexpr unsigned kDabsdRows = 18;
 constexpr unsigned kMaxCamRows = 64;
 
 unsigned relation_of(const EXC_ENV* exc, std::uint16_t first_opcode) {
-  return static_cast<unsigned>(ucode_be16(exc->pc) - first_opcode);
+  return static_cast<unsigned>(get_be16(exc->pc) - first_opcode);
 }
 
 // A contact that the dispatcher did not run itself. The power flow does
@@ -127,7 +127,7 @@ std::uint8_t cam_output(const ElemAreas& areas, const unsigned char* op, unsigne
     default:
       return run_error::kBadValue;
   }
-  first = ucode_be16(op + 2);
+  first = get_be16(op + 2);
   return std::uint32_t{first} + rows <= area.size ? 0 : run_error::kBadElement;
 }
 

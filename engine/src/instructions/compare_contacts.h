@@ -76,7 +76,7 @@ struct Words {
       return true;
     }
     if (op[0] != kOpK || op[1] > kConst16Signed) return false;
-    v = static_cast<Value>(ucode_be16(op + 2));
+    v = static_cast<Value>(get_be16(op + 2));
     return true;
   }
 };
@@ -100,7 +100,7 @@ struct Dwords {
       return true;
     }
     if (op[0] != kOpK || (op[1] != kConst32 && op[1] != kConst32Signed)) return false;
-    v = static_cast<Value>(ucode_be32(op + 2));
+    v = static_cast<Value>(get_be32(op + 2));
     return true;
   }
 };
@@ -121,7 +121,7 @@ struct Reals {
       return true;
     }
     if (op[0] != kOpK || op[1] != kConstReal) return false;
-    v = std::bit_cast<float>(ucode_be32(op + 2));
+    v = std::bit_cast<float>(get_be32(op + 2));
     return true;
   }
 };

@@ -54,7 +54,7 @@ std::uint8_t compared_counter(const unsigned char* op, unsigned& counter) {
 // A target operand: Y, M or S; a constant, for an interrupt number; or the
 // compared counter itself.
 bool parse_ucode_bit(const unsigned char* op, unsigned counter, BitTarget& t) {
-  t.number = ucode_be16(op + 2);
+  t.number = get_be16(op + 2);
   switch (op[0]) {
     case kOpY:
       t.type = BitTarget::kY;
@@ -197,9 +197,9 @@ std::uint8_t CExecUCode::table_command(EXC_ENV* exc, std::uint8_t mode) {
     const unsigned char* rows_op = pc + table::kRows;
     if (start[0] != kOpD) return run_error::kBadKind;
     if (rows_op[0] != kOpK || rows_op[1] > kConst16Signed) return run_error::kBadKind;
-    const std::uint16_t rows = ucode_be16(rows_op + 2);
+    const std::uint16_t rows = get_be16(rows_op + 2);
     if (rows == 0 || rows > HighSpeedCompare::kMaxRows) return run_error::kBadValue;
-    const std::uint16_t base = ucode_be16(start + 2);
+    const std::uint16_t base = get_be16(start + 2);
     // Every row is read from the D registers while the table runs: a table
     // that leaves the area is refused before it starts.
     if (std::uint32_t{base} + std::uint32_t{rows} * table::kRowWords >

@@ -421,7 +421,7 @@ std::uint8_t CExecUCode::get_word_point(const unsigned char* pc, unsigned short 
   const unsigned char* op = pc + kSpdResult;
   const std::uint8_t kind = op[0];
   const std::uint8_t sub = op[1];
-  std::uint32_t index = std::uint32_t{ucode_be16(op + 2)} + offset;
+  std::uint32_t index = std::uint32_t{get_be16(op + 2)} + offset;
   const bool indexed = kind == kOpDZ || kind == kOpVZ || kind == kOpCVZ || kind == kOpTVZ;
   if (indexed) {
     if (sub > kMaxZ || !areas_.z.holds(sub)) return run_error::kBadElement;

@@ -81,7 +81,7 @@ std::uint8_t CExecUCode::f_CI_BMOV(EXC_ENV* exc) {
   const auto n = static_cast<std::int16_t>(count);
   if (n < 0) return run_error::kBadValue;
   const bool backwards =
-      ucode_be16(dst) == ucode_be16(src) && ucode_be16(dst + 2) > ucode_be16(src + 2);
+      get_be16(dst) == get_be16(src) && get_be16(dst + 2) > get_be16(src + 2);
   for (int k = 0; k < n; ++k) {
     const auto i = static_cast<unsigned short>(backwards ? n - 1 - k : k);
     unsigned short value = 0;

@@ -256,7 +256,7 @@ struct WaveOperands {
 
 WaveOperands wave_operands(const unsigned char* pc) {
   return {pc + kFirst,  pc + kSecond, pc + kThird,
-          pc + kFourth, pc + kFifth,  ucode_be16(pc + kWaveInstance)};
+          pc + kFourth, pc + kFifth,  get_be16(pc + kWaveInstance)};
 }
 
 std::uint8_t write_wave(const COperandAccess& ops, const WaveOperands& w, std::int32_t out,

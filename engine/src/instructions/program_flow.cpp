@@ -89,7 +89,7 @@ bool CExecUCode::flow_search_step() {
 std::uint16_t CExecUCode::opcode_at_scan() const {
   const unsigned char* const p = env_->scan_ptr;
   if (bytes_left(ucode_begin_, ucode_size_, p) < 2 || *p < ucode::kFirstExtendedByte) return 0;
-  return ucode_be16(p);
+  return get_be16(p);
 }
 
 bool CExecUCode::scan_holds(std::uint32_t bytes) const {
@@ -100,7 +100,7 @@ bool CExecUCode::scan_holds(std::uint32_t bytes) const {
 // a program written while in RUN is not checked again.
 bool CExecUCode::entry_is(std::uint32_t offset, std::uint16_t opcode) const {
   return offset < ucode_size_ && ucode_size_ - offset >= kUnitStartLength &&
-         ucode_be16(ucode_begin_ + offset) == opcode;
+         get_be16(ucode_begin_ + offset) == opcode;
 }
 
 // A search that runs past the end of the running subroutine (SRET) or
@@ -138,7 +138,7 @@ std::uint8_t CExecUCode::f_CI_CJ(EXC_ENV* exc) {
     return kDoneOther;
   }
   CExecEnv& env = *env_;
-  const std::uint16_t label = ucode_be16(exc->pc + kOperandValue);
+  const std::uint16_t label = get_be16(exc->pc + kOperandValue);
   ForFrame& loops = env.for_frame();
   // Taken over only when the jump is made: a search that gives up leaves
   // the loops as they were.
@@ -168,7 +168,7 @@ std::uint8_t CExecUCode::f_CI_CJ(EXC_ENV* exc) {
     }
     if (ends >= 2) return kDone;
     if (opcode_at_scan() == op::LBL && scan_holds(kOperandLength) &&
-        ucode_be16(env.scan_ptr + kOperandValue) == label) {
+        get_be16(env.scan_ptr + kOperandValue) == label) {
       loops.for_index = depth;
       exc->pc = env.scan_ptr;
       return kDoneOther;
@@ -218,7 +218,7 @@ void CExecUCode::jmp_clear() {
     return;
   }
   if (room < 2) return;
-  const std::uint16_t opcode = ucode_be16(p);
+  const std::uint16_t opcode = get_be16(p);
   const OpcodeEntry& entry = OpcodeTable::at(opcode);
   if (!entry.known() || room < entry.length) return;
   switch (opcode) {
@@ -238,7 +238,7 @@ void CExecUCode::jmp_clear() {
     }
     case op::EU:
     case op::ED: {
-      const auto index = static_cast<std::int16_t>(ucode_be16(p + kOperand));
+      const auto index = static_cast<std::int16_t>(get_be16(p + kOperand));
       if (index >= 0 && static_cast<std::size_t>(index) < edge_flags.size()) {
         edge_flags[static_cast<std::size_t>(index)] |= kEdgeNotSampled;
       }
@@ -259,7 +259,7 @@ void CExecUCode::clear_skipped_coil(const unsigned char* p, std::uint32_t room) 
   const std::uint8_t code = *p;
   const std::uint8_t length = basic_length(code);
   if ((code >> 4) != basic::kOUT || length == 0 || room < length) return;
-  const std::uint32_t n = length == 4 ? ucode_be16(p + 2) : p[1];
+  const std::uint32_t n = length == 4 ? get_be16(p + 2) : p[1];
   const AreaView<unsigned char>& area = areas_.basic[code & 0x0F];
   if (area.holds(n)) area.data[n] = 0;
 }

@@ -48,7 +48,7 @@ char* local_bit(const ElemAreas& areas, std::uint8_t level, unsigned n) {
 
 // The edge byte of an EU or ED; null for an index outside the table.
 std::uint8_t* edge_byte(std::array<std::uint8_t, 1000>& edges, const unsigned char* pc) {
-  const auto index = static_cast<std::int16_t>(ucode_be16(pc + kEdgeIndex));
+  const auto index = static_cast<std::int16_t>(get_be16(pc + kEdgeIndex));
   if (index < 0 || static_cast<std::size_t>(index) >= edges.size()) return nullptr;
   return &edges[static_cast<std::size_t>(index)];
 }
@@ -64,14 +64,14 @@ bool CExecUCode::step_in_table(std::uint32_t n) const {
 std::uint8_t CExecUCode::p_bus_meet_analyse() {
   StepLadder& stl = stl_;
   const unsigned char* p = env_->scan_ptr;
-  stl.join_list[0] = ucode_be16(p + kOperandValue);
+  stl.join_list[0] = get_be16(p + kOperandValue);
   stl.join_count = 1;
   for (p += kOperandLength; static_cast<unsigned>(stl.join_count) < StepLadder::kJoinSteps;
        p += kOperandLength) {
-    if (bytes_left(ucode_begin_, ucode_size_, p) < kOperandLength || ucode_be16(p) != op::STL) {
+    if (bytes_left(ucode_begin_, ucode_size_, p) < kOperandLength || get_be16(p) != op::STL) {
       break;
     }
-    stl.join_list[static_cast<std::size_t>(stl.join_count)] = ucode_be16(p + kOperandValue);
+    stl.join_list[static_cast<std::size_t>(stl.join_count)] = get_be16(p + kOperandValue);
     stl.join_count += 1;
   }
   return stl.join_count > 1 ? 1 : 0;
@@ -146,7 +146,7 @@ std::uint8_t CExecUCode::f_CI_STL(EXC_ENV* exc) {
 // OUTSA is SETSA that, with the power flow off outside a step section,
 // turns its target off.
 std::uint8_t CExecUCode::step_transfer(EXC_ENV* exc, bool set_on, bool reset_off) {
-  const std::uint16_t m = ucode_be16(exc->pc + kOperandValue);
+  const std::uint16_t m = get_be16(exc->pc + kOperandValue);
   exc->pc += kOperandLength;
   if (!areas_.s.holds(m)) return run_error::kBadElement;
   if (!flow_on(exc)) {

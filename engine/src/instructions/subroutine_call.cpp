@@ -48,7 +48,7 @@ struct Descriptor {
 bool read_descriptor(const unsigned char* call, std::uint32_t offset, std::uint32_t end,
                      Descriptor& d) {
   if (end - offset < kTypeBytes) return false;
-  d.type = ucode_be16(call + offset);
+  d.type = get_be16(call + offset);
   d.operand = call + offset + kTypeBytes;
   switch (d.type) {
     case kBit:
@@ -142,8 +142,8 @@ std::uint8_t CExecUCode::in_pass(unsigned char* bits, unsigned char* words, unsi
     elems.Set_LM(callee, i, 0);
     elems.Set_V(callee, i, 0);
   }
-  const std::uint32_t inputs_end = ucode::kCallHeadBytes + ucode_be16(call + kInputBytes);
-  const std::uint32_t end = inputs_end + ucode_be16(call + kInOutBytes);
+  const std::uint32_t inputs_end = ucode::kCallHeadBytes + get_be16(call + kInputBytes);
+  const std::uint32_t end = inputs_end + get_be16(call + kInOutBytes);
   BankPosition at;
   *bits = 0;
   *words = 0;
@@ -193,9 +193,9 @@ std::uint8_t CExecUCode::in_pass(unsigned char* bits, unsigned char* words, unsi
 std::uint8_t CExecUCode::out_pass(unsigned char bits, unsigned char words, unsigned char* call) {
   const CPLCElems& elems = *elems_;
   const auto callee = static_cast<unsigned char>(env_->level + 1);
-  const std::uint32_t begin = ucode::kCallHeadBytes + ucode_be16(call + kInputBytes);
+  const std::uint32_t begin = ucode::kCallHeadBytes + get_be16(call + kInputBytes);
   const std::uint32_t end =
-      begin + ucode_be16(call + kInOutBytes) + ucode_be16(call + kOutputBytes);
+      begin + get_be16(call + kInOutBytes) + get_be16(call + kOutputBytes);
   BankPosition at{bits, words};
   std::uint32_t offset = begin;
   while (offset < end) {

@@ -274,7 +274,7 @@ int CExecUCode::dispatch_other(EXC_ENV& exc) {
     return f_CI_SIMPLE(areas_, exc.pc, exc.flow);
   }
   if (room < 2) return kRefused;
-  const OpcodeEntry& entry = OpcodeTable::at(ucode_be16(exc.pc));
+  const OpcodeEntry& entry = OpcodeTable::at(get_be16(exc.pc));
   const bool fits = entry.action == DispatchAction::kRunCall
                         ? room >= ucode::kCallHeadBytes && room >= call_ins_len(exc.pc)
                         : room >= entry.length;

@@ -460,7 +460,7 @@ std::uint8_t COperandAccess::get_dword(const unsigned char* op, unsigned int* ds
   const std::uint8_t kind = op[0];
   if (kind == kOpK) {
     if (op[1] != kConst32 && op[1] != kConst32Signed) return kBadKind;
-    dst[0] = ucode_be32(op + 2);
+    dst[0] = get_be32(op + 2);
     return 0;
   }
   if (is_group(kind)) {
@@ -521,7 +521,7 @@ std::uint8_t COperandAccess::get_other_float(const unsigned char* op, float* dst
   if (count == 0) return 0;
   if (op[0] == kOpK) {
     if (op[1] != kConstReal) return kBadKind;
-    dst[0] = std::bit_cast<float>(ucode_be32(op + 2));
+    dst[0] = std::bit_cast<float>(get_be32(op + 2));
     return 0;
   }
   AreaView<unsigned short> area;

@@ -110,7 +110,7 @@ class DataRegisters {
   // general way serves a D record with another sub byte alike.
   static constexpr std::uint32_t kFirstRegisterRecord = std::uint32_t{kOpD} << 24;
   static std::uint32_t register_number(const unsigned char* op) {
-    return ucode_be32(op) - kFirstRegisterRecord;
+    return get_be32(op) - kFirstRegisterRecord;
   }
 
   const AreaView<unsigned short> d_;
@@ -176,7 +176,7 @@ class COperandAccess {
     unsigned bits;
   };
 
-  static std::uint16_t number(const unsigned char* op) { return ucode_be16(op + 2); }
+  static std::uint16_t number(const unsigned char* op) { return get_be16(op + 2); }
   static bool is_group(std::uint8_t kind);
 
   // The element number of an indexed operand: its number plus the signed
@@ -315,7 +315,7 @@ class COperandAccess {
     return 0;
   }
   if (op[0] == kOpK && op[1] == kConstReal) {
-    dst[0] = std::bit_cast<float>(ucode_be32(op + 2));
+    dst[0] = std::bit_cast<float>(get_be32(op + 2));
     return 0;
   }
   return get_float_slow(areas_, level_, op, dst, start, count);

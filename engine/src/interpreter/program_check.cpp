@@ -33,7 +33,7 @@ std::uint8_t CExecUCode::ucode_compiler() {
   env.sbr_entry.fill(CExecEnv::kNoEntry);
 
   if (ucode_size_ < ucode::kLengthOffset + 2) return kRefused;
-  const std::uint32_t length = ucode_be16(ucode_begin_ + ucode::kLengthOffset);
+  const std::uint32_t length = get_be16(ucode_begin_ + ucode::kLengthOffset);
   const std::uint32_t start = program_start();
   // A length beyond the buffer cannot be walked; one that leaves no room
   // for the END mark after the stream's start cannot pass.
@@ -44,7 +44,7 @@ std::uint8_t CExecUCode::ucode_compiler() {
   for (;;) {
     if (*env.scan_ptr >= ucode::kFirstExtendedByte) {
       if (ci_ins_jmp(1) != 0) {
-        return ucode_be16(env.scan_ptr) == ucode::kEndMark ? 0 : kRefused;
+        return get_be16(env.scan_ptr) == ucode::kEndMark ? 0 : kRefused;
       }
     } else if (si_ins_jmp() != 0) {
       return kRefused;
@@ -68,7 +68,7 @@ std::uint8_t CExecUCode::ci_ins_jmp(int record) {
   unsigned char*& p = env.scan_ptr;
   const std::uint32_t room = bytes_left(ucode_begin_, ucode_size_, p);
   if (room < 2) return 1;
-  const std::uint16_t opcode = ucode_be16(p);
+  const std::uint16_t opcode = get_be16(p);
   const OpcodeEntry& entry = OpcodeTable::at(opcode);
   if (!entry.known()) return 1;
   std::uint32_t length = entry.length;
@@ -97,7 +97,7 @@ std::uint8_t CExecUCode::ci_ins_jmp(int record) {
 }
 
 std::uint32_t CExecUCode::call_ins_len(const unsigned char* call) const {
-  return ucode::kCallHeadBytes + ucode_be16(call + 4) + ucode_be16(call + 6) + ucode_be16(call + 8);
+  return ucode::kCallHeadBytes + get_be16(call + 4) + get_be16(call + 6) + get_be16(call + 8);
 }
 
 std::uint8_t CExecUCode::one_ins_jmp() {

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "tarvex/byte_order.h"
 #include "tarvex/exec_env.h"
 #include "tarvex/instruction_set.h"
 
 // The compiled program's instruction stream inside its block: where it
-// starts, how it ends, and how its big-endian fields are read.
+// starts and how it ends.
 namespace ucode {
 
 // The block's total length field; the stream's END mark must begin at least
@@ -26,20 +25,7 @@ inline constexpr std::uint16_t kLastOpcode = instruction_set::kLastOpcode;
 // three parameter sections.
 inline constexpr std::uint32_t kCallHeadBytes = instruction_set::length::CALL;
 
-static_assert(std::endian::native == std::endian::little,
-              "the stream's fields are swapped into host order");
-
 }  // namespace ucode
-
-inline std::uint16_t ucode_be16(const unsigned char* p) {
-  std::uint16_t raw;
-  std::memcpy(&raw, p, sizeof raw);
-  return CExecEnv::HighToLow(raw);
-}
-
-inline std::uint32_t ucode_be32(const unsigned char* p) {
-  return (std::uint32_t{ucode_be16(p)} << 16) | ucode_be16(p + 2);
-}
 
 // Bytes of the buffer [begin, begin + size) from `p` on; 0 when `p` lies
 // outside it. Compared as addresses, so that a position a handler moved

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tarvex/byte_order.h"
+
 class CPLCElems;
 
 // An element item as the programming tool names an element in its monitor,
@@ -105,17 +107,5 @@ std::uint8_t read_dword(const CPLCElems& elems, std::uint8_t area, std::uint32_t
 std::uint8_t write_bit(CPLCElems& elems, std::uint8_t area, std::uint32_t n, std::uint8_t bit);
 std::uint8_t write_word(CPLCElems& elems, std::uint8_t area, std::uint32_t n, std::uint16_t value);
 std::uint8_t write_dword(CPLCElems& elems, std::uint8_t area, std::uint32_t n, std::uint32_t value);
-
-inline std::uint32_t get_be32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-inline void put_be32(std::uint8_t* p, std::uint32_t value) {
-  p[0] = static_cast<std::uint8_t>(value >> 24);
-  p[1] = static_cast<std::uint8_t>(value >> 16);
-  p[2] = static_cast<std::uint8_t>(value >> 8);
-  p[3] = static_cast<std::uint8_t>(value);
-}
 
 }  // namespace elem_item
