@@ -45,7 +45,14 @@ void expectOnlyAChangeOf(std::string_view before, std::string_view after, std::s
          old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail]) {
     ++tail;
   }
-  if (old_lines.size() - head - tail > replaced || new_lines.size() - head - tail > added) fail();
+  // A last line without its line end gets one when lines are added after
+  // it; where the file's lines end in CR LF, the CR makes it a changed line
+  // as split here, so it counts once as replaced and once more as added.
+  const std::size_t unterminated = !before.empty() && before.back() != '\n' ? 1 : 0;
+  if (old_lines.size() - head - tail > replaced ||
+      new_lines.size() - head - tail > added + unterminated) {
+    fail();
+  }
 }
 
 void expectValue(const SettingsText& settings, std::string_view key, std::string_view name,
