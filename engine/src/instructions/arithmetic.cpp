@@ -10,13 +10,15 @@
 
 #include "arithmetic_flags.h"
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 
 namespace {
 
 using namespace handler_status;
 using arithmetic::add_or_subtract;
 using arithmetic::Dword;
-using arithmetic::Width;
+using arithmetic::kMin;
+using arithmetic::Signed;
 using arithmetic::Word;
 
 // DIV and DDIV: the quotient truncated toward zero, then the remainder,
@@ -25,8 +27,8 @@ using arithmetic::Word;
 // remainder 0. A zero divisor writes nothing.
 template <typename U>
 std::uint8_t divide(const ElemAreas& areas, std::uint8_t level, const unsigned char* pc) {
-  using W = Width<U>;
-  using S = typename W::Signed;
+  using W = OperandWidth<U>;
+  using S = Signed<U>;
   const COperandAccess ops(areas, level);
   U a = 0;
   U b = 0;
@@ -47,8 +49,8 @@ std::uint8_t divide(const ElemAreas& areas, std::uint8_t level, const unsigned c
 // root that was not exact, the zero flag a root of 0.
 template <typename U>
 std::uint8_t square_root(const ElemAreas& areas, std::uint8_t level, const unsigned char* pc) {
-  using W = Width<U>;
-  using S = typename W::Signed;
+  using W = OperandWidth<U>;
+  using S = Signed<U>;
   const COperandAccess ops(areas, level);
   U a = 0;
   if (const std::uint8_t error = W::get(ops, pc + W::kFirst, a)) return error;
@@ -67,13 +69,13 @@ std::uint8_t square_root(const ElemAreas& areas, std::uint8_t level, const unsig
 template <typename U>
 std::uint8_t absolute_or_negate(const ElemAreas& areas, std::uint8_t level, const unsigned char* pc,
                                 bool negate) {
-  using W = Width<U>;
-  using S = typename W::Signed;
+  using W = OperandWidth<U>;
+  using S = Signed<U>;
   const COperandAccess ops(areas, level);
   U a = 0;
   if (const std::uint8_t error = W::get(ops, pc + W::kFirst, a)) return error;
   const auto sa = static_cast<S>(a);
-  if (sa == W::kMin) return run_error::kBadValue;
+  if (sa == kMin<U>) return run_error::kBadValue;
   const U minus_a = static_cast<U>(U{0} - a);
   const U r = negate ? minus_a : (sa < 0 ? minus_a : a);
   return W::save(ops, pc + W::kSecond, r);
@@ -83,7 +85,7 @@ std::uint8_t absolute_or_negate(const ElemAreas& areas, std::uint8_t level, cons
 template <typename U>
 std::uint8_t step_by_one(const ElemAreas& areas, std::uint8_t level, const unsigned char* pc,
                          bool down) {
-  using W = Width<U>;
+  using W = OperandWidth<U>;
   const COperandAccess ops(areas, level);
   U d = 0;
   if (const std::uint8_t error = W::get(ops, pc + W::kFirst, d)) return error;
@@ -118,17 +120,20 @@ std::uint8_t CExecUCode::f_CI_MUL(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   Word a = 0;
   Word b = 0;
-  if (const std::uint8_t error = ops.get_word(exc->pc + 2, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_word(exc->pc + 6, &b, 0, 1)) return error;
+  if (const std::uint8_t error = WordOperand::get(ops, exc->pc + WordOperand::kFirst, a)) {
+    return error;
+  }
+  if (const std::uint8_t error = WordOperand::get(ops, exc->pc + WordOperand::kSecond, b)) {
+    return error;
+  }
   const std::int32_t product =
       std::int32_t{static_cast<std::int16_t>(a)} * std::int32_t{static_cast<std::int16_t>(b)};
-  Dword d = static_cast<Dword>(product);
-  return ops.save_dword(exc->pc + 10, &d, 0, 1);
+  return DwordOperand::save(ops, exc->pc + WordOperand::kThird, static_cast<Dword>(product));
 }
 
 // The low 32 bits of the product; nothing tells that bits were lost.
 std::uint8_t CExecUCode::f_CI_DMUL(EXC_ENV* exc) {
-  using W = Width<Dword>;
+  using W = DwordOperand;
   const COperandAccess ops(areas_, env_->level);
   Dword a = 0;
   Dword b = 0;

@@ -6,45 +6,23 @@
 
 #include "arithmetic_flags.h"
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 
 // The integer sums and differences, inline, because the dispatcher runs
 // ADD, the most frequent arithmetic instruction, without a call.
 namespace arithmetic {
 
-// What differs between the word and the double-word instructions: the
-// operand size in the stream, the access operations and the limits. The
-// operands follow the opcode one after another: a, then b (or the
-// destination of a one-operand instruction), then the destination.
-template <typename U>
-struct Width {
-  using Signed = std::make_signed_t<U>;
-  static constexpr unsigned kOperandBytes = sizeof(U) == 2 ? 4 : 6;
-  static constexpr unsigned kFirst = 2;
-  static constexpr unsigned kSecond = kFirst + kOperandBytes;
-  static constexpr unsigned kThird = kSecond + kOperandBytes;
-  static constexpr Signed kMin = std::numeric_limits<Signed>::min();
-
-  static std::uint8_t get(const COperandAccess& ops, const unsigned char* op, U& value) {
-    if constexpr (sizeof(U) == 2) {
-      return ops.get_word(op, value);
-    } else {
-      return ops.get_dword(op, &value, 0, 1);
-    }
-  }
-  // `index` 1 is the value after the operand's own: the second result of a
-  // division.
-  static std::uint8_t save(const COperandAccess& ops, const unsigned char* op, U value,
-                           unsigned short index = 0) {
-    if constexpr (sizeof(U) == 2) {
-      return index == 0 ? ops.save_word(op, value) : ops.save_word(op, &value, index, 1);
-    } else {
-      return ops.save_dword(op, &value, index, 1);
-    }
-  }
-};
-
 using Word = unsigned short;
 using Dword = unsigned int;
+
+// The operands follow the opcode one after another: a, then b (or the
+// destination of a one-operand instruction), then the destination, at the
+// places OperandWidth gives; the signed view of the values gives the
+// limits.
+template <typename U>
+using Signed = std::make_signed_t<U>;
+template <typename U>
+inline constexpr Signed<U> kMin = std::numeric_limits<Signed<U>>::min();
 
 // ADD, SUB, DADD, DSUB. The carry flag tells a result beyond the largest
 // value, the borrow flag one beyond the smallest; a sum that wraps to
@@ -65,15 +43,14 @@ template <typename S>
 template <typename U>
 [[gnu::always_inline]] inline U sum_with_flags(U a, U b, bool subtract,
                                                const ArithmeticFlags& flags) {
-  using W = Width<U>;
-  using S = typename W::Signed;
+  using S = Signed<U>;
   // A sum that wraps to exactly 0 sets neither carry nor borrow.
   S r = 0;
   bool overflowed = false;
   bool carry = false;
   if (!subtract) {
     overflowed = __builtin_add_overflow(static_cast<S>(a), static_cast<S>(b), &r);
-  } else if (static_cast<S>(b) == W::kMin) {
+  } else if (static_cast<S>(b) == kMin<U>) {
     r = static_cast<S>(a);
     carry = true;
   } else {
@@ -92,7 +69,7 @@ template <typename U>
                                                            const ArithmeticFlags& flags,
                                                            const unsigned char* pc, bool subtract,
                                                            bool clear_first) {
-  using W = Width<U>;
+  using W = OperandWidth<U>;
   if (clear_first) flags.all(false, false, false);
   // Both are written by the reads below before they are used.
   U a;
@@ -109,7 +86,7 @@ template <typename U>
 [[gnu::always_inline]] inline bool add_registers(const DataRegisters& d,
                                                  const ArithmeticFlags& flags,
                                                  const unsigned char* pc) {
-  using W = Width<Word>;
+  using W = WordOperand;
   Word* a;
   Word* b;
   Word* sum;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "interpreter/operand_access.h"
-#include "operand_places.h"
+#include "interpreter/operand_width.h"
 
 namespace {
 

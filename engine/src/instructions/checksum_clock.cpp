@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/prog_cmd.h"
 #include "tarvex/special_elements.h"
@@ -18,10 +19,10 @@ using namespace handler_status;
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecond = 6;
-constexpr unsigned kThird = 10;
-constexpr unsigned kHourInstance = 14;
+constexpr unsigned kFirst = WordOperand::at(0);
+constexpr unsigned kSecond = WordOperand::at(1);
+constexpr unsigned kThird = WordOperand::at(2);
+constexpr unsigned kHourInstance = WordOperand::at(3);  // after HOUR's three operands
 
 constexpr unsigned short kClockWords = 7;
 

@@ -8,7 +8,7 @@
 #include "compare_contacts.h"
 #include "cycle/civil_time.h"
 #include "interpreter/operand_access.h"
-#include "operand_places.h"
+#include "interpreter/operand_width.h"
 
 namespace {
 
@@ -42,8 +42,9 @@ std::uint8_t contact(const ElemAreas& areas, std::uint8_t level, EXC_ENV* exc) {
   const COperandAccess ops(areas, level);
   typename Width::Value a{};
   typename Width::Value b{};
-  if (const std::uint8_t error = Width::read(ops, exc->pc + kFirst, a)) return error;
-  if (const std::uint8_t error = Width::read(ops, exc->pc + Width::kSecond, b)) return error;
+  using Operand = typename Width::Operand;
+  if (const std::uint8_t error = Width::read(ops, exc->pc + Operand::kFirst, a)) return error;
+  if (const std::uint8_t error = Width::read(ops, exc->pc + Operand::kSecond, b)) return error;
   compare::put<kContact>(exc->flow,
                          compare::holds(Family::relation(exc->pc), compare::outcome(a, b)));
   return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 #include "tarvex/instruction_set.h"
 
 // The compare contacts: LD, AND and OR forms of the 16-bit, 32-bit and real
@@ -50,22 +51,22 @@ inline bool holds(unsigned relation, Outcome o) {
   return ((kHolds >> (4 * relation + o)) & 1) != 0;
 }
 
-// The operands of each width: where the second one starts, the
-// instruction's length, the first opcode of its LD family, and two ways to
-// read an operand. `read` is the general one, with the run error of a bad
-// operand; `quick` serves a data register (for 32-bit and real values a
-// pair, the high half in the lower-numbered one) in the area and a constant
-// of the width, and answers false, with nothing read, for any other
-// operand. Both give the same value where `quick` answers.
+// The operands of each width: their places (`Operand`), the instruction's
+// length, the first opcode of its LD family, and two ways to read an
+// operand. `read` is the general one, with the run error of a bad operand;
+// `quick` serves a data register (for 32-bit and real values a pair, the
+// high half in the lower-numbered one) in the area and a constant of the
+// width, and answers false, with nothing read, for any other operand. Both
+// give the same value where `quick` answers.
 struct Words {
   using Value = std::int16_t;
-  static constexpr unsigned kSecond = 6;
+  using Operand = WordOperand;
   static constexpr unsigned kLength = instruction_set::length::LD0;
   static constexpr std::uint16_t kLoadOpcode = instruction_set::opcode::LD0;
 
   static std::uint8_t read(const COperandAccess& ops, const unsigned char* op, Value& v) {
-    unsigned short word = 0;
-    const std::uint8_t error = ops.get_word(op, word);
+    std::uint16_t word = 0;
+    const std::uint8_t error = Operand::get(ops, op, word);
     v = static_cast<Value>(word);
     return error;
   }
@@ -83,13 +84,13 @@ struct Words {
 
 struct Dwords {
   using Value = std::int32_t;
-  static constexpr unsigned kSecond = 8;
+  using Operand = DwordOperand;
   static constexpr unsigned kLength = instruction_set::length::LDD0;
   static constexpr std::uint16_t kLoadOpcode = instruction_set::opcode::LDD0;
 
   static std::uint8_t read(const COperandAccess& ops, const unsigned char* op, Value& v) {
-    unsigned int dword = 0;
-    const std::uint8_t error = ops.get_dword(op, &dword, 0, 1);
+    std::uint32_t dword = 0;
+    const std::uint8_t error = Operand::get(ops, op, dword);
     v = static_cast<Value>(dword);
     return error;
   }
@@ -107,12 +108,12 @@ struct Dwords {
 
 struct Reals {
   using Value = float;
-  static constexpr unsigned kSecond = 8;
+  using Operand = RealOperand;
   static constexpr unsigned kLength = instruction_set::length::LDR0;
   static constexpr std::uint16_t kLoadOpcode = instruction_set::opcode::LDR0;
 
   static std::uint8_t read(const COperandAccess& ops, const unsigned char* op, Value& v) {
-    return ops.get_float(op, v);
+    return Operand::get(ops, op, v);
   }
   [[gnu::always_inline]] static bool quick(const DataRegisters& d, const unsigned char* op,
                                            Value& v) {
@@ -167,7 +168,10 @@ template <typename Width, Contact kContact>
   // Both are written by the reads below before they are used.
   typename Width::Value a;
   typename Width::Value b;
-  if (!Width::quick(d, pc + 2, a) || !Width::quick(d, pc + Width::kSecond, b)) return false;
+  if (!Width::quick(d, pc + Width::Operand::kFirst, a) ||
+      !Width::quick(d, pc + Width::Operand::kSecond, b)) {
+    return false;
+  }
   if (kContact == Contact::kLoad) flow <<= 1;
   put<kContact>(flow, holds(Family<Width, kContact>::relation(pc), outcome(a, b)));
   return true;

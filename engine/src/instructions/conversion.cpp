@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "interpreter/operand_access.h"
-#include "operand_places.h"
+#include "interpreter/operand_width.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/special_elements.h"
 
@@ -26,7 +26,7 @@ using namespace operand_place;
 
 // ASC: eight character words, then the text.
 constexpr unsigned kAscCharacters = 8;
-constexpr unsigned kAscText = 34;
+constexpr unsigned kAscText = WordOperand::at(kAscCharacters);
 
 // The most digits or characters ITA and ATI take, and the most words LCNV
 // scales.
@@ -37,37 +37,15 @@ constexpr int kMaxScaled = 64;
 constexpr std::array<std::uint8_t, 16> kSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x27,
                                                     0x7F, 0x6F, 0x77, 0x7C, 0x69, 0x5E, 0x79, 0x71};
 
-std::uint8_t read(const COperandAccess& ops, const unsigned char* op, std::uint16_t& v) {
-  return ops.get_word(op, &v, 0, 1);
-}
-std::uint8_t read(const COperandAccess& ops, const unsigned char* op, std::uint32_t& v) {
-  unsigned int value = 0;
-  const std::uint8_t error = ops.get_dword(op, &value, 0, 1);
-  v = value;
-  return error;
-}
-std::uint8_t write(const COperandAccess& ops, const unsigned char* op, std::uint16_t v) {
-  return ops.save_word(op, &v, 0, 1);
-}
-std::uint8_t write(const COperandAccess& ops, const unsigned char* op, std::uint32_t v) {
-  unsigned int value = v;
-  return ops.save_dword(op, &value, 0, 1);
-}
-
-// Where the destination of a one-source conversion lies: after a word or
-// after a double word.
-template <typename T>
-constexpr unsigned kDestAfter = sizeof(T) == 2 ? kSecondWord : kSecondDword;
-
 // Reads the source, converts it and writes the result; `convert` answers
 // false to refuse the value with 64, writing nothing.
 template <typename From, typename To, typename Convert>
 std::uint8_t convert_one(const COperandAccess& ops, const unsigned char* pc, Convert convert) {
   From a = 0;
-  if (const std::uint8_t error = read(ops, pc + kFirst, a)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + kFirst, a)) return error;
   To d = 0;
   if (!convert(a, d)) return run_error::kBadValue;
-  return write(ops, pc + kDestAfter<From>, d);
+  return save_value(ops, pc + OperandWidth<From>::kSecond, d);
 }
 
 // The BCD form of a value up to `largest`, the units in the lowest nibble;
@@ -127,7 +105,7 @@ std::uint8_t real_to_int(const COperandAccess& ops, CPLCElems& elems, const unsi
     if (whole != v) elems.Set_SM(SM_BORROW, 1);
   }
   using Unsigned = std::make_unsigned_t<Int>;
-  return write(ops, pc + kSecondDword, static_cast<Unsigned>(result));
+  return save_value(ops, pc + kSecondDword, static_cast<Unsigned>(result));
 }
 
 std::uint8_t hex_digit(unsigned value) {
@@ -151,7 +129,7 @@ bool hex_value(unsigned character, unsigned& value) {
 // The digit or character count of ITA and ATI: 1 to 256.
 std::uint8_t text_length(const COperandAccess& ops, const unsigned char* pc, unsigned& n) {
   std::uint16_t count = 0;
-  if (const std::uint8_t error = read(ops, pc + kThirdWord, count)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + kThirdWord, count)) return error;
   n = count;
   return n == 0 || n > kMaxTextLength ? run_error::kBadValue : 0;
 }
@@ -182,7 +160,7 @@ std::uint8_t CExecUCode::f_CI_DTI(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_FLT(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   std::uint16_t a = 0;
-  if (const std::uint8_t error = read(ops, exc->pc + kFirst, a)) return error;
+  if (const std::uint8_t error = get_value(ops, exc->pc + kFirst, a)) return error;
   const auto d = static_cast<float>(static_cast<std::int16_t>(a));
   return ops.save_float(exc->pc + kSecondWord, &d, 0, 1);
 }
@@ -191,7 +169,7 @@ std::uint8_t CExecUCode::f_CI_FLT(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_DFLT(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   std::uint32_t a = 0;
-  if (const std::uint8_t error = read(ops, exc->pc + kFirst, a)) return error;
+  if (const std::uint8_t error = get_value(ops, exc->pc + kFirst, a)) return error;
   const auto d = static_cast<float>(static_cast<std::int32_t>(a));
   return ops.save_float(exc->pc + kSecondDword, &d, 0, 1);
 }
@@ -275,7 +253,7 @@ std::uint8_t CExecUCode::f_CI_SEG(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_ASC(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   const unsigned char* const text = exc->pc + kAscText;
-  const auto character = [&](unsigned i) { return exc->pc + kFirst + 4 * i; };
+  const auto character = [&](unsigned i) { return exc->pc + WordOperand::at(i); };
   if (elems_->Get_SM(SM_CHAR_PER_WORD) != 0) {
     std::array<unsigned short, kAscCharacters> words{};
     for (unsigned i = 0; i < kAscCharacters; ++i) {
@@ -286,8 +264,8 @@ std::uint8_t CExecUCode::f_CI_ASC(EXC_ENV* exc) {
   for (unsigned j = 0; j < kAscCharacters / 2; ++j) {
     std::uint16_t first = 0;
     std::uint16_t second = 0;
-    if (const std::uint8_t error = read(ops, character(2 * j), first)) return error;
-    if (const std::uint8_t error = read(ops, character(2 * j + 1), second)) return error;
+    if (const std::uint8_t error = get_value(ops, character(2 * j), first)) return error;
+    if (const std::uint8_t error = get_value(ops, character(2 * j + 1), second)) return error;
     unsigned short word = static_cast<unsigned short>((first & 0xFF) | (second & 0xFF) << 8);
     if (const std::uint8_t error = ops.save_word(text, &word, static_cast<unsigned short>(j), 1)) {
       return error;
@@ -377,7 +355,7 @@ std::uint8_t CExecUCode::f_CI_LCNV(EXC_ENV* exc) {
   const unsigned char* const src = exc->pc + kFirst;
   const unsigned char* const table_op = exc->pc + kSecondWord;
   std::uint16_t count = 0;
-  if (const std::uint8_t error = read(ops, exc->pc + kFourthWord, count)) return error;
+  if (const std::uint8_t error = get_value(ops, exc->pc + kFourthWord, count)) return error;
   const int n = static_cast<std::int16_t>(count);
   if (n < 1 || n > kMaxScaled) return run_error::kBadValue;
 

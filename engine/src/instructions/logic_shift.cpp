@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "interpreter/operand_access.h"
-#include "operand_places.h"
+#include "interpreter/operand_width.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/special_elements.h"
 
@@ -21,50 +21,12 @@ using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
-constexpr unsigned kDwordCount = 14;   // a rotation's count after two 6-byte operands
-constexpr unsigned kSumDest = 10;      // SUM: after a word and the count
-constexpr unsigned kWideSumDest = 12;  // DSUM, RSUM: after a 6-byte operand and the count
+constexpr unsigned kSumDest = kThirdWord;  // SUM: after a word and the count
+constexpr unsigned kWideSumDest =          // DSUM, RSUM: after a 6-byte operand and the count
+    kSecondDword + WordOperand::kRecordBytes;
 
 // The most values one sum adds.
 constexpr int kMaxSumCount = 255;
-
-// One value of an operand, by its width: words and double words.
-std::uint8_t read(const COperandAccess& ops, const unsigned char* op, std::uint16_t& v,
-                  unsigned short at = 0) {
-  return ops.get_word(op, &v, at, 1);
-}
-std::uint8_t read(const COperandAccess& ops, const unsigned char* op, std::uint32_t& v,
-                  unsigned short at = 0) {
-  unsigned int value = 0;
-  const std::uint8_t error = ops.get_dword(op, &value, at, 1);
-  v = value;
-  return error;
-}
-std::uint8_t write(const COperandAccess& ops, const unsigned char* op, std::uint16_t v) {
-  return ops.save_word(op, &v, 0, 1);
-}
-std::uint8_t write(const COperandAccess& ops, const unsigned char* op, std::uint32_t v) {
-  unsigned int value = v;
-  return ops.save_dword(op, &value, 0, 1);
-}
-
-// The width of a word or double word and where its operands lie.
-template <typename T>
-struct Shape;
-template <>
-struct Shape<std::uint16_t> {
-  static constexpr unsigned kWidth = 16;
-  static constexpr unsigned kSecond = kSecondWord;
-  static constexpr unsigned kThird = kThirdWord;
-  static constexpr unsigned kCount = kThirdWord;  // rotations and shifts
-};
-template <>
-struct Shape<std::uint32_t> {
-  static constexpr unsigned kWidth = 32;
-  static constexpr unsigned kSecond = kSecondDword;
-  static constexpr unsigned kThird = kThirdDword;
-  static constexpr unsigned kCount = kDwordCount;
-};
 
 enum class Logic { kAnd, kOr, kXor };
 
@@ -72,8 +34,8 @@ template <typename T>
 std::uint8_t logic(const COperandAccess& ops, const unsigned char* pc, Logic op) {
   T a = 0;
   T b = 0;
-  if (const std::uint8_t error = read(ops, pc + kFirst, a)) return error;
-  if (const std::uint8_t error = read(ops, pc + Shape<T>::kSecond, b)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + kFirst, a)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + OperandWidth<T>::kSecond, b)) return error;
   T d = 0;
   switch (op) {
     case Logic::kAnd:
@@ -86,24 +48,24 @@ std::uint8_t logic(const COperandAccess& ops, const unsigned char* pc, Logic op)
       d = static_cast<T>(a ^ b);
       break;
   }
-  return write(ops, pc + Shape<T>::kThird, d);
+  return save_value(ops, pc + OperandWidth<T>::kThird, d);
 }
 
 template <typename T>
 std::uint8_t invert(const COperandAccess& ops, const unsigned char* pc) {
   T a = 0;
-  if (const std::uint8_t error = read(ops, pc + kFirst, a)) return error;
-  return write(ops, pc + Shape<T>::kSecond, static_cast<T>(~a));
+  if (const std::uint8_t error = get_value(ops, pc + kFirst, a)) return error;
+  return save_value(ops, pc + OperandWidth<T>::kSecond, static_cast<T>(~a));
 }
 
-// The source and the count of a rotation or shift; 64 for a negative
-// count.
+// The source and the count of a rotation or shift, which stands where a
+// third operand of the source's width would; 64 for a negative count.
 template <typename T>
 std::uint8_t source_and_count(const COperandAccess& ops, const unsigned char* pc, T& source,
                               unsigned& count) {
-  if (const std::uint8_t error = read(ops, pc + kFirst, source)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + kFirst, source)) return error;
   std::uint16_t n = 0;
-  if (const std::uint8_t error = read(ops, pc + Shape<T>::kCount, n)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + OperandWidth<T>::kThird, n)) return error;
   if (static_cast<std::int16_t>(n) < 0) return run_error::kBadValue;
   count = n;
   return 0;
@@ -117,7 +79,7 @@ enum class Rotation { kRight, kLeft, kCarryRight, kCarryLeft };
 // leaves the value and the carry as they are.
 template <typename T>
 T rotated(T source, unsigned count, Rotation how, std::uint8_t& carry) {
-  constexpr unsigned w = Shape<T>::kWidth;
+  constexpr unsigned w = OperandWidth<T>::kBits;
   const bool through_carry = how == Rotation::kCarryRight || how == Rotation::kCarryLeft;
   const unsigned k = count % (through_carry ? w + 1 : w);
   if (k == 0) return source;
@@ -153,7 +115,7 @@ std::uint8_t rotate(const COperandAccess& ops, CPLCElems& elems, const unsigned 
   std::uint8_t carry = elems.Get_SM(SM_CARRY);
   const T d = rotated(source, count, how, carry);
   elems.Set_SM(SM_CARRY, carry);
-  return write(ops, pc + Shape<T>::kSecond, d);
+  return save_value(ops, pc + OperandWidth<T>::kSecond, d);
 }
 
 // Logical shifts: zeros come in, and a count of the width or more leaves
@@ -164,10 +126,10 @@ std::uint8_t shift(const COperandAccess& ops, const unsigned char* pc, bool righ
   unsigned count = 0;
   if (const std::uint8_t error = source_and_count(ops, pc, source, count)) return error;
   T d = 0;
-  if (count < Shape<T>::kWidth) {
+  if (count < OperandWidth<T>::kBits) {
     d = right ? static_cast<T>(source >> count) : static_cast<T>(source << count);
   }
-  return write(ops, pc + Shape<T>::kSecond, d);
+  return save_value(ops, pc + OperandWidth<T>::kSecond, d);
 }
 
 // The bit shift registers: register of m bits at +6, k bits shifted in from
@@ -175,8 +137,8 @@ std::uint8_t shift(const COperandAccess& ops, const unsigned char* pc, bool righ
 std::uint8_t shift_register(const COperandAccess& ops, const unsigned char* pc, bool right) {
   std::uint16_t length = 0;
   std::uint16_t shift = 0;
-  if (const std::uint8_t error = read(ops, pc + kThirdWord, length)) return error;
-  if (const std::uint8_t error = read(ops, pc + kFourthWord, shift)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + kThirdWord, length)) return error;
+  if (const std::uint8_t error = get_value(ops, pc + kFourthWord, shift)) return error;
   const int m = static_cast<std::int16_t>(length);
   const int k = static_cast<std::int16_t>(shift);
   if (m < 0 || k < 0 || k > m) return run_error::kBadValue;
@@ -210,7 +172,7 @@ std::uint8_t shift_register(const COperandAccess& ops, const unsigned char* pc, 
 // The count of a sum, 0 to 255; 64 otherwise.
 std::uint8_t sum_count(const COperandAccess& ops, const unsigned char* op, int& n) {
   std::uint16_t count = 0;
-  if (const std::uint8_t error = read(ops, op, count)) return error;
+  if (const std::uint8_t error = get_value(ops, op, count)) return error;
   n = static_cast<std::int16_t>(count);
   return n < 0 || n > kMaxSumCount ? run_error::kBadValue : 0;
 }
@@ -307,13 +269,14 @@ std::uint8_t CExecUCode::f_CI_SUM(EXC_ENV* exc) {
   std::int32_t s = 0;
   for (int i = 0; i < n; ++i) {
     std::uint16_t v = 0;
-    if (const std::uint8_t error = read(ops, exc->pc + kFirst, v, static_cast<unsigned short>(i))) {
+    if (const std::uint8_t error =
+            get_value(ops, exc->pc + kFirst, v, static_cast<unsigned short>(i))) {
       return error;
     }
     s += static_cast<std::int16_t>(v);
   }
   if (s == 0) elems_->Set_SM(SM_ZERO, 1);
-  return write(ops, exc->pc + kSumDest, static_cast<std::uint32_t>(s));
+  return save_value(ops, exc->pc + kSumDest, static_cast<std::uint32_t>(s));
 }
 
 // The sum wraps at 32 bits; the carry tells of a passage over the largest
@@ -330,7 +293,7 @@ std::uint8_t CExecUCode::f_CI_DSUM(EXC_ENV* exc) {
   for (int i = 0; i < n; ++i) {
     std::uint32_t value = 0;
     if (const std::uint8_t error =
-            read(ops, exc->pc + kFirst, value, static_cast<unsigned short>(i))) {
+            get_value(ops, exc->pc + kFirst, value, static_cast<unsigned short>(i))) {
       return error;
     }
     const auto s = static_cast<std::int32_t>(sum);
@@ -341,7 +304,7 @@ std::uint8_t CExecUCode::f_CI_DSUM(EXC_ENV* exc) {
     if (s <= 0 && v < 0 && next > 0) elems_->Set_SM(SM_BORROW, 1);
   }
   if (sum == 0) elems_->Set_SM(SM_ZERO, 1);
-  return write(ops, exc->pc + kWideSumDest, sum);
+  return save_value(ops, exc->pc + kWideSumDest, sum);
 }
 
 // Each addition is rounded to single precision; a sum that becomes

@@ -5,7 +5,7 @@
 #include "moves.h"
 
 #include "interpreter/operand_access.h"
-#include "operand_places.h"
+#include "interpreter/operand_width.h"
 #include "tarvex/special_elements.h"
 
 namespace {
@@ -16,7 +16,7 @@ using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
 using namespace operand_place;
-constexpr unsigned kDfmovCount = 14;  // after two 6-byte operands
+constexpr unsigned kDfmovCount = kThirdDword;
 
 // The size n of a stack or queue area and the entry count c stored in its
 // first word; a size below 1 is run error 70.

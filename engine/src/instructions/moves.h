@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 
 // MOV with its power flow on when its destination (the operand at +6) is a
 // data register in the area, as in most programs: the register takes the
@@ -14,10 +15,10 @@
                                                     const COperandAccess& operands,
                                                     const unsigned char* pc, std::uint8_t& status) {
   unsigned short* destination;
-  if (!registers.word(pc + 6, destination)) return false;
+  if (!registers.word(pc + WordOperand::kSecond, destination)) return false;
   // Written by the read before it is used.
   unsigned short value;
-  status = operands.get_word(pc + 2, value);
+  status = operands.get_word(pc + WordOperand::kFirst, value);
   if (status == 0) *destination = value;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 #include "tarvex/plc_elems.h"
 #include "tarvex/special_elements.h"
 
@@ -17,12 +18,12 @@ using namespace handler_status;
 using namespace special_elements;
 
 // Operand places, as byte offsets from the opcode.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecond = 6;
-constexpr unsigned kThird = 10;
-constexpr unsigned kFourth = 14;
-constexpr unsigned kFifth = 18;
-constexpr unsigned kWaveInstance = 22;
+constexpr unsigned kFirst = WordOperand::at(0);
+constexpr unsigned kSecond = WordOperand::at(1);
+constexpr unsigned kThird = WordOperand::at(2);
+constexpr unsigned kFourth = WordOperand::at(3);
+constexpr unsigned kFifth = WordOperand::at(4);
+constexpr unsigned kWaveInstance = WordOperand::at(5);  // after a wave's five operands
 
 // --- Arithmetic of the controller: signed 32-bit, wrapping on overflow,
 // every division truncated towards zero.

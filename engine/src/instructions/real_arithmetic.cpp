@@ -51,25 +51,25 @@ std::uint8_t function(const ElemAreas& areas, std::uint8_t level, const unsigned
                       Function f) {
   const COperandAccess ops(areas, level);
   float a = 0;
-  if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + RealOperand::kFirst, &a, 0, 1)) return error;
   if (f == Function::kLn && at_most(a, 0.0f)) return run_error::kBadValue;
   ArithmeticFlags flags(areas);
   flags.zero(false);
   const double x = a;
   switch (f) {
     case Function::kSin:
-      return store(ops, flags, pc + kSecond, to_single(std::sin(x)), false);
+      return store(ops, flags, pc + RealOperand::kSecond, to_single(std::sin(x)), false);
     case Function::kCos:
-      return store(ops, flags, pc + kSecond, to_single(std::cos(x)), false);
+      return store(ops, flags, pc + RealOperand::kSecond, to_single(std::cos(x)), false);
     case Function::kTan:
       flags.carry(false);
-      return store(ops, flags, pc + kSecond, to_single(std::tan(x)), true);
+      return store(ops, flags, pc + RealOperand::kSecond, to_single(std::tan(x)), true);
     case Function::kLn:
       flags.carry(false);
-      return store(ops, flags, pc + kSecond, to_single(std::log(x)), true);
+      return store(ops, flags, pc + RealOperand::kSecond, to_single(std::log(x)), true);
     case Function::kExp:
       flags.carry(false);
-      return store(ops, flags, pc + kSecond, to_single(std::exp(x)), true);
+      return store(ops, flags, pc + RealOperand::kSecond, to_single(std::exp(x)), true);
   }
   return kDone;
 }
@@ -80,10 +80,10 @@ std::uint8_t sign_change(const ElemAreas& areas, std::uint8_t level, const unsig
                          bool clear) {
   const COperandAccess ops(areas, level);
   float a = 0;
-  if (const std::uint8_t error = ops.get_float(pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + RealOperand::kFirst, &a, 0, 1)) return error;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(a);
   const float r = std::bit_cast<float>(clear ? bits & ~kSignBit : bits ^ kSignBit);
-  return ops.save_float(pc + kSecond, &r, 0, 1);
+  return ops.save_float(pc + RealOperand::kSecond, &r, 0, 1);
 }
 
 }  // namespace
@@ -112,11 +112,13 @@ std::uint8_t CExecUCode::f_CI_RDIV(EXC_ENV* exc) {
 std::uint8_t CExecUCode::f_CI_RSQT(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   float a = 0;
-  if (const std::uint8_t error = ops.get_float(exc->pc + kFirst, &a, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(exc->pc + RealOperand::kFirst, &a, 0, 1))
+    return error;
   if (below(a, 0.0f)) return run_error::kBadValue;
   ArithmeticFlags flags(areas_);
   flags.zero(false);
-  return store(ops, flags, exc->pc + kSecond, to_single(std::sqrt(static_cast<double>(a))), false);
+  return store(ops, flags, exc->pc + RealOperand::kSecond,
+               to_single(std::sqrt(static_cast<double>(a))), false);
 }
 
 std::uint8_t CExecUCode::f_CI_SIN(EXC_ENV* exc) {
@@ -155,8 +157,10 @@ std::uint8_t CExecUCode::f_CI_POWER(EXC_ENV* exc) {
   const COperandAccess ops(areas_, env_->level);
   float a = 0;
   float b = 0;
-  if (const std::uint8_t error = ops.get_float(exc->pc + kFirst, &a, 0, 1)) return error;
-  if (const std::uint8_t error = ops.get_float(exc->pc + kSecond, &b, 0, 1)) return error;
+  if (const std::uint8_t error = ops.get_float(exc->pc + RealOperand::kFirst, &a, 0, 1))
+    return error;
+  if (const std::uint8_t error = ops.get_float(exc->pc + RealOperand::kSecond, &b, 0, 1))
+    return error;
   if (equals(a, 0.0f) && at_most(b, 0.0f)) return run_error::kBadValue;
   if (below(a, 0.0f) && !whole_16bit(b)) return run_error::kBadValue;
   ArithmeticFlags flags(areas_);
@@ -166,5 +170,5 @@ std::uint8_t CExecUCode::f_CI_POWER(EXC_ENV* exc) {
   // pow answers NaN for operands that are not NaN exactly when its
   // arguments lie outside its domain.
   if (std::isnan(exact) && !std::isnan(a) && !std::isnan(b)) return run_error::kBadValue;
-  return store(ops, flags, exc->pc + kThird, to_single(exact), true);
+  return store(ops, flags, exc->pc + RealOperand::kThird, to_single(exact), true);
 }

@@ -5,15 +5,11 @@
 
 #include "arithmetic_flags.h"
 #include "interpreter/operand_access.h"
+#include "interpreter/operand_width.h"
 
 // The real sums, differences, products and quotients, inline, because the
 // dispatcher runs RADD, the most frequent real instruction, without a call.
 namespace real_arithmetic {
-
-// Operand places: a real operand is 6 bytes.
-constexpr unsigned kFirst = 2;
-constexpr unsigned kSecond = 8;
-constexpr unsigned kThird = 14;
 
 // A NaN counts as equal to and less than whatever it is compared with.
 inline bool equals(float x, float y) { return std::isnan(x) || std::isnan(y) || x == y; }
@@ -63,8 +59,8 @@ enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
   // Both are written by the reads below before they are used.
   float a;
   float b;
-  if (const std::uint8_t error = ops.get_float(pc + kFirst, a)) return error;
-  if (const std::uint8_t error = ops.get_float(pc + kSecond, b)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + RealOperand::kFirst, a)) return error;
+  if (const std::uint8_t error = ops.get_float(pc + RealOperand::kSecond, b)) return error;
   if (operation == Binary::kDivide && equals(b, 0.0f)) return run_error::kDivideByZero;
   const double x = a;
   const double y = b;
@@ -85,7 +81,7 @@ enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
   }
   float r;
   if (!rounded_with_flags(exact, flags, r)) return handler_status::kDone;
-  return ops.save_float(pc + kThird, r);
+  return ops.save_float(pc + RealOperand::kThird, r);
 }
 
 // RADD with its power flow on when all three operands are pairs of data
@@ -98,7 +94,8 @@ enum class Binary { kAdd, kSubtract, kMultiply, kDivide };
   unsigned short* a;
   unsigned short* b;
   unsigned short* sum;
-  if (!d.pair(pc + kFirst, a) || !d.pair(pc + kSecond, b) || !d.pair(pc + kThird, sum)) {
+  if (!d.pair(pc + RealOperand::kFirst, a) || !d.pair(pc + RealOperand::kSecond, b) ||
+      !d.pair(pc + RealOperand::kThird, sum)) {
     return false;
   }
   const double exact = static_cast<double>(DataRegisters::real_at(a)) + DataRegisters::real_at(b);
