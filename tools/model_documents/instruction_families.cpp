@@ -2,64 +2,64 @@
 
 #include <algorithm>
 
-const std::vector<InstructionFamily>& instruction_families() {
-  static const std::vector<InstructionFamily> families = {
+#include "tarvex/instruction_set.h"
+
+namespace {
+
+// Where a group's members come from.
+enum class Members {
+  // The group's rows of the instruction set, in their order there, then
+  // the listed ones: the members of the larger models that the simulated
+  // controller does not run. A group the instruction set holds no row of
+  // has the listed ones alone.
+  kInstructionSetThenListed,
+  // The listed ones alone, in the descriptions' own order, which is not
+  // the instruction set's.
+  kListed,
+};
+
+// A group as the descriptions caption it.
+struct FamilyText {
+  int type;  // the instruction set's family of the same number, if it has one
+  Text caption;
+  Text description;
+  std::vector<std::string_view> listed;
+  Members members = Members::kInstructionSetThenListed;
+};
+
+const std::vector<FamilyText>& family_texts() {
+  static const std::vector<FamilyText> texts = {
       {1, {"Contact Instruction", "触点指令"}, {"contact", "触点"},
        {"LD", "LDI", "AND", "ANI", "OR", "ORI", "INV", "ANB", "ORB", "MPS", "MRD", "MPP", "NOP"}},
       {2, {"Output Instruction", "输出指令"}, {"output", "输出"}, {"SET", "RST"}},
       {3, {"Coil Instruction", "线圈指令"}, {"coil", "线圈"}, {"OUT", "END"}},
-      {4, {"Program Flow Instruction", "程序流程指令"}, {"program flow", "程序流程"},
-       {"LBL", "SBR", "INTR", "MC", "MCR", "CJ", "FOR", "NEXT", "CALL", "CSRET", "SRET", "CIRET",
-        "IRET", "EI", "DI", "STOP", "WDT", "CFEND", "FEND"}},
+      {4, {"Program Flow Instruction", "程序流程指令"}, {"program flow", "程序流程"}, {}},
       {5, {"Step Ladder and Local Relay Instruction", "步进梯形与局部继电器指令"},
-       {"step ladder or local relay", "步进梯形或局部继电器"},
-       {"LDLM", "LDILM", "ANDLM", "ANILM", "ORLM", "ORILM", "OUTLM", "SETLM", "RSTLM", "EU", "ED",
-        "STL", "RSTSA", "SETSA", "OUTSA", "RET"}},
+       {"step ladder or local relay", "步进梯形或局部继电器"}, {}},
       {6, {"Timer and Counter Instruction", "定时器与计数器指令"}, {"timer or counter", "定时器或计数器"},
-       {"TON", "TOF", "TONR", "RSTTA", "DCNT", "CTU", "CTR", "RSTCA", "TMON"}},
-      {7, {"Move Instruction", "传送指令"}, {"move", "传送"},
-       {"MOV", "DMOV", "BMOV", "FMOV", "DFMOV", "SWAP", "XCH", "DXCH", "PUSH", "WSFL", "FIFO",
-        "LIFO", "WSFR", "RMOV"}},
-      {8, {"Integer Arithmetic Instruction", "整数运算指令"}, {"integer arithmetic", "整数运算"},
-       {"ADD", "SUB", "MUL", "DIV", "SQT", "INC", "DEC", "VABS", "NEG", "DADD", "DSUB", "DMUL",
-        "DDIV", "DSQT", "DINC", "DDEC", "DVABS", "DNEG"}},
+       {}},
+      {7, {"Move Instruction", "传送指令"}, {"move", "传送"}, {}},
+      {8, {"Integer Arithmetic Instruction", "整数运算指令"}, {"integer arithmetic", "整数运算"}, {}},
       {9, {"Real Number Instruction", "实数运算指令"}, {"real number", "实数运算"},
-       {"RADD", "RSUB", "RMUL", "RDIV", "RSQT", "SIN", "COS", "TAN", "LN", "EXP", "RNEG", "POWER",
-        "RVABS", "ASIN", "ACOS", "ATAN"}},
+       {"ASIN", "ACOS", "ATAN"}},
       {10, {"Logic, Shift and Sum Instruction", "逻辑、移位与求和指令"}, {"logic or shift", "逻辑或移位"},
-       {"WAND", "WOR", "WXOR", "WINV", "DWAND", "DWOR", "DWXOR", "DWINV", "ROR", "ROL", "RCR", "RCL",
-        "DROR", "DROL", "DRCR", "DRCL", "SHR", "SHL", "DSHR", "DSHL", "SFTR", "SFTL", "SUM", "DSUM",
-        "RSUM"}},
-      {11, {"Conversion Instruction", "转换指令"}, {"conversion", "转换"},
-       {"FLT", "DFLT", "INT", "DINT", "BCD", "DBCD", "BIN", "DBIN", "GRY", "DGRY", "GBIN", "DGBIN",
-        "SEG", "ASC", "ITA", "ATI", "ITD", "DTI", "LCNV", "RLCNV"}},
-      {12, {"Bit and Table Instruction", "位与表格指令"}, {"bit or table", "位或表格"},
-       {"DECO", "ENCO", "BITS", "ZRST", "ZSET", "BLD", "BLDI", "BAND", "BANI", "BOR", "BORI",
-        "DBITS", "BSET", "BRST", "BOUT", "ALT", "BON"}},
-      {13, {"Compare Instruction", "比较指令"}, {"compare", "比较"},
-       {"LD0",     "LD2",     "LD1",     "LD12",    "LD10",    "LD20",    "AND0",    "AND2",
-        "AND1",    "AND12",   "AND10",   "AND20",   "OR0",     "OR2",     "OR1",     "OR12",
-        "OR10",    "OR20",    "LDD0",    "LDD2",    "LDD1",    "LDD12",   "LDD10",   "LDD20",
-        "ANDD0",   "ANDD2",   "ANDD1",   "ANDD12",  "ANDD10",  "ANDD20",  "ORD0",    "ORD2",
-        "ORD1",    "ORD12",   "ORD10",   "ORD20",   "LDR0",    "LDR2",    "LDR1",    "LDR12",
-        "LDR10",   "LDR20",   "ANDR0",   "ANDR2",   "ANDR1",   "ANDR12",  "ANDR10",  "ANDR20",
-        "ORR0",    "ORR2",    "ORR1",    "ORR12",   "ORR10",   "ORR20",   "DCMP0",   "DCMP2",
-        "DCMP1",   "DCMP12",  "DCMP10",  "DCMP20",  "TCMP0",   "TCMP2",   "TCMP1",   "TCMP12",
-        "TCMP10",  "TCMP20",  "CMP",     "LCMP",    "RCMP",    "ABSD",    "DABSD"}},
-      {14, {"PID and Wave Instruction", "PID与波形指令"}, {"PID or wave", "PID或波形"},
-       {"PID", "RAMP", "HACKLE", "TRIANGLE", "TPID"}},
+       {}},
+      {11, {"Conversion Instruction", "转换指令"}, {"conversion", "转换"}, {"RLCNV"}},
+      {12, {"Bit and Table Instruction", "位与表格指令"}, {"bit or table", "位或表格"}, {"BON"}},
+      {13, {"Compare Instruction", "比较指令"}, {"compare", "比较"}, {}},
+      {14, {"PID and Wave Instruction", "PID与波形指令"}, {"PID or wave", "PID或波形"}, {"TPID"}},
       {15, {"Checksum and Clock Instruction", "校验与时钟指令"}, {"checksum or clock", "校验或时钟"},
-       {"TRD", "TWR", "TADD", "TSUB", "HOUR", "VRRD", "CCITT", "CRC16", "LRC"}},
+       {}},
       {16, {"High-speed Counter Instruction", "高速计数器指令"}, {"high-speed counter", "高速计数器"},
-       {"SPD", "HCNT", "DHSCS", "DHSCR", "DHSZ", "DHST", "DHSP", "DHSCI"}},
-      {17, {"Pulse Output Instruction", "脉冲输出指令"}, {"pulse output", "脉冲输出"},
-       {"PLSY", "PLSR", "PWM", "PLS", "ABS", "ZRN", "PLSV", "DRVI", "DRVA", "DSZR", "DVIT", "PLSB",
-        "MTR"}},
-      {18, {"Communication Instruction", "通讯指令"}, {"communication", "通讯"},
+       {}},
+      {17, {"Pulse Output Instruction", "脉冲输出指令"}, {"pulse output", "脉冲输出"}, {"MTR"}},
+      {18,
+       {"Communication Instruction", "通讯指令"},
+       {"communication", "通讯"},
        {"XMT", "RCV", "MODBUS", "MODRW", "MODLINK", "FROM", "TO", "DFROM", "DTO", "REF", "REFF",
-        "EROMWR", "PR"}},
-      {19, {"Inverter Instruction", "变频器指令"}, {"inverter", "变频器"},
-       {"EVFWD", "EVREV", "EVDFWD", "EVDREV", "EVSTOP", "EVFRQ", "EVWRT", "EVRDST", "EVRD"}},
+        "EROMWR", "PR"},
+       Members::kListed},
+      {19, {"Inverter Instruction", "变频器指令"}, {"inverter", "变频器"}, {}},
       {20, {"Positioning Table Instruction", "定位表格指令"}, {"positioning table", "定位表格"},
        {"LDDXY", "LDIDXY", "ANDDXY", "ANIDXY", "ORDXY", "ORIDXY", "OUTDXY", "SETDXY", "RSTDXY",
         "LDDXYP", "LDIDXYP", "ANDDXYP", "ANIDXYP", "ORDXYP", "ORIDXYP", "OUTDXYP", "SETDXYP",
@@ -71,6 +71,30 @@ const std::vector<InstructionFamily>& instruction_families() {
         "RWR",   "RSAVE", "RLOAD",  "RCLR",   "EROMRD", "EROMCMP", "CRC32", "SORT", "DSORT",
         "SER",   "DSER",  "MEAN",   "DMEAN",  "LIMIT",  "DLIMIT", "DBAND", "MAXV",  "MINV"}},
   };
+  return texts;
+}
+
+std::vector<std::string_view> members_of(const FamilyText& text) {
+  std::vector<std::string_view> members;
+  if (text.members == Members::kInstructionSetThenListed) {
+    for (const instruction_set::Instruction& row : instruction_set::kInstructions) {
+      if (static_cast<int>(row.family) == text.type) members.push_back(row.mnemonic);
+    }
+  }
+  members.insert(members.end(), text.listed.begin(), text.listed.end());
+  return members;
+}
+
+}  // namespace
+
+const std::vector<InstructionFamily>& instruction_families() {
+  static const std::vector<InstructionFamily> families = [] {
+    std::vector<InstructionFamily> all;
+    for (const FamilyText& text : family_texts()) {
+      all.push_back({text.type, text.caption, text.description, members_of(text)});
+    }
+    return all;
+  }();
   return families;
 }
 

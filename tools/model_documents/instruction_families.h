@@ -6,8 +6,9 @@
 #include "document_language.h"
 
 // The instruction groups of the instruction descriptions: a caption and the
-// mnemonics that belong to it. Every mnemonic of the interpreter's opcode
-// table belongs to exactly one group (the generator stops otherwise).
+// mnemonics that belong to it. A group of the instruction set takes its
+// members from there, in the order of its rows; the generator stops when a
+// mnemonic of the instruction set belongs to no group or to another one.
 struct InstructionFamily {
   int type;
   Text caption;
