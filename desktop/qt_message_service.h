@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/message_service.h"
+#include "message_service.h"
 
 class QMessageBox;
 class QWidget;

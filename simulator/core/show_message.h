@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/message_service.h"
+#include "message_service.h"
 
 // Shows message `id` of the simulator's string table through the message
 // service: `text` when given (the table's text with its placeholders
