@@ -31,9 +31,9 @@
 
 #include "add_element_dialog.h"
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "dialog_runner.h"
 #include "main_frame.h"
+#include "message_service.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "time_chart_view.h"

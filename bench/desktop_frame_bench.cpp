@@ -15,13 +15,13 @@
 
 #include <QApplication>
 
-#include "core/message_service.h"
 #include "core/project_lifecycle.h"
 #include "core/simulator_services.h"
 #include "engine_harness.h"
 #include "host_round_trip.h"
 #include "main_frame.h"
 #include "median_figures.h"
+#include "message_service.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
 #include "qt_event_loop.h"

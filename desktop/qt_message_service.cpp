@@ -4,8 +4,6 @@
 #include <QPushButton>
 #include <QString>
 
-#include "core/string_table.h"
-
 namespace {
 
 // The question after a failed save at close: its own three buttons, told
@@ -32,9 +30,8 @@ MessageAnswer saveElsewhereAnswer(const QMessageBox& box) {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> QtMessageService::box(unsigned id, MessageButtons buttons,
+std::unique_ptr<QMessageBox> QtMessageService::box(unsigned, MessageButtons buttons,
                                                    const std::string& text) const {
-  const std::string_view shown = text.empty() ? strings::text(id) : std::string_view(text);
   QMessageBox::StandardButtons standard = QMessageBox::Ok;
   switch (buttons) {
     case MessageButtons::kOk:
@@ -55,7 +52,7 @@ std::unique_ptr<QMessageBox> QtMessageService::box(unsigned id, MessageButtons b
   }
   auto box = std::make_unique<QMessageBox>(
       QMessageBox::NoIcon, title_,
-      QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), standard, parent_);
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), standard, parent_);
   if (buttons == MessageButtons::kSaveElsewhereDiscardCancel) addSaveElsewhereButtons(*box);
   return box;
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/message_service.h"
+#include "message_service.h"
 
 class QMessageBox;
 class QWidget;
@@ -15,10 +15,10 @@ class QtMessageService : public MessageService {
   void setParent(QWidget* parent) { parent_ = parent; }
   // The boxes' title ("Simulator" until set).
   void setTitle(const QString& title) { title_ = title; }
-  MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) override;
+  MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text) override;
   // The box `show` runs, not yet shown.
   std::unique_ptr<QMessageBox> box(unsigned id, MessageButtons buttons,
-                                   const std::string& text = {}) const;
+                                   const std::string& text) const;
 
  private:
   QWidget* parent_;

@@ -15,8 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/message_service.h"
 #include "core/project_file.h"
+#include "message_service.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/message_service.h"
+#include "message_service.h"
 #include "result_marks.h"
 #include "sondrik/power_data.h"
 

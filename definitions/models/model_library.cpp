@@ -70,6 +70,8 @@ const char* read_resource(const char* type, int id, int language) {
 
 }  // namespace
 
+// The exports; model_library.map, the library's version script, names the
+// same functions and keeps every other symbol local.
 #define RV_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The model's identifier text, whatever the language; writes the model

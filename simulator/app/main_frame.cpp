@@ -21,7 +21,7 @@
 
 #include "core/command_line.h"
 #include "core/frame_commands.h"
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
@@ -514,7 +514,7 @@ void CMainFrame::onSimContinue() {
   }
   cycle_box_->setFocus();
   cycle_box_->selectAll();
-  MessageService::instance().show(strings::kCycleCountRange, MessageButtons::kOk);
+  showMessage(strings::kCycleCountRange, MessageButtons::kOk);
 }
 
 void CMainFrame::showRunStateChange() {
@@ -744,7 +744,7 @@ std::uint32_t CMainFrame::onCopyData(const instance::Request& request) {
     case instance::kNewSimulation: {
       const std::optional<NewSimulationNames> names = splitNewSimulation(request.text);
       if (!names) {
-        MessageService::instance().show(strings::kCreateProjectFailed, MessageButtons::kOk);
+        showMessage(strings::kCreateProjectFailed, MessageButtons::kOk);
         return instance::kRefused;
       }
       lifecycle_->newSimulation(names->series, names->module);

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "application_icon.h"
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "mondrel/module_def_sondrik.h"
@@ -92,7 +92,7 @@ void CModuleSelectDlg::onOk() {
   }
   if (list_->currentIndex() < 0) {
     list_->setFocus();
-    MessageService::instance().show(strings::kChooseModuleType, MessageButtons::kOk);
+    showMessage(strings::kChooseModuleType, MessageButtons::kOk);
     return;
   }
   result_ = list_->currentText().toStdString();

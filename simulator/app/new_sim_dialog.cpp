@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "mondrel/module_def_sondrik.h"
@@ -62,12 +62,12 @@ void CNewSimDlg::onSeriesChosen() {
 void CNewSimDlg::onOk() {
   if (series_list_->currentIndex() < 0) {
     series_list_->setFocus();
-    MessageService::instance().show(strings::kChooseSeries, MessageButtons::kOk);
+    showMessage(strings::kChooseSeries, MessageButtons::kOk);
     return;
   }
   if (module_list_->currentIndex() < 0) {
     module_list_->setFocus();
-    MessageService::instance().show(strings::kChooseMainModule, MessageButtons::kOk);
+    showMessage(strings::kChooseMainModule, MessageButtons::kOk);
     return;
   }
   series_ = series_list_->currentText().toStdString();

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <string>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 
 ProjectFileDialog::ProjectFileDialog(QWidget* parent, bool open) : QFileDialog(parent) {
@@ -29,7 +29,7 @@ bool ProjectFileDialog::refusesReadOnlyChoice() {
       !chosen.isWritable() || !chosen.permissions().testFlag(QFileDevice::WriteOwner);
   if (!chosen.exists() || chosen.isDir() || !read_only) return false;
   const std::string path = chosen.absoluteFilePath().toStdString();
-  MessageService::instance().show(strings::kReadOnlyFileChosen, MessageButtons::kOk,
-                                  strings::filled(strings::kReadOnlyFileChosen, path));
+  showMessage(strings::kReadOnlyFileChosen, MessageButtons::kOk,
+              strings::filled(strings::kReadOnlyFileChosen, path));
   return true;
 }

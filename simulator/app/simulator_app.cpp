@@ -8,7 +8,7 @@
 #include "core/command_line.h"
 #include "core/instance_handover.h"
 #include "core/language_check.h"
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "instance_server.h"
 #include "main_frame.h"
@@ -23,8 +23,6 @@ std::vector<std::string> toStrings(const QStringList& list) {
   for (const QString& item : list) result.push_back(item.toStdString());
   return result;
 }
-
-void showMessage(unsigned id) { MessageService::instance().show(id, MessageButtons::kOk); }
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 
 #include "add_element_dialog.h"
 #include "core/element_code.h"
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
@@ -432,14 +432,14 @@ void CTimeChartView::OnSampling() {
 
 void CTimeChartView::OnAddElement() {
   if (model_.full()) {
-    MessageService::instance().show(strings::kTooManyElements, MessageButtons::kOk);
+    showMessage(strings::kTooManyElements, MessageButtons::kOk);
     return;
   }
   CAddElementDlg dialog(this);
   if (runDialog(dialog) != QDialog::Accepted) return;
   const std::uint32_t code = dialog.code();
   if (model_.add(code) != TimeChartModel::Change::kDone) {
-    MessageService::instance().show(strings::kElementExists, MessageButtons::kOk);
+    showMessage(strings::kElementExists, MessageButtons::kOk);
     return;
   }
   labels_.push_back(createLabel(code));
@@ -450,7 +450,7 @@ void CTimeChartView::OnAddElement() {
 
 void CTimeChartView::OnInsertElement() {
   if (model_.full()) {
-    MessageService::instance().show(strings::kTooManyElements, MessageButtons::kOk);
+    showMessage(strings::kTooManyElements, MessageButtons::kOk);
     return;
   }
   CElemLabelEdit* before = focusedLabel();
@@ -459,7 +459,7 @@ void CTimeChartView::OnInsertElement() {
   if (runDialog(dialog) != QDialog::Accepted) return;
   const std::uint32_t code = dialog.code();
   if (model_.insertBefore(before->code(), code) != TimeChartModel::Change::kDone) {
-    MessageService::instance().show(strings::kElementExists, MessageButtons::kOk);
+    showMessage(strings::kElementExists, MessageButtons::kOk);
     return;
   }
   CElemLabelEdit* label = createLabel(code);
@@ -475,8 +475,8 @@ void CTimeChartView::OnDeleteElement() {
   // "%s：..." with the label's text for the %s.
   std::string question(strings::text(strings::kConfirmDeleteElement));
   question.replace(question.find("%s"), 2, label->text().toStdString());
-  if (MessageService::instance().show(strings::kConfirmDeleteElement, MessageButtons::kYesNo,
-                                      question) != MessageAnswer::kYes) {
+  if (showMessage(strings::kConfirmDeleteElement, MessageButtons::kYesNo, question) !=
+      MessageAnswer::kYes) {
     return;
   }
   model_.remove(label->code());
@@ -489,8 +489,7 @@ void CTimeChartView::OnDeleteElement() {
 
 void CTimeChartView::OnDeleteAllElements() {
   if (labels_.empty()) return;
-  if (MessageService::instance().show(strings::kConfirmDeleteAll, MessageButtons::kYesNo) !=
-      MessageAnswer::kYes) {
+  if (showMessage(strings::kConfirmDeleteAll, MessageButtons::kYesNo) != MessageAnswer::kYes) {
     return;
   }
   model_.removeAll();

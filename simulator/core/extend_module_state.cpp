@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
 
@@ -47,7 +47,7 @@ std::vector<LampSpot> lampRun(const ModuleRect& lamp_rect, int top, int first_po
 bool ExtendModuleState::Load(IModuleDefSondrik* query) {
   if (name.empty()) return true;
   if (query == nullptr) {
-    MessageService::instance().show(strings::kModuleQueryFailed, MessageButtons::kOk);
+    showMessage(strings::kModuleQueryFailed, MessageButtons::kOk);
     return false;
   }
   bool is_special = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/simulator_services.h"
 #include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
@@ -41,7 +41,7 @@ constexpr int kRowLabelOffset = 15;  // "IN"/"OUT" left of the first lamp
 
 bool MainModuleState::Load(IModuleDefSondrik* query) {
   if (query == nullptr) {
-    MessageService::instance().show(strings::kModuleQueryFailed, MessageButtons::kOk);
+    showMessage(strings::kModuleQueryFailed, MessageButtons::kOk);
     return false;
   }
   std::array<std::string, kPictureCount> names;

@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "file_access.h"
-#include "message_service.h"
 #include "mondrel/module_def_sondrik.h"
+#include "show_message.h"
 #include "string_table.h"
 
 namespace project_file {
@@ -272,7 +272,7 @@ class ArchiveWriter {
 };
 
 void showMessage(unsigned id, const std::string& text = {}) {
-  MessageService::instance().show(id, MessageButtons::kOk, text);
+  ::showMessage(id, MessageButtons::kOk, text);
 }
 
 // Why a read or write failed, as the user reads it; empty when `error`

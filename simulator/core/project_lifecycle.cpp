@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "core/message_service.h"
 #include "core/project_path.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/registry.h"
@@ -12,8 +12,6 @@
 namespace {
 
 constexpr unsigned kFirstRecentFile = 57616;
-
-void showMessage(unsigned id) { MessageService::instance().show(id, MessageButtons::kOk); }
 
 // Marks the lifecycle busy for as long as it lives.
 class BusyScope {
@@ -195,7 +193,7 @@ bool ProjectLifecycle::querySaveNow(bool& save) {
     save = true;
     return true;
   }
-  switch (MessageService::instance().show(strings::kAskSaveProject, MessageButtons::kYesNoCancel)) {
+  switch (showMessage(strings::kAskSaveProject, MessageButtons::kYesNoCancel)) {
     case MessageAnswer::kYes:
       save = true;
       return true;
@@ -234,8 +232,8 @@ bool ProjectLifecycle::saveBeforeClose(std::string path) {
   while (error != 0) {
     const std::string text =
         strings::filled(strings::kSaveFailedAtClose, project_file::saveFailedText(path, error));
-    switch (MessageService::instance().show(strings::kSaveFailedAtClose,
-                                            MessageButtons::kSaveElsewhereDiscardCancel, text)) {
+    switch (showMessage(strings::kSaveFailedAtClose, MessageButtons::kSaveElsewhereDiscardCancel,
+                        text)) {
       case MessageAnswer::kYes:
         // Saved elsewhere; a cancelled dialog asks the question again.
         if (std::string other; prompt_.promptProjectPath(false, other)) {

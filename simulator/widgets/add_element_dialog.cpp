@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/element_code.h"
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/simulator_services.h"
 #include "core/string_table.h"
 #include "dialog_buttons.h"
@@ -77,7 +77,7 @@ bool CAddElementDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CAddElementDlg::refuse(QWidget* field) {
   field->setFocus();
-  MessageService::instance().show(strings::kElementInputError, MessageButtons::kOk);
+  showMessage(strings::kElementInputError, MessageButtons::kOk);
 }
 
 void CAddElementDlg::onOk() {
@@ -87,7 +87,7 @@ void CAddElementDlg::onOk() {
   const int address = address_text.isEmpty() ? 0 : address_text.toInt(&is_number);
   if (!is_number) {
     address_box_->setFocus();
-    MessageService::instance().show(strings::kNotAnInteger, MessageButtons::kOk);
+    showMessage(strings::kNotAnInteger, MessageButtons::kOk);
     return;
   }
   address_ = address;

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/simulator_services.h"
 #include "core/string_table.h"
 #include "module_artwork.h"
@@ -23,7 +23,7 @@ bool CExtendModule::Create(QWidget* view, int x, int y, int index) {
   const bool free_slot = core_.GetKind() == ExtendModuleState::kFreeSlot;
   const QImage* picture = free_slot ? nullptr : library.find(core_.picture_name);
   if (switch_on == nullptr || (!free_slot && picture == nullptr)) {
-    MessageService::instance().show(strings::kPictureLoadFailed, MessageButtons::kOk);
+    showMessage(strings::kPictureLoadFailed, MessageButtons::kOk);
     view_ = nullptr;
     return false;
   }

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/simulator_services.h"
 #include "core/string_table.h"
 #include "dialog_runner.h"
@@ -64,7 +64,7 @@ bool CMainModule::Create(QWidget* view, int x, int y, int /*index*/) {
   const QImage* switch_on = library.find("SwitchOn");
   for (const QImage* part : parts) {
     if (part == nullptr || switch_on == nullptr) {
-      MessageService::instance().show(strings::kPictureLoadFailed, MessageButtons::kOk);
+      showMessage(strings::kPictureLoadFailed, MessageButtons::kOk);
       view_ = nullptr;
       return false;
     }

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/message_service.h"
+#include "core/show_message.h"
 #include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "digit_keys.h"
@@ -107,7 +107,7 @@ void CScaleDlg::onOk() {
   }
   if (!is_number) {
     edit_->setFocus();
-    MessageService::instance().show(strings::kNotAnInteger, MessageButtons::kOk);
+    showMessage(strings::kNotAnInteger, MessageButtons::kOk);
     return;
   }
   if (value < kMinScale || value > kMaxScale) {
@@ -117,7 +117,7 @@ void CScaleDlg::onOk() {
     char text[128];
     std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(kMinScale),
                   static_cast<int>(kMaxScale));
-    MessageService::instance().show(strings::kIntegerOutOfRange, MessageButtons::kOk, text);
+    showMessage(strings::kIntegerOutOfRange, MessageButtons::kOk, text);
     return;
   }
   scale_ = static_cast<unsigned>(value);

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -277,6 +278,49 @@ TEST_P(ModelLibraryTest, ReadOnlyElementsAreTheOnesTheProgramDoesNotSet) {
     languages.push_back(std::move(read_only));
   }
   EXPECT_EQ(languages[0], languages[1]);
+}
+
+// A document handed out lives until its library unloads, and the library
+// does unload at its last close, freeing its documents: nothing in it (such
+// as a symbol the loader binds for the whole process) keeps it loaded.
+TEST_P(ModelLibraryTest, UnloadsAtItsLastClose) {
+  const BuildCase& build = GetParam();
+  ASSERT_EQ(::dlopen(build.path, RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded before the test";
+  void* handle = ::dlopen(build.path, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  const auto read = reinterpret_cast<DocumentFunction>(::dlsym(handle, "ReadIstructionInfo"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_NE(read(), nullptr);
+  ASSERT_EQ(::dlclose(handle), 0) << ::dlerror();
+  void* still = ::dlopen(build.path, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(still, nullptr);
+  if (still != nullptr) ::dlclose(still);
+}
+
+// The names a shared library exports, as the system's nm lists its dynamic
+// symbol table.
+std::set<std::string> exported_names(const char* path) {
+  std::set<std::string> names;
+  const std::string command = std::string("nm -D --defined-only -P '") + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    const std::string_view text(line);
+    names.emplace(text.substr(0, text.find(' ')));
+  }
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return names;
+}
+
+// A model library exports its four functions and nothing else: not the
+// platform layer it reads its settings and resources with, nor the
+// standard library's code it was built with.
+TEST_P(ModelLibraryTest, ExportsOnlyItsFunctions) {
+  const BuildCase& build = GetParam();
+  EXPECT_EQ(exported_names(build.path),
+            (std::set<std::string>{"GetModuleIdentifier", "ReadHardwareInfo", "ReadIstructionInfo",
+                                   "ReadSpecModalInfo"}));
 }
 
 // What an operand is does not depend on the language of the document, nor

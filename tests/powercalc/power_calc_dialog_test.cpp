@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "core/message_service.h"
+#include "message_service.h"
 #include "power_documents.h"
 
 namespace {

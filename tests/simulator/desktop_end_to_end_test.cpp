@@ -30,11 +30,11 @@
 
 #include "add_element_dialog.h"
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
 #include "simulator_app.h"

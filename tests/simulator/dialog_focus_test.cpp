@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/message_service.h"
+#include "message_service.h"
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/message_service.h"
+#include "message_service.h"
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"

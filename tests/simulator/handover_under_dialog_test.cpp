@@ -16,11 +16,11 @@
 #include <string>
 
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "core/project_file.h"
 #include "frame_test_support.h"
 #include "instance_server.h"
 #include "main_frame.h"
+#include "message_service.h"
 #include "simulator_app.h"
 #include "time_chart_view.h"
 

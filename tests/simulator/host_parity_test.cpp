@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/message_service.h"
 #include "frame_test_support.h"
 #include "link_host.h"
+#include "message_service.h"
 #include "online_fixture.h"
 #include "platform/registry.h"
 #include "simulator_app.h"

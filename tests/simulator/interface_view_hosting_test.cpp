@@ -8,25 +8,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QTimer>
 #include <QMdiArea>
-#include <QRadioButton>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "dialog_runner.h"
+#include "extend_module.h"
+#include "frame_test_support.h"
 #include "interface_view.h"
 #include "main_frame.h"
-#include "extend_module.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "module_select_dialog.h"
 #include "simulator_app.h"
-
-#include "frame_test_support.h"
 
 namespace {
 

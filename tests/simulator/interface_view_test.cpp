@@ -22,17 +22,16 @@
 #include <vector>
 
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "core/project_file.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
+#include "frame_test_support.h"
 #include "main_frame.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "module_picture.h"
 #include "module_select_dialog.h"
 #include "simulator_app.h"
-
-#include "frame_test_support.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/instance_handover.h"
-#include "core/message_service.h"
 #include "frame_test_support.h"
 #include "instance_server.h"
+#include "message_service.h"
 #include "simulator_app.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <string>
 
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "core/recent_files.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "high_speed_input_dialog.h"
 #include "main_frame.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 

@@ -31,12 +31,12 @@
 
 #include "core/command_line.h"
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "core/project_file.h"
 #include "extend_module.h"
 #include "frame_test_support.h"
 #include "instance_server.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "tarvex/engine_messages.h"

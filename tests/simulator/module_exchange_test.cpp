@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/message_service.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "frame_test_support.h"
 #include "interface_view.h"
 #include "main_frame.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "module_select_dialog.h"
 #include "simulator_app.h"
 

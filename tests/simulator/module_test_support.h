@@ -5,14 +5,14 @@
 #include <QApplication>
 #include <QWidget>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/message_service.h"
 #include "core/simulator_services.h"
+#include "message_service.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 

@@ -25,6 +25,9 @@
 
 namespace {
 
+// Message `id` of the string table, as the program shows it.
+std::string text(unsigned id) { return std::string(strings::text(id)); }
+
 QString buttonText(const QMessageBox& box, QMessageBox::StandardButton button) {
   return box.button(button) != nullptr ? box.button(button)->text() : QString();
 }
@@ -34,27 +37,29 @@ TEST(QtTranslationsTest, LoadedForSimplifiedChineseOnly) {
   {
     const QtTranslations english(1033);
     EXPECT_FALSE(english.loaded());
-    const std::unique_ptr<QMessageBox> box =
-        service.box(strings::kAskSaveProject, MessageButtons::kYesNoCancel);
+    const std::unique_ptr<QMessageBox> box = service.box(
+        strings::kAskSaveProject, MessageButtons::kYesNoCancel, text(strings::kAskSaveProject));
     EXPECT_EQ(buttonText(*box, QMessageBox::Yes), "&Yes");
     EXPECT_EQ(buttonText(*box, QMessageBox::Cancel), "Cancel");
   }
   {
     const QtTranslations chinese(2052);
     ASSERT_TRUE(chinese.loaded());
-    const std::unique_ptr<QMessageBox> box =
-        service.box(strings::kAskSaveProject, MessageButtons::kYesNoCancel);
+    const std::unique_ptr<QMessageBox> box = service.box(
+        strings::kAskSaveProject, MessageButtons::kYesNoCancel, text(strings::kAskSaveProject));
     EXPECT_EQ(buttonText(*box, QMessageBox::Yes), "是(&Y)");
     EXPECT_EQ(buttonText(*box, QMessageBox::No), "否(&N)");
     EXPECT_EQ(buttonText(*box, QMessageBox::Cancel), "取消");
-    EXPECT_EQ(
-        buttonText(*service.box(strings::kCycleCountRange, MessageButtons::kOk), QMessageBox::Ok),
-        "确定");
+    EXPECT_EQ(buttonText(*service.box(strings::kCycleCountRange, MessageButtons::kOk,
+                                      text(strings::kCycleCountRange)),
+                         QMessageBox::Ok),
+              "确定");
   }
   // Gone with its object: the next box is English again.
-  EXPECT_EQ(
-      buttonText(*service.box(strings::kCycleCountRange, MessageButtons::kOk), QMessageBox::Ok),
-      "OK");
+  EXPECT_EQ(buttonText(*service.box(strings::kCycleCountRange, MessageButtons::kOk,
+                                    text(strings::kCycleCountRange)),
+                       QMessageBox::Ok),
+            "OK");
 }
 
 // The simulator's own boxes and file dialogs, with screenshots of both.
@@ -69,8 +74,8 @@ TEST(QtTranslationsTest, TheSimulatorsBoxesAndSaveDialogSpeakChinese) {
   std::filesystem::create_directories(RV_SCREENSHOT_DIR);
 
   QtMessageService service(app.mainFrame());
-  const std::unique_ptr<QMessageBox> box =
-      service.box(strings::kAskSaveProject, MessageButtons::kYesNoCancel);
+  const std::unique_ptr<QMessageBox> box = service.box(
+      strings::kAskSaveProject, MessageButtons::kYesNoCancel, text(strings::kAskSaveProject));
   EXPECT_EQ(buttonText(*box, QMessageBox::Yes), "是(&Y)");
   EXPECT_EQ(buttonText(*box, QMessageBox::Cancel), "取消");
   box->show();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
+#include "message_service.h"
 #include "simulator/core/test_frame.h"
 #include "simulator_app.h"
 

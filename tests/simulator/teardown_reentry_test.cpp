@@ -17,10 +17,10 @@
 
 #include "core/frame_commands.h"
 #include "core/instance_handover.h"
-#include "core/message_service.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
+#include "message_service.h"
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
 #include "simulator/core/long_scan_project.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/message_service.h"
 #include "core/string_table.h"
 #include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
+#include "message_service.h"
 #include "scale_dialog.h"
 #include "time_chart_view.h"
 

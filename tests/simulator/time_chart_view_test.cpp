@@ -26,19 +26,18 @@
 
 #include "add_element_dialog.h"
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "core/project_file.h"
 #include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
+#include "frame_test_support.h"
 #include "main_frame.h"
 #include "main_module.h"
+#include "message_service.h"
 #include "module_test_support.h"
 #include "paint_pacer.h"
 #include "program_rig.h"
 #include "simulator_app.h"
 #include "ucode_builder.h"
-
-#include "frame_test_support.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "add_element_dialog.h"
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
+#include "message_service.h"
 #include "simulator_app.h"
 #include "time_chart_view.h"
 

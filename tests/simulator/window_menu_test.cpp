@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/frame_commands.h"
-#include "core/message_service.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
+#include "message_service.h"
 #include "minimised_children.h"
 #include "simulator_app.h"
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <thread>
 
-#include "core/message_service.h"
 #include "core/project_file.h"
 #include "core_test_support.h"
+#include "message_service.h"
 #include "platform/poll_event_loop.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "core/extend_module_state.h"
 #include "core/main_module_state.h"
-#include "core/message_service.h"
 #include "core/module_geometry.h"
 #include "core_test_support.h"
+#include "message_service.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "core/message_service.h"
 #include "core/string_table.h"
 #include "core_test_support.h"
 #include "held_in_flush.h"
+#include "message_service.h"
 #include "platform/safe_replace.h"
 #include "small_disk.h"
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "core/message_service.h"
 #include "core/project_file.h"
 #include "core_test_support.h"
 #include "long_scan_project.h"
+#include "message_service.h"
 #include "platform/registry.h"
 #include "tarvex/exec_ucode.h"
 #include "test_frame.h"

@@ -2,15 +2,12 @@
 
 #include <cstdio>
 
-#include "string_table.h"
-
 namespace {
 
 class StderrMessageService : public MessageService {
  public:
-  MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text) override {
-    const std::string shown = text.empty() ? std::string(strings::text(id)) : text;
-    std::fprintf(stderr, "%s\n", shown.c_str());
+  MessageAnswer show(unsigned, MessageButtons buttons, const std::string& text) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
     switch (buttons) {
       case MessageButtons::kYesNo:
       case MessageButtons::kYesNoCancel:
@@ -40,7 +37,7 @@ MessageService* MessageService::install(MessageService* service) {
 
 MessageAnswer RecordingMessageService::show(unsigned id, MessageButtons buttons,
                                             const std::string& text) {
-  shown.push_back({id, buttons, text.empty() ? std::string(strings::text(id)) : text});
+  shown.push_back({id, buttons, text});
   if (answers.empty()) return fallback;
   const MessageAnswer answer = answers.front();
   answers.erase(answers.begin());

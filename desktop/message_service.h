@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// Every message box of the desktop program goes through one MessageService:
+// Every message box of a desktop program goes through one MessageService:
 // the program installs one that shows boxes, tests install the recorder,
 // which answers from a script and never opens a window.
 // kSaveElsewhereDiscardCancel asks after a failed save at close: "另存为"
@@ -14,10 +14,9 @@ enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 class MessageService {
  public:
   virtual ~MessageService() = default;
-  // Shows message `id` of the string table; `text` is the finished text
-  // (the table's text with its placeholders filled), or empty for the
-  // table's text as it stands.
-  virtual MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) = 0;
+  // Shows message `id` as `text`, the finished text the program made of it
+  // (the service knows no program's texts).
+  virtual MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text) = 0;
 
   // The service in use; never null (until one is installed, messages go to
   // standard error and are answered with the first button, except that a
@@ -37,7 +36,7 @@ class RecordingMessageService : public MessageService {
     std::string text;
   };
 
-  MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text = {}) override;
+  MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text) override;
 
   std::vector<Shown> shown;
   std::vector<MessageAnswer> answers;  // taken from the front
