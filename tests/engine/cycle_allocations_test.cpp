@@ -18,7 +18,11 @@ std::atomic<std::uint64_t> allocations{0};
 
 // Counting replacements of the plain forms; the others end up here too.
 // Under a sanitizer its own allocator stays in place and the test skips.
+// GCC, seeing the replaced operator delete inlined where a test object is
+// made, takes its free() for one that mismatches the operator new; both
+// are replaced here, so they match.
 #ifndef RV_SANITIZED_BUILD
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) {
