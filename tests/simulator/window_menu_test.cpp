@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +31,14 @@ class WindowMenuTest : public testing::Test {
     ASSERT_TRUE(app_.InitInstance({"?rv30", "2416qxa"}));
     app_.mainFrame()->resize(1000, 700);
     app_.mainFrame()->action(frame_commands::kViewTimeChart)->trigger();
+    // The status panes show their first texts at their first refresh, and
+    // the status bar then grows by a pixel (the texts' script comes from a
+    // taller font), making the frame's area a pixel lower: the views are
+    // arranged in the area the frame settles at.
+    const QLabel* state_pane = app_.mainFrame()->findChild<QLabel*>("61459");
+    ASSERT_NE(state_pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state_pane->text().isEmpty(); }, 5000));
+    QCoreApplication::processEvents();  // the status bar's new height laid out
   }
 
   frame_test::ScratchFolder folder_{"rv-window-menu"};
