@@ -4,6 +4,7 @@
 
 #include "transport_fixture.h"
 
+namespace receive_chunks_test {
 namespace {
 
 std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
@@ -98,3 +99,4 @@ TEST_F(TransportTest, RevDataWithoutAChunkLeavesTheDestinationAlone) {
 }
 
 }  // namespace
+}  // namespace receive_chunks_test

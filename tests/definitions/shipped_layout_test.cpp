@@ -8,6 +8,7 @@
 
 #include "module_def_test_support.h"
 
+namespace shipped_layout_test {
 namespace {
 
 using definitions_test::createShippedModuleDef;
@@ -260,3 +261,4 @@ TEST_F(ShippedLayout, SpecialsOfRv50AndRv30) {
 }
 
 }  // namespace
+}  // namespace shipped_layout_test

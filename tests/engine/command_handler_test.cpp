@@ -22,7 +22,7 @@
 #include "tarvex/prog_cmd.h"
 #include "tarvex/sys_param.h"
 
-namespace engine_test {
+namespace engine_test::command_handler_test {
 namespace {
 
 // --- Replies in packets -----------------------------------------------------
@@ -414,4 +414,4 @@ TEST(ForceCommandsTest, WritesInOneFrameOrSeveral) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::command_handler_test

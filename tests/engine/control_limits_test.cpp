@@ -11,7 +11,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::control_limits_test {
 namespace {
 
 using namespace opcode;
@@ -297,4 +297,4 @@ INSTANTIATE_TEST_SUITE_P(Gaps, TenMsCatchUp,
                                            GapCase{40, 4, 4}));
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::control_limits_test

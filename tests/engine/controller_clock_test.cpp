@@ -11,7 +11,7 @@
 #include "tarvex/exec_env.h"
 #include "tarvex/prog_cmd.h"
 
-namespace engine_test {
+namespace engine_test::controller_clock_test {
 namespace {
 
 using civil_time::DateTime;
@@ -119,4 +119,4 @@ TEST(CivilTimeTest, EveryDayOfFourCenturiesFollowsTheOneBefore) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::controller_clock_test

@@ -34,7 +34,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
-namespace engine_test {
+namespace engine_test::cycle_allocations_test {
 namespace {
 
 constexpr std::uint64_t kCycles = 1000;
@@ -73,4 +73,4 @@ TEST(CycleAllocations, AThousandStopCyclesAllocateNothing) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::cycle_allocations_test

@@ -9,7 +9,7 @@
 #include "image_builder.h"
 #include "tarvex/data_block_init.h"
 
-namespace engine_test {
+namespace engine_test::data_block_test {
 namespace {
 
 // A data block in the bit-mask form over `registers` D registers: the mask
@@ -112,4 +112,4 @@ TEST(DataBlock, IsLoadedAtStopToRunWhenTheOptionsAskForIt) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::data_block_test

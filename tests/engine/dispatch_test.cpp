@@ -9,7 +9,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::dispatch_test {
 namespace {
 
 using Block = std::vector<std::uint8_t>;
@@ -342,4 +342,4 @@ std::vector<std::uint8_t> PassedOverSeed() {
 const SeedRegistration kPassedOverSeed{{"passed_over", PassedOverSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::dispatch_test

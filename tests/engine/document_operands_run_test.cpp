@@ -19,7 +19,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::document_operands_run_test {
 namespace {
 
 enum : int { kRead = 0, kWritten = 1, kReadWritten = 2, kPreset = 3 };
@@ -343,4 +343,4 @@ TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheE
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::document_operands_run_test

@@ -13,7 +13,7 @@
 #include "tarvex/elem_reader.h"
 #include "tarvex/exec_env.h"
 
-namespace engine_test {
+namespace engine_test::elem_items_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -382,4 +382,4 @@ TEST(ForceTableTest, AnEntryThatCannotBeWrittenEndsThePassOneOutOfRangeIsPassedO
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::elem_items_test

@@ -10,7 +10,7 @@
 #include "engine_harness.h"
 #include "fake_scheduler.h"
 
-namespace engine_test {
+namespace engine_test::engine_priority_test {
 namespace {
 
 using Kind = platform::ThreadPriority::Kind;
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(Answers, EnginePriority,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::engine_priority_test

@@ -6,7 +6,7 @@
 #include "engine_teardown_check.h"
 #include "platform/poll_event_loop.h"
 
-namespace engine_test {
+namespace engine_test::engine_teardown_test {
 namespace {
 
 TEST(EngineTeardown, DeletingAnEngineBlockedInSendMessageDoesNotDeadlock) {
@@ -15,4 +15,4 @@ TEST(EngineTeardown, DeletingAnEngineBlockedInSendMessageDoesNotDeadlock) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::engine_teardown_test

@@ -19,7 +19,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::instruction_descriptions_test {
 namespace {
 
 // One operand as the description gives it.
@@ -644,4 +644,4 @@ INSTANTIATE_TEST_SUITE_P(Instructions, InstructionDescriptionTest, testing::Valu
                          });
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::instruction_descriptions_test

@@ -11,7 +11,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::interrupts_test {
 namespace {
 
 using S = EngineState;
@@ -429,4 +429,4 @@ TEST(RealTimeClock, HalfSecondClockSource) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::interrupts_test

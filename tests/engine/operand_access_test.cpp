@@ -10,7 +10,7 @@
 #include "fake_query.h"
 #include "tarvex/plc_elems.h"
 
-namespace engine_test {
+namespace engine_test::operand_access_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -520,4 +520,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::operand_access_test

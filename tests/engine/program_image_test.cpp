@@ -11,7 +11,7 @@
 #include "tarvex/exec_env.h"
 #include "tarvex/flash_block.h"
 
-namespace engine_test {
+namespace engine_test::program_image_test {
 namespace {
 
 // --- The default blocks, byte for byte ----------------------------------
@@ -413,4 +413,4 @@ TEST(ProgramImage, AModelWithoutDefaultsKeepsItsBadBlocks) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::program_image_test

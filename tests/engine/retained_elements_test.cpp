@@ -10,7 +10,7 @@
 #include "tarvex/prog_cmd.h"
 #include "tarvex/sys_param.h"
 
-namespace engine_test {
+namespace engine_test::retained_elements_test {
 namespace {
 
 // The retained-element area as the engine must write it: start mark, the
@@ -337,4 +337,4 @@ TEST(RetainedElements, ClearingSavesTheCurrentValuesAndStops) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::retained_elements_test

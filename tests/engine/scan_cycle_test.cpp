@@ -8,7 +8,7 @@
 #include "engine_harness.h"
 #include "image_builder.h"
 
-namespace engine_test {
+namespace engine_test::scan_cycle_test {
 namespace {
 
 // What the host sees at the end of a cycle.
@@ -424,4 +424,4 @@ TEST(ScanCycle, RunsWithoutAClockWhenTheTimerCannotStart) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::scan_cycle_test

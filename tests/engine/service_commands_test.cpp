@@ -21,7 +21,7 @@
 #include "tarvex/prog_cmd.h"
 #include "tarvex/sys_param.h"
 
-namespace engine_test {
+namespace engine_test::service_commands_test {
 namespace {
 
 // --- Services ------------------------------------------------------------------
@@ -315,4 +315,4 @@ TEST(ServiceCommandsTest, TheEchoSendsTheRequestBackAsItCameAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::service_commands_test

@@ -14,7 +14,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::special_registers_test {
 namespace {
 
 struct Build {
@@ -133,4 +133,4 @@ TEST(SpecialRegisters, EveryRangeAdmitsTheValueTheEngineStartsWith) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::special_registers_test

@@ -11,7 +11,7 @@
 #include "tarvex/special_elements.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::stop_to_run_test {
 namespace {
 
 constexpr unsigned SM_X0_SEEN_ON = special_elements::SM_EDGE_SEEN_FIRST;
@@ -81,4 +81,4 @@ INSTANTIATE_TEST_SUITE_P(StopToRun, KeepElements,
                          ::testing::Values(KeepCase{0x0004, true}, KeepCase{0x0000, false}));
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::stop_to_run_test

@@ -11,7 +11,7 @@
 #include "tarvex/flash_block.h"
 #include "tarvex/sys_param.h"
 
-namespace engine_test {
+namespace engine_test::system_block_test {
 namespace {
 
 // Something a system block may change, and the value it should have.
@@ -366,4 +366,4 @@ TEST(SystemBlock, AppliesAtStartUpAndEveryStopToRun) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::system_block_test

@@ -14,7 +14,7 @@
 #include "engine_harness.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::timer_realtime_test {
 namespace {
 
 using namespace opcode;
@@ -181,4 +181,4 @@ TEST(RealClock, TicksNeverUndoAResetNorGetLost) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::timer_realtime_test

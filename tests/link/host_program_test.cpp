@@ -36,7 +36,7 @@
 
 extern char** environ;
 
-namespace link_test {
+namespace link_test::host_program_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -502,4 +502,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace link_test
+}  // namespace link_test::host_program_test

@@ -16,7 +16,7 @@
 #include "link_host.h"
 #include "test_peer.h"
 
-namespace link_test {
+namespace link_test::link_robustness_test {
 namespace {
 
 constexpr std::chrono::milliseconds kPatience{5000};
@@ -285,4 +285,4 @@ TEST_F(LinkTest, EachPeerIsAnsweredAfterThePreviousOneLeft) {
 }
 
 }  // namespace
-}  // namespace link_test
+}  // namespace link_test::link_robustness_test

@@ -14,6 +14,7 @@
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"
 
+namespace dialog_focus_test {
 namespace {
 
 struct ReleaseQuery {
@@ -91,3 +92,4 @@ TEST_F(DialogFocusTest, ModuleChoiceOpensOnTheButtonOfItsMode) {
 }
 
 }  // namespace
+}  // namespace dialog_focus_test

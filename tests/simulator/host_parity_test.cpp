@@ -24,6 +24,7 @@
 #include "tool_client.h"
 #include "ucode_builder.h"
 
+namespace host_parity_test {
 namespace {
 
 using namespace engine_test;
@@ -142,3 +143,4 @@ TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
 }
 
 }  // namespace
+}  // namespace host_parity_test

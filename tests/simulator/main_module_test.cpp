@@ -19,7 +19,7 @@
 #include "module_test_support.h"
 #include "paint_pacer.h"
 
-namespace picture_test {
+namespace picture_test::main_module_test {
 namespace {
 
 constexpr int kX = 10;
@@ -534,4 +534,4 @@ TEST_F(MainModuleTest, TheInputImageIsFilledOnlyAsFarAsItReaches) {
 }
 
 }  // namespace
-}  // namespace picture_test
+}  // namespace picture_test::main_module_test

@@ -39,6 +39,7 @@
 #include "simulator_app.h"
 #include "ucode_builder.h"
 
+namespace time_chart_view_test {
 namespace {
 
 using namespace engine_test;
@@ -377,3 +378,4 @@ TEST_F(TimeChartViewTest, MainFrameHandsTheEngineSamplesToTheChart) {
 }
 
 }  // namespace
+}  // namespace time_chart_view_test

@@ -8,7 +8,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::basic_instructions_test {
 namespace {
 
 using Block = std::vector<std::uint8_t>;
@@ -376,4 +376,4 @@ std::vector<std::uint8_t> StackSeed() {
 const SeedRegistration kStackSeed{{"stack", StackSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::basic_instructions_test

@@ -6,7 +6,7 @@
 #include "../program_phases.h"
 #include "data_program.h"
 
-namespace engine_test {
+namespace engine_test::bit_table_test {
 namespace {
 
 using namespace data_op;
@@ -395,4 +395,4 @@ std::vector<std::uint8_t> BitTableSeed() {
 const SeedRegistration kBitTableSeed{{"bit_table", BitTableSeed, EngineState::Run, 65}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::bit_table_test

@@ -16,7 +16,7 @@
 #include "cycle/civil_time.h"
 #include "tarvex/special_elements.h"
 
-namespace engine_test {
+namespace engine_test::checksum_clock_test {
 namespace {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
@@ -447,4 +447,4 @@ const SeedRegistration kChecksumClockSeed{
     {"checksum_clock", ChecksumClockSeed, EngineState::Run, 64}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::checksum_clock_test

@@ -20,7 +20,7 @@
 #include "../program_rig.h"
 #include "../ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::compare_test {
 namespace {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
@@ -786,4 +786,4 @@ std::vector<std::uint8_t> CompareSeed() {
 const SeedRegistration kCompareSeed{{"compare", CompareSeed, EngineState::Run, 64}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::compare_test

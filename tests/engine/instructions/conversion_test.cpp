@@ -6,7 +6,7 @@
 #include "../corpus_seed.h"
 #include "data_program.h"
 
-namespace engine_test {
+namespace engine_test::conversion_test {
 namespace {
 
 using namespace data_op;
@@ -523,4 +523,4 @@ std::vector<std::uint8_t> ConversionSeed() {
 const SeedRegistration kConversionSeed{{"conversion", ConversionSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::conversion_test

@@ -8,7 +8,7 @@
 #include "program_phases.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::counters_test {
 namespace {
 
 using namespace opcode;
@@ -256,4 +256,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CounterCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::counters_test

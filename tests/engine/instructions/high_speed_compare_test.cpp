@@ -9,7 +9,7 @@
 #include "../corpus_seed.h"
 #include "high_speed_rig.h"
 
-namespace engine_test {
+namespace engine_test::high_speed_compare_test {
 namespace {
 
 using namespace opcode;
@@ -355,4 +355,4 @@ const SeedRegistration kHighSpeedCompareSeed{
     {"high_speed_compare", HighSpeedCompareSeed, EngineState::Run, 65}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::high_speed_compare_test

@@ -14,7 +14,7 @@
 #include "../corpus_seed.h"
 #include "high_speed_rig.h"
 
-namespace engine_test {
+namespace engine_test::high_speed_counters_test {
 namespace {
 
 using namespace opcode;
@@ -552,4 +552,4 @@ std::vector<std::uint8_t> HighSpeedCountersSeed() {
 const SeedRegistration kHighSpeedCountersSeed{{"high_speed_counters", HighSpeedCountersSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::high_speed_counters_test

@@ -6,7 +6,7 @@
 #include "../corpus_seed.h"
 #include "arith_case.h"
 
-namespace engine_test {
+namespace engine_test::integer_arithmetic_test {
 namespace {
 
 namespace op {
@@ -378,4 +378,4 @@ const SeedRegistration kIntegerArithmeticSeed{
     {"integer_arithmetic", IntegerArithmeticSeed, EngineState::Run, 64}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::integer_arithmetic_test

@@ -6,7 +6,7 @@
 #include "../corpus_seed.h"
 #include "data_program.h"
 
-namespace engine_test {
+namespace engine_test::logic_shift_test {
 namespace {
 
 using namespace data_op;
@@ -439,4 +439,4 @@ std::vector<std::uint8_t> LogicShiftSeed() {
 const SeedRegistration kLogicShiftSeed{{"logic_shift", LogicShiftSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::logic_shift_test

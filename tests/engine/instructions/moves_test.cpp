@@ -10,7 +10,7 @@
 #include "corpus_seed.h"
 #include "instructions/data_program.h"
 
-namespace engine_test {
+namespace engine_test::moves_test {
 namespace {
 
 class MoveTest : public ::testing::TestWithParam<DataCase> {};
@@ -390,4 +390,4 @@ std::vector<std::uint8_t> IndexedGroupsSeed() {
 const SeedRegistration kIndexedGroupsSeed{{"indexed_groups", IndexedGroupsSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::moves_test

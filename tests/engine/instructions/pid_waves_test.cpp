@@ -14,7 +14,7 @@
 #include "../ucode_builder.h"
 #include "tarvex/special_elements.h"
 
-namespace engine_test {
+namespace engine_test::pid_waves_test {
 namespace {
 
 // M1899 stays 0: LDI turns the power flow on, LD turns it off.
@@ -463,4 +463,4 @@ std::vector<std::uint8_t> PidWavesSeed() {
 const SeedRegistration kPidWavesSeed{{"pid_waves", PidWavesSeed, EngineState::Run, 65}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::pid_waves_test

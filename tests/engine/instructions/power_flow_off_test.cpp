@@ -12,7 +12,7 @@
 
 #include "data_program.h"
 
-namespace engine_test {
+namespace engine_test::power_flow_off_test {
 namespace {
 
 struct Instruction {
@@ -115,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.mnemonic); });
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::power_flow_off_test

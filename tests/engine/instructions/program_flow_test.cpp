@@ -13,7 +13,7 @@
 #include "program_rig.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::program_flow_test {
 namespace {
 
 using Block = std::vector<std::uint8_t>;
@@ -594,4 +594,4 @@ const SeedRegistration kSubroutinesAndInterruptsSeed{
     {"subroutines_and_interrupts", SubroutinesAndInterruptsSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::program_flow_test

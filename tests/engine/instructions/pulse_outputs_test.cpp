@@ -10,7 +10,7 @@
 #include "high_speed_rig.h"
 #include "tarvex/special_elements.h"
 
-namespace engine_test {
+namespace engine_test::pulse_outputs_test {
 namespace {
 
 using namespace opcode;
@@ -416,4 +416,4 @@ std::vector<std::uint8_t> PulseOutputsSeed() {
 const SeedRegistration kPulseOutputsSeed{{"pulse_outputs", PulseOutputsSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::pulse_outputs_test

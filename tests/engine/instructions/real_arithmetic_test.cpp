@@ -10,7 +10,7 @@
 #include "../corpus_seed.h"
 #include "arith_case.h"
 
-namespace engine_test {
+namespace engine_test::real_arithmetic_test {
 namespace {
 
 namespace op {
@@ -288,4 +288,4 @@ const SeedRegistration kRealArithmeticSeed{
     {"real_arithmetic", RealArithmeticSeed, EngineState::Run, 64}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::real_arithmetic_test

@@ -11,7 +11,7 @@
 #include "../program_rig.h"
 #include "../ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::step_ladder_test {
 namespace {
 
 namespace op {
@@ -458,4 +458,4 @@ std::vector<std::uint8_t> StepLadderSeed() {
 const SeedRegistration kStepLadderSeed{{"step_ladder", StepLadderSeed}};
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::step_ladder_test

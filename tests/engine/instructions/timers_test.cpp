@@ -9,7 +9,7 @@
 #include "program_phases.h"
 #include "ucode_builder.h"
 
-namespace engine_test {
+namespace engine_test::timers_test {
 namespace {
 
 using namespace opcode;
@@ -269,4 +269,4 @@ TEST(MsTimerTicks, AppliedAtOnceTheyEndAsOneByOne) {
 }
 
 }  // namespace
-}  // namespace engine_test
+}  // namespace engine_test::timers_test

@@ -26,6 +26,7 @@
 #include "tarvex/exec_ucode.h"
 #include "test_frame.h"
 
+namespace project_lifecycle_test {
 namespace {
 
 using core_test::ScratchFolder;
@@ -499,3 +500,4 @@ TEST_F(ProjectLifecycleTest, RequestsDieWithTheProjectTheyWereMadeFor) {
 }
 
 }  // namespace
+}  // namespace project_lifecycle_test
