@@ -473,8 +473,8 @@ void CTimeChartView::OnDeleteElement() {
   CElemLabelEdit* label = focusedLabel();
   if (label == nullptr) return;
   // "%s：..." with the label's text for the %s.
-  std::string question(strings::text(strings::kConfirmDeleteElement));
-  question.replace(question.find("%s"), 2, label->text().toStdString());
+  const std::string question =
+      strings::filled(strings::kConfirmDeleteElement, label->text().toStdString());
   if (showMessage(strings::kConfirmDeleteElement, MessageButtons::kYesNo, question) !=
       MessageAnswer::kYes) {
     return;
