@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "core/show_message.h"
+#include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
 
 HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
@@ -14,7 +16,7 @@ HeadlessHost::~HeadlessHost() { close(); }
 bool HeadlessHost::open(const std::string& series, const std::string& module,
                         std::unique_ptr<CExecUCode> engine) {
   close();
-  if (!takeModule(series, module)) {
+  if (!takeModules(series, module, {})) {
     return false;
   }
   if (!image_.allocate(query_, series)) {
@@ -26,9 +28,10 @@ bool HeadlessHost::open(const std::string& series, const std::string& module,
 }
 
 bool HeadlessHost::reopen(const std::string& series, const std::string& module,
-                          const stPLCFlash& image, std::unique_ptr<CExecUCode> engine) {
+                          const std::vector<std::string>& extensions, const stPLCFlash& image,
+                          std::unique_ptr<CExecUCode> engine) {
   close();
-  if (!takeModule(series, module)) {
+  if (!takeModules(series, module, extensions)) {
     return false;
   }
   // Copied aside first: the image may be the one about to be replaced.
@@ -48,18 +51,46 @@ bool HeadlessHost::reopen(const std::string& series, const std::string& module,
   return true;
 }
 
-bool HeadlessHost::takeModule(const std::string& series, const std::string& module) {
+bool HeadlessHost::takeModules(const std::string& series, const std::string& module,
+                               const std::vector<std::string>& extensions) {
+  host_.rack().clear();
+  extensions_.clear();
   int inputs = 0;
   int outputs = 0;
   if (!query_.GetModuleIOPoints(series, module, true, &inputs, &outputs)) {
     error_ = "unknown series or main module: " + series + " " + module;
     return false;
   }
-  host_.rack().clear();
   main_module_ = std::make_unique<MainModuleState>(series, module);
   main_module_->SetPointCounts(inputs, outputs);
-  host_.rack().setModules(main_module_.get(), {});
+  if (!takeExtensions(series, extensions)) {
+    return false;
+  }
+  std::vector<ExtendModuleState*> row;
+  for (const auto& extension : extensions_) {
+    row.push_back(extension.get());
+  }
+  host_.rack().setModules(main_module_.get(), std::move(row));
   host_.createRecords(&query_, series);
+  return true;
+}
+
+bool HeadlessHost::takeExtensions(const std::string& series,
+                                  const std::vector<std::string>& names) {
+  for (std::size_t slot = 0; slot < names.size(); ++slot) {
+    auto extension = std::make_unique<ExtendModuleState>(series, names[slot]);
+    extension->Load(&query_);
+    // The desktop program cannot show a module that the definitions do
+    // not describe as one of the series' extension modules.
+    if (!extension->described()) {
+      showMessage(strings::kPictureLoadFailed);
+      error_ = "extension slot " + std::to_string(slot + 1) + " holds '" + names[slot] +
+               "', which is no extension module of " + series;
+      extensions_.clear();
+      return false;
+    }
+    extensions_.push_back(std::move(extension));
+  }
   return true;
 }
 

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/extend_module_state.h"
 #include "core/main_module_state.h"
 #include "core/simulation_host.h"
 #include "platform/event_loop.h"
@@ -16,9 +18,10 @@
 class IModuleDefSondrik;
 
 // One simulated controller without the desktop program: the simulation host
-// with a project image of its own, the main module's points all off, and
-// scripts in place of the switches and the picture. All calls on the loop's
-// thread.
+// with a project image of its own, the rack of modules the desktop program
+// builds for the same project (main module and extension modules, their
+// points all off), and scripts in place of the switches and the picture.
+// All calls on the loop's thread.
 class HeadlessHost : private HostView {
  public:
   // Called in every WM_SIM_INPUT after the pending run request was put in.
@@ -50,7 +53,12 @@ class HeadlessHost : private HostView {
   // as a project file brings it back, so the engine verifies the blocks
   // instead of writing the defaults. `image` may be this host's own, closed
   // first so that it holds the retained values of the engine that ended.
-  bool reopen(const std::string& series, const std::string& module, const stPLCFlash& image,
+  // `extensions` are the project's extension slots, left to right (an empty
+  // name is a free slot). False, with error(), when the series or main
+  // module is unknown, or when an extension module is not one of the
+  // series' (after message 61449, as the desktop program shows it).
+  bool reopen(const std::string& series, const std::string& module,
+              const std::vector<std::string>& extensions, const stPLCFlash& image,
               std::unique_ptr<CExecUCode> engine = nullptr);
   // Stops the engine, waits for its worker and closes the link.
   void close();
@@ -92,6 +100,10 @@ class HeadlessHost : private HostView {
   stPLCFlash& flash() { return image_.flash(); }
   platform::EventLoop& loop() override { return loop_; }
   SimulationHost& host() { return host_; }
+  // The extension modules in the rack, left to right (free slots included).
+  const std::vector<std::unique_ptr<ExtendModuleState>>& extensionModules() const {
+    return extensions_;
+  }
 
  private:
   // HostView.
@@ -100,17 +112,20 @@ class HeadlessHost : private HostView {
   void stoppedToRun() override;
   void programChanged() override { dirty_ = true; }
 
-  // Sizes the exchange records and the main module; false, with error(),
-  // when the series or module is unknown.
-  bool takeModule(const std::string& series, const std::string& module);
+  // Puts the main module and the extension modules into the rack and sizes
+  // the exchange records; false, with error(), when a module is unknown.
+  bool takeModules(const std::string& series, const std::string& module,
+                   const std::vector<std::string>& extensions);
+  bool takeExtensions(const std::string& series, const std::vector<std::string>& names);
   void startEngine(const std::string& series, std::unique_ptr<CExecUCode> engine, bool new_project);
 
   platform::EventLoop& loop_;
   IModuleDefSondrik& query_;
   PlcFlashStorage image_;
-  // The main module in the rack: its points stay off, the scripts set the
+  // The modules in the rack: their points stay off, the scripts set the
   // inputs.
   std::unique_ptr<MainModuleState> main_module_;
+  std::vector<std::unique_ptr<ExtendModuleState>> extensions_;
   std::uint64_t cycles_ = 0;
   bool dirty_ = false;
   std::string error_;

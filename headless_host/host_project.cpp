@@ -12,7 +12,7 @@ bool openSavedProject(HeadlessHost& host, const project_file::ProjectData& proje
     image.buffer[i] = block.empty() ? nullptr : const_cast<std::uint8_t*>(block.data());
     image.capacity[i] = static_cast<std::uint32_t>(block.size());
   }
-  return host.reopen(project.series, project.model, image, std::move(engine));
+  return host.reopen(project.series, project.model, project.extensions, image, std::move(engine));
 }
 
 void takeProgramImage(HeadlessHost& host, project_file::ProjectData& project) {

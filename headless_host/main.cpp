@@ -62,7 +62,7 @@ void printHelp() {
       "  --open FILE.smp  serve a saved project (series and module from the file)\n"
       "  --save           with --open, write the project back to the file at exit\n"
       "  --seconds N      end after N seconds; 0 ends as soon as the simulation has\n"
-      "                   started (default: run until Ctrl-C or SIGTERM)\n"
+      "                   started (default: run until Ctrl-C, SIGTERM or SIGHUP)\n"
       "  --help           print this and end\n"
       "The 1 ms clock asks for real-time priority %d (SCHED_FIFO), the scan cycle\n"
       "and the loop that serves it for nice %d, so that scan times hold while the\n"
@@ -201,6 +201,18 @@ std::string priorityNote(const CExecUCode& engine, const platform::ThreadPriorit
          "; scan times may stretch while the machine is busy (--help says how to grant it)";
 }
 
+// " with 0808QXA, 0016QXA": the extension modules simulated, free slots
+// left out; empty without any.
+std::string extensionList(const HeadlessHost& host) {
+  std::string list;
+  for (const auto& extension : host.extensionModules()) {
+    if (!extension->name.empty()) {
+      list += (list.empty() ? " with " : ", ") + extension->name;
+    }
+  }
+  return list;
+}
+
 struct QueryDeleter {
   void operator()(IModuleDefSondrik* query) const { query->Release(); }
 };
@@ -271,7 +283,9 @@ int main(int argc, char** argv) {
       from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
   if (!opened) {
     std::fprintf(stderr, "headless-host: %s\n", host.error().c_str());
-    return kUsageError;
+    // A project the file names is a file that cannot be opened, not a
+    // wrong command line.
+    return from_file ? 1 : kUsageError;
   }
   SetCommMessageBox(nullptr);
   const std::string endpoint = host.linkEndpoint();
@@ -283,7 +297,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("listening on %s\n", endpoint.c_str());
   }
-  std::printf("simulating %s %s%s\n", options->series.c_str(), options->module.c_str(),
+  std::printf("simulating %s %s%s%s\n", options->series.c_str(), options->module.c_str(),
+              extensionList(host).c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
   if (const std::string note = priorityNote(*host.engine(), loop_priority); !note.empty()) {
     std::printf("%s\n", note.c_str());

@@ -12,9 +12,13 @@
 
 namespace {
 
+// A closed terminal (SIGHUP) stops the host as Ctrl-C does: the user who
+// closed it expects the project saved. Under nohup SIGHUP stays ignored, as
+// the user asked.
 sigset_t stopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
+  sigaddset(&signals, SIGHUP);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   return signals;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-// SIGINT and SIGTERM for the headless host, taken by a thread of their own
+// SIGINT, SIGTERM and SIGHUP for the headless host, taken by a thread of their own
 // so that they end the host wherever it is. While a handler is set (the
 // event loop serves), a signal calls it, and the host stops as at the end of
 // its time: the project is closed and saved. Without one (the project still
@@ -13,7 +13,7 @@
 // be ended.
 class StopSignals {
  public:
-  // Blocks both signals in the calling thread, which must be the only one:
+  // Blocks the signals in the calling thread, which must be the only one:
   // every thread started later inherits the mask, so none of them is
   // interrupted, and the signals' own thread takes them.
   StopSignals();

@@ -36,6 +36,9 @@ class ExtendModuleState : public PlcModuleState {
   // object shows message 61457 and answers false.
   bool Load(IModuleDefSondrik* query);
   int GetKind() const;
+  // A free slot, or a module whose picture and points Load() found among
+  // the series' extension modules.
+  bool described() const { return name.empty() || !picture_name.empty(); }
 
   void CopyInputs(stInputData& in) const { copyInputsTo(in); }
   // True when an output changed.

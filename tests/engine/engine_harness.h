@@ -44,7 +44,7 @@ class ManualClockRig {
     auto ticks = std::make_unique<platform::ManualTickSource>();
     ticks_ = ticks.get();
     auto engine = std::make_unique<CExecUCode>(std::move(ticks), sleeper_);
-    opened_ = image != nullptr ? host_.reopen(series, module, *image, std::move(engine))
+    opened_ = image != nullptr ? host_.reopen(series, module, {}, *image, std::move(engine))
                                : host_.open(series, module, std::move(engine));
   }
   ~ManualClockRig() { host_.close(); }

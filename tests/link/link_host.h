@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine_harness.h"
 #include "headless_host.h"
@@ -39,6 +40,8 @@ class LinkHost {
     // A project image saved before, opened instead of a new project; it
     // must outlive the constructor.
     const stPLCFlash* image = nullptr;
+    // With `image`: the project's extension slots, left to right.
+    std::vector<std::string> extensions;
   };
 
   LinkHost() : LinkHost(Options{}) {}
@@ -104,9 +107,10 @@ class LinkHost {
     if (query) {
       host.emplace(loop, *query);
       host->setLinkEnabled(true);
-      const bool opened = options_.image != nullptr
-                              ? host->reopen(options_.series, options_.module, *options_.image)
-                              : host->open(options_.series, options_.module);
+      const bool opened =
+          options_.image != nullptr
+              ? host->reopen(options_.series, options_.module, options_.extensions, *options_.image)
+              : host->open(options_.series, options_.module);
       if (opened) {
         host_ = &*host;
         if (options_.run) {

@@ -14,13 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/project_file.h"
 #include "frame_test_support.h"
+#include "host_project.h"
 #include "link_host.h"
 #include "message_service.h"
 #include "online_fixture.h"
+#include "platform/poll_event_loop.h"
 #include "platform/registry.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
+#include "tarvex/special_elements.h"
 #include "tool_client.h"
 #include "ucode_builder.h"
 
@@ -91,6 +95,16 @@ std::vector<Reply> session(std::uint16_t port, const Exchange& exchange) {
   return replies;
 }
 
+// An exchange with the desktop program: the tool talks on a thread of its
+// own, since the desktop's link and engine need this thread's Qt loop.
+Answer answerBesideQt(const std::function<Answer()>& request) {
+  std::future<Answer> answer = std::async(std::launch::async, request);
+  frame_test::waitUntil(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      kPatienceMs);
+  return answer.get();
+}
+
 std::uint16_t portOf(const std::string& endpoint) {
   const std::size_t colon = endpoint.rfind(':');
   if (colon == std::string::npos) return 0;
@@ -111,19 +125,7 @@ TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
     ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
     ASSERT_TRUE(frame_test::waitUntil(
         [&] { return !app->lifecycle()->linkEndpoint().empty(); }, kPatienceMs));
-    // The tool talks on a thread of its own; the desktop's link and engine
-    // need this thread's Qt loop.
-    desktop = session(portOf(app->lifecycle()->linkEndpoint()),
-                      [](const std::function<Answer()>& request) {
-                        std::future<Answer> answer = std::async(std::launch::async, request);
-                        frame_test::waitUntil(
-                            [&] {
-                              return answer.wait_for(std::chrono::seconds(0)) ==
-                                     std::future_status::ready;
-                            },
-                            kPatienceMs);
-                        return answer.get();
-                      });
+    desktop = session(portOf(app->lifecycle()->linkEndpoint()), answerBesideQt);
   }
 
   LinkHost::Options options;
@@ -141,6 +143,112 @@ TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
   EXPECT_EQ(scripted, desktop);
   EXPECT_TRUE(messages.ids().empty());
 }
+
+// The I/O sizes the engine took at STOP-to-RUN (SD10 main module, SD11
+// extension modules), as the tool reads them after the session.
+std::vector<Reply> ioSizes(std::uint16_t port, const Exchange& exchange) {
+  ToolClient tool(port);
+  EXPECT_TRUE(tool.connected());
+  const Bytes sizes = Join({link_test::Be16(0),
+                            {2},
+                            Word(kSD, special_elements::SD_MAIN_IO),
+                            Word(kSD, special_elements::SD_EXT_IO)});
+  std::vector<Reply> replies;
+  for (const auto& [step, request] : std::vector<std::pair<std::string, std::function<Answer()>>>{
+           {"watch sizes", [&] { return tool.sendPackets(CMD_SET_MONITOR, sizes); }},
+           {"sizes", [&] { return tool.readPackets(CMD_READ_MONITOR); }}}) {
+    const Answer answer = exchange(request);
+    EXPECT_TRUE(answer.ok()) << step << ": " << answer.failure;
+    replies.push_back({step, answer.code, answer.data});
+  }
+  return replies;
+}
+
+// A project with extension modules, saved by the headless host as a new
+// project of its series, and the tool's replies for it.
+struct RackProject {
+  std::string series;
+  std::string module;
+  std::vector<std::string> extensions;
+  std::uint16_t extension_io_size;  // what SD11 must read
+};
+
+class HostParityRack : public testing::TestWithParam<RackProject> {};
+
+TEST_P(HostParityRack, DesktopAndHeadlessHostSimulateTheSameRack) {
+  const RackProject& rack = GetParam();
+  frame_test::ScratchFolder scratch("rv-parity-rack");
+  RecordingMessageService messages;
+  ScopedMessageService scoped(messages);
+  // A free port for the programming tool's link, for both hosts.
+  platform::Registry registry;
+  registry.createKey("Software\\wenrik");
+  registry.setDword("Software\\wenrik", "SocketPort", 0);
+  engine_test::QueryPtr query = engine_test::LoadLayoutQuery();
+  ASSERT_TRUE(query);
+  const std::string path = scratch.file("rack.smp");
+  {
+    platform::PollEventLoop loop;
+    HeadlessHost maker(loop, *query);
+    ASSERT_TRUE(maker.open(rack.series, rack.module));
+    maker.close();
+    project_file::ProjectData project;
+    project.series = rack.series;
+    project.model = rack.module;
+    project.extensions = rack.extensions;
+    takeProgramImage(maker, project);
+    ASSERT_TRUE(project_file::save(path, project));
+  }
+  project_file::ProjectData loaded;
+  ASSERT_TRUE(project_file::load(path, query.get(), loaded));
+
+  std::vector<Reply> desktop;
+  {
+    auto app = std::make_unique<CSimulatorApp>();
+    ASSERT_TRUE(app->InitInstance({QString::fromStdString(path)}));
+    ASSERT_TRUE(frame_test::waitUntil([&] { return !app->lifecycle()->linkEndpoint().empty(); },
+                                      kPatienceMs));
+    const std::uint16_t port = portOf(app->lifecycle()->linkEndpoint());
+    desktop = session(port, answerBesideQt);
+    const std::vector<Reply> sizes = ioSizes(port, answerBesideQt);
+    desktop.insert(desktop.end(), sizes.begin(), sizes.end());
+  }
+
+  // The headless host on the same file's blocks and slots.
+  stPLCFlash image;
+  for (unsigned i = 0; i < stPLCFlash::kBufferCount; ++i) {
+    image.buffer[i] = loaded.blocks[i].empty() ? nullptr : loaded.blocks[i].data();
+    image.capacity[i] = static_cast<std::uint32_t>(loaded.blocks[i].size());
+  }
+  LinkHost::Options options;
+  options.series = loaded.series;
+  options.module = loaded.model;
+  options.extensions = loaded.extensions;
+  options.image = &image;
+  options.run = false;
+  LinkHost headless(options);
+  ASSERT_NE(headless.port(), 0);
+  const Exchange direct = [](const std::function<Answer()>& request) { return request(); };
+  std::vector<Reply> scripted = session(headless.port(), direct);
+  const std::vector<Reply> sizes = ioSizes(headless.port(), direct);
+  scripted.insert(scripted.end(), sizes.begin(), sizes.end());
+
+  ASSERT_EQ(desktop.size(), 14u);
+  EXPECT_EQ(desktop[2].data, Bytes{1});  // RUN
+  // The monitored words end with SD11's value.
+  const Bytes& watched = desktop[13].data;
+  ASSERT_GE(watched.size(), 2u);
+  EXPECT_EQ(Bytes(watched.end() - 2, watched.end()), link_test::Be16(rack.extension_io_size))
+      << "SD11 is not " << rack.extension_io_size;
+  EXPECT_EQ(scripted, desktop);
+  EXPECT_TRUE(messages.ids().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, HostParityRack,
+    testing::Values(RackProject{"RV30", "1410QXA", {"0808QXA"}, 8 * 256 + 8},
+                    RackProject{
+                        "RV50", "2012QXA", {"0808QXA", "0016QXA", "0808QXB"}, 16 * 256 + 32}));
 
 }  // namespace
 }  // namespace host_parity_test

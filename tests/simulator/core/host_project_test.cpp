@@ -28,6 +28,7 @@
 #include "core_test_support.h"
 #include "message_service.h"
 #include "platform/poll_event_loop.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ using project_file::ProjectData;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr unsigned kRetained = 6;  // the retained-element area, last of the blocks
 
@@ -66,6 +68,21 @@ class HostProjectTest : public testing::Test {
     project.model = "2416QXA";
     project.extensions = {"0808QXA", ""};
     project.codes = {0x40BB8, 0x10000};
+    takeProgramImage(host, project);
+    EXPECT_TRUE(project_file::save(path, project));
+    return project;
+  }
+
+  // A new project of `series` and `module` with `extensions`, saved at `path`.
+  ProjectData saveNewProject(const std::string& path, const std::string& series,
+                             const std::string& module, std::vector<std::string> extensions) {
+    HeadlessHost host(loop_, *query_);
+    EXPECT_TRUE(host.open(series, module));
+    host.close();
+    ProjectData project;
+    project.series = series;
+    project.model = module;
+    project.extensions = std::move(extensions);
     takeProgramImage(host, project);
     EXPECT_TRUE(project_file::save(path, project));
     return project;
@@ -138,6 +155,90 @@ std::optional<std::string> withoutOverride(const std::string& folder) {
   const int probe = std::system((prefix + "test -w " + folder + " 2>/dev/null").c_str());
   if (!WIFEXITED(probe) || WEXITSTATUS(probe) != 1) return std::nullopt;
   return prefix;
+}
+
+// A project's rack as the desktop program builds it: the extension modules'
+// I/O size in SD11, and the first extension module's first input and output
+// at the image places after the main module's points, rounded up to whole
+// bytes of eight.
+struct RackCase {
+  std::string series;
+  std::string module;
+  std::vector<std::string> extensions;
+  std::uint16_t extension_io_size;
+  unsigned first_extension_x;
+  unsigned first_extension_y;
+  std::string start_line;
+};
+
+class HostProjectRackTest : public HostProjectTest, public testing::WithParamInterface<RackCase> {};
+
+TEST_P(HostProjectRackTest, ExtensionModulesTakePartInTheScan) {
+  const RackCase& c = GetParam();
+  const std::string path = folder_.file("rack.smp");
+  saveNewProject(path, c.series, c.module, c.extensions);
+  ProjectData loaded;
+  ASSERT_TRUE(project_file::load(path, query_.get(), loaded));
+
+  HeadlessHost host(loop_, *query_);
+  ASSERT_TRUE(openSavedProject(host, loaded)) << host.error();
+  host.requestRun();
+  ASSERT_TRUE(host.runCycles(3));
+  ExtendModuleState& first = *host.extensionModules().at(0);
+  ASSERT_EQ(first.name, c.extensions[0]);
+  ASSERT_TRUE(host.atNextInput([&] {
+    first.inputs.at(0) = 1;
+    host.engine()->elems().Set_Y(c.first_extension_y, 1);
+  }));
+  ASSERT_TRUE(host.runCycles(2));
+  CExecUCode& engine = *host.engine();
+  EXPECT_EQ(engine.env().state(), EngineState::Run);
+  EXPECT_EQ(engine.elems().Get_SD(special_elements::SD_EXT_IO), c.extension_io_size);
+  EXPECT_EQ(engine.elems().Get_X(c.first_extension_x), 1);
+  EXPECT_EQ(engine.elems().Get_X(c.first_extension_x - 1), 0);
+  EXPECT_NE(first.outputs.at(0), 0);
+  host.close();
+  EXPECT_THAT(messages_.ids(), IsEmpty());
+
+  const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --seconds 0");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(c.start_line + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, HostProjectRackTest,
+    testing::Values(RackCase{"RV30",
+                             "1410QXA",
+                             {"0808QXA", ""},
+                             8 * 256 + 8,
+                             16,
+                             16,
+                             "simulating RV30 1410QXA with 0808QXA"},
+                    RackCase{"RV50",
+                             "2012QXA",
+                             {"0808QXA", "0016QXA", "0808QXB"},
+                             16 * 256 + 32,
+                             24,
+                             16,
+                             "simulating RV50 2012QXA with 0808QXA, 0016QXA, 0808QXB"}));
+
+TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule) {
+  const std::string path = folder_.file("unknown.smp");
+  ProjectData project = saveNewProject(path, "RV30", "2416QXA", {"0808QXA"});
+  // A main module's name and a name no series knows, in the second slot.
+  for (const std::string& name : {std::string("2416QXA"), std::string("9999ZZ")}) {
+    SCOPED_TRACE(name);
+    project.extensions = {"0808QXA", name};
+    ASSERT_EQ(project_file::write(path, project), 0);
+    const std::vector<std::uint8_t> before = core_test::readBytes(path);
+    const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --save --seconds 0");
+    EXPECT_EQ(run.status, 1);
+    // The desktop program's message for a module it cannot show, then which.
+    EXPECT_THAT(run.err, HasSubstr("载入模块图失败\n"));
+    EXPECT_THAT(run.err, HasSubstr("extension slot 2 holds '" + name + "'"));
+    EXPECT_THAT(run.out, Not(HasSubstr("simulating")));
+    EXPECT_TRUE(core_test::readBytes(path) == before);
+  }
 }
 
 TEST_F(HostProjectTest, HeadlessHostProgramServesAndSavesAProject) {
@@ -273,6 +374,51 @@ TEST_F(HostProjectTest, HeadlessHostRefusesSpecialFilesAtOnce) {
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   }
+}
+
+// Waits up to `limit` for process `pid` to end; its wait status, or
+// nullopt (and the process killed) when it did not end.
+std::optional<int> waitForEnd(pid_t pid, std::chrono::seconds limit) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
+  const std::string path = folder_.file("hangup.smp");
+  saveRunProject(path);
+  const std::string out = folder_.file("hangup.out");
+  const std::string settings = folder_.file("registry.ini");
+  const pid_t host = ::fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    ::setenv("RV_REGISTRY", settings.c_str(), 1);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--open", path.c_str(), "--save",
+            "--seconds", "600", nullptr);
+    ::_exit(127);
+  }
+  // The hang-up comes once the host's loop serves the project: its first
+  // status line (before that, a signal ends the host at once, unsaved).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (textOf(out).find("state=") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(host, SIGHUP), 0);
+  const std::optional<int> status = waitForEnd(host, std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "SIGHUP did not end the host";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
 }
 
 // Whether the main thread of process `pid` waits in a write to its standard
