@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "message_service.h"
 #include "module_select_dialog.h"
 #include "simulator_app.h"
+#include "tarvex/exec_ucode.h"
 
 namespace {
 
@@ -107,7 +110,15 @@ TEST_P(InputImageAfterAModuleChange, APointNoModuleHoldsReadsOff) {
   ASSERT_NE(owned, nullptr);
   owned->click();
   ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.owned_byte) == 1; }));
-  EXPECT_EQ(frame.inputData().x.at(c.stale_byte), 0);
+  // The record ends with the last point a module holds: the clicked point
+  // is off in it or past its end, and the engine's X reads off.
+  const std::vector<std::uint8_t>& x = frame.inputData().x;
+  EXPECT_TRUE(std::size_t(c.stale_byte) >= x.size() || x[c.stale_byte] == 0);
+  unsigned stale_x = 1;
+  ASSERT_TRUE(app_->lifecycle()->atNextInput(
+      [&] { stale_x = app_->lifecycle()->host().engine()->elems().Get_X(c.stale_byte); },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(stale_x, 0u);
   EXPECT_TRUE(messages_.ids().empty());
 }
 
