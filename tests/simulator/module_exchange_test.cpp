@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,6 +28,7 @@
 
 namespace {
 
+using frame_test::inputByte;
 using frame_test::waitUntil;
 
 class ModuleExchangeTest : public testing::Test {
@@ -98,7 +98,7 @@ TEST_P(InputImageAfterAModuleChange, APointNoModuleHoldsReadsOff) {
   QAbstractButton* on = switchButton(frame, c.switch_on);
   ASSERT_NE(on, nullptr);
   on->click();
-  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.stale_byte) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return inputByte(frame, c.stale_byte) == 1; }));
 
   CPlcModule* module = c.changed < 0
                            ? static_cast<CPlcModule*>(frame.mainModule())
@@ -109,11 +109,10 @@ TEST_P(InputImageAfterAModuleChange, APointNoModuleHoldsReadsOff) {
   QAbstractButton* owned = switchButton(frame, c.owned_switch);
   ASSERT_NE(owned, nullptr);
   owned->click();
-  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.owned_byte) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return inputByte(frame, c.owned_byte) == 1; }));
   // The record ends with the last point a module holds: the clicked point
   // is off in it or past its end, and the engine's X reads off.
-  const std::vector<std::uint8_t>& x = frame.inputData().x;
-  EXPECT_TRUE(std::size_t(c.stale_byte) >= x.size() || x[c.stale_byte] == 0);
+  EXPECT_NE(inputByte(frame, c.stale_byte), 1);
   unsigned stale_x = 1;
   ASSERT_TRUE(app_->lifecycle()->atNextInput(
       [&] { stale_x = app_->lifecycle()->host().engine()->elems().Get_X(c.stale_byte); },
