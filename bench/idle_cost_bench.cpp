@@ -10,8 +10,9 @@
 // compares like with like.
 //
 // Reported: CPU seconds per wall second of the whole simulation and of each
-// of its threads (the host loop, the 1 ms clock, the worker), context
-// switches per scan, the floor and the simulation's cost in floors.
+// of its threads (the host loop, the 1 ms clock, the worker), CPU
+// microseconds per scan, context switches per scan, the floor and the
+// simulation's cost in floors.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -158,6 +159,7 @@ void BM_IdleSimulation(benchmark::State& state) {
     state.counters["worker_thread"] = cpu["rv-worker"] / wall;
     state.counters["host_thread"] = total - (cpu["rv-clock"] + cpu["rv-worker"]) / wall;
     state.counters["cycles_per_s"] = cycles / wall;
+    state.counters["cpu_us_per_cycle"] = cycles > 0 ? sum(cpu) * 1e6 / cycles : 0.0;
     state.counters["switches_per_cycle"] =
         static_cast<double>(switches_after.all - switches_before.all) / cycles;
     state.counters["forced_per_cycle"] =

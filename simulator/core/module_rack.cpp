@@ -17,6 +17,7 @@ void ModuleRack::setModules(MainModuleState* main, std::vector<ExtendModuleState
   main_ = main;
   extensions_ = std::move(extensions);
   assignIoOffsets();
+  measureImages();
 }
 
 void ModuleRack::assignIoOffsets() {
@@ -31,6 +32,24 @@ void ModuleRack::assignIoOffsets() {
     in_offset += state->inputCount();
     out_offset += state->outputCount();
   }
+}
+
+void ModuleRack::measureImages() {
+  input_points_ = 0;
+  output_points_ = 0;
+  const auto reach = [this](const PlcModuleState& state) {
+    // A module not placed (offset below 0) copies nothing.
+    if (state.in_offset >= 0) {
+      input_points_ =
+          std::max(input_points_, static_cast<std::size_t>(state.in_offset + state.inputCount()));
+    }
+    if (state.out_offset >= 0) {
+      output_points_ = std::max(output_points_,
+                                static_cast<std::size_t>(state.out_offset + state.outputCount()));
+    }
+  };
+  if (main_ != nullptr) reach(*main_);
+  for (const ExtendModuleState* state : extensions_) reach(*state);
 }
 
 void ModuleRack::copyInputs(stInputData& in, std::uint32_t last_scan_ms) const {

@@ -42,11 +42,19 @@ class ModuleRack {
   // of all extension modules together, each cut to 16 bits.
   std::uint32_t mainIoSize() const;
   std::uint32_t extensionIoSize() const;
+  // How far into the input and output images the modules reach: the end of
+  // the module placed last (0 without modules). The exchange records need
+  // no more points than these.
+  std::size_t inputPoints() const { return input_points_; }
+  std::size_t outputPoints() const { return output_points_; }
 
  private:
   void assignIoOffsets();
+  void measureImages();
 
   MainModuleState* main_ = nullptr;
   std::vector<ExtendModuleState*> extensions_;
+  std::size_t input_points_ = 0;
+  std::size_t output_points_ = 0;
   OutputsChanged outputs_changed_;
 };

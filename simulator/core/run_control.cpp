@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "string_table.h"
 
@@ -44,32 +43,17 @@ void RunControl::applyTo(stInputData& in) {
 unsigned RunControl::takeOutput(const stOutputData& out) {
   shown_ = out.indicator;
   unsigned changed = 0;
-  std::string_view state;
-  switch (out.indicator) {
-    case kStop:
-      state = strings::text(strings::kStatusStop);
-      break;
-    case kRun:
-      state = strings::text(strings::kStatusRun);
-      break;
-    case kDebugHold:
-      state = strings::text(strings::kStatusDebugHold);
-      break;
-    case kDebugRun:
-      state = strings::text(strings::kStatusDebugRun);
-      break;
-    default:
-      break;
-  }
-  if (setText(state_text_, state)) changed |= kStatePane;
-
+  // Every indicator beyond the four modes shows the same empty text.
+  const std::uint8_t state = out.indicator <= kDebugRun ? out.indicator : kNoStateText;
+  if (state != state_shown_in_pane_) changed |= kStatePane;
+  state_shown_in_pane_ = state;
+  // Each figure's text follows its number alone; none is shown before the
+  // first report.
+  if (!scan_figures_shown_ || out.scan_ms != last_scan_ms_) changed |= kScanTimePane;
+  if (!scan_figures_shown_ || out.scan_count != scan_count_) changed |= kScanCountPane;
+  scan_figures_shown_ = true;
   last_scan_ms_ = out.scan_ms;
-  char buffer[32];
-  // The scan-time text is "%ums".
-  std::snprintf(buffer, sizeof buffer, "%ums", out.scan_ms);
-  if (setText(scan_time_text_, buffer)) changed |= kScanTimePane;
-  std::snprintf(buffer, sizeof buffer, "%u", out.scan_count);
-  if (setText(scan_count_text_, buffer)) changed |= kScanCountPane;
+  scan_count_ = out.scan_count;
   return changed;
 }
 
@@ -79,9 +63,9 @@ void RunControl::reset() {
   pending_cycles_ = 0;
   shown_ = kStop;
   last_scan_ms_ = 0;
-  state_text_.fill(0);
-  scan_time_text_.fill(0);
-  scan_count_text_.fill(0);
+  state_shown_in_pane_ = kNoStateText;
+  scan_figures_shown_ = false;
+  scan_count_ = 0;
 }
 
 void RunControl::resume(std::uint8_t run_state) {
@@ -101,18 +85,25 @@ void RunControl::resume(std::uint8_t run_state) {
 }
 
 std::string_view RunControl::paneText(Pane pane) const {
-  const Text& text = pane == kStatePane      ? state_text_
-                     : pane == kScanTimePane ? scan_time_text_
-                                             : scan_count_text_;
-  return {text.data(), ::strnlen(text.data(), text.size())};
-}
-
-bool RunControl::setText(Text& text, std::string_view value) {
-  const std::size_t length = std::min(value.size(), text.size() - 1);
-  if (std::string_view(text.data(), ::strnlen(text.data(), text.size())) == value.substr(0, length)) {
-    return false;
+  if (pane == kStatePane) {
+    switch (state_shown_in_pane_) {
+      case kStop:
+        return strings::text(strings::kStatusStop);
+      case kRun:
+        return strings::text(strings::kStatusRun);
+      case kDebugHold:
+        return strings::text(strings::kStatusDebugHold);
+      case kDebugRun:
+        return strings::text(strings::kStatusDebugRun);
+      default:
+        return {};
+    }
   }
-  std::copy_n(value.begin(), length, text.begin());
-  text[length] = '\0';
-  return true;
+  if (!scan_figures_shown_) return {};
+  Text& text = pane == kScanTimePane ? scan_time_text_ : scan_count_text_;
+  // The scan-time text is "%ums", the count's "%u".
+  const int length = pane == kScanTimePane
+                         ? std::snprintf(text.data(), text.size(), "%ums", last_scan_ms_)
+                         : std::snprintf(text.data(), text.size(), "%u", scan_count_);
+  return {text.data(), static_cast<std::size_t>(std::max(length, 0))};
 }

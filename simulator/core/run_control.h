@@ -15,8 +15,11 @@
 // figures shown in the status bar.
 //
 // The engine's messages arrive every millisecond even in STOP: applyTo() and
-// takeOutput() allocate nothing, and report which pane texts changed so that
-// a label is touched only when its text does.
+// takeOutput() allocate nothing and format nothing. takeOutput() keeps the
+// figures the panes show as numbers and reports which pane texts changed,
+// so that a label is touched only when its text does; paneText() makes a
+// text when a view shows it (the desktop at its pane repaint), far less
+// often than once a scan.
 class RunControl {
  public:
   // The pending mode and the run state shown.
@@ -54,13 +57,16 @@ class RunControl {
   bool pending() const { return pending_; }
   std::uint32_t lastScanTime() const { return last_scan_ms_; }
 
-  // The pane texts (UTF-8), valid until the next takeOutput() or reset().
+  // A pane's text (UTF-8), valid until the next paneText() of that pane,
+  // takeOutput() or reset().
   std::string_view paneText(Pane pane) const;
 
  private:
   using Text = std::array<char, 32>;
+  // The state pane of an indicator without a text, and of no report yet.
+  static constexpr std::uint8_t kNoStateText = 0xFF;
+
   void request(Mode mode, std::uint16_t cycles);
-  static bool setText(Text& text, std::string_view value);
 
   Mode pending_mode_ = kStop;
   std::uint16_t pending_cycles_ = 0;
@@ -68,7 +74,12 @@ class RunControl {
   std::uint8_t shown_ = 0;
   std::uint32_t last_scan_ms_ = 0;
   std::int32_t seq_ = 0;
-  Text state_text_{};
-  Text scan_time_text_{};
-  Text scan_count_text_{};
+  // What the panes show: the state (a Mode, or kNoStateText) and, once the
+  // engine has reported, the last scan time and the scan count.
+  std::uint8_t state_shown_in_pane_ = kNoStateText;
+  bool scan_figures_shown_ = false;
+  std::uint32_t scan_count_ = 0;
+  // Where paneText() writes the scan figures' texts.
+  mutable Text scan_time_text_{};
+  mutable Text scan_count_text_{};
 };

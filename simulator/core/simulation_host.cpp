@@ -1,5 +1,6 @@
 #include "simulation_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,8 @@ SimulationHost::SimulationHost(HostView& view) : view_(view) {}
 SimulationHost::~SimulationHost() { stop(); }
 
 void SimulationHost::createRecords(std::size_t inputs, std::size_t outputs) {
+  input_capacity_ = inputs;
+  output_capacity_ = outputs;
   input_ = std::make_unique<stInputData>();
   input_->x.assign(inputs, 0);
   output_ = std::make_unique<stOutputData>();
@@ -175,9 +178,25 @@ void SimulationHost::onInput() {
     task();
   }
   if (!input_) return;
+  fitRecordsToRack();
   rack_.copyInputs(*input_, control_.lastScanTime());
   control_.applyTo(*input_);
   view_.scanInput(*input_);
+}
+
+// The engine reads the input record right after WM_SIM_INPUT and fills the
+// output record before WM_SIM_OUTPUT, outside the messages, while the rack
+// may change on this thread: so both records change size here, where the
+// worker waits, and stay as they are until the next scan. A rack changed
+// between the two messages of a scan shows its new points from the next
+// scan on, as if it had changed after it.
+void SimulationHost::fitRecordsToRack() {
+  if (rack_.empty()) return;
+  const std::size_t inputs = std::min(rack_.inputPoints(), input_capacity_);
+  const std::size_t outputs = std::min(rack_.outputPoints(), output_capacity_);
+  // Within the size made at creation: no allocation.
+  if (input_->x.size() != inputs) input_->x.resize(inputs);
+  if (output_->y.size() != outputs) output_->y.resize(outputs);
 }
 
 void SimulationHost::onOutput() {

@@ -75,9 +75,13 @@ class SimulationHost {
   // "SocketPort", address "ListenAddress").
   void setLinkEnabled(bool enabled) { link_enabled_ = enabled; }
 
-  // Exchange records with `inputs` X bytes and `outputs` Y bytes.
+  // Exchange records for at most `inputs` X bytes and `outputs` Y bytes, at
+  // that size until the rack has modules. From then on each scan's records
+  // hold the points the rack's modules reach (the engine copies no more),
+  // within those sizes; they are resized only in the engine's messages and
+  // never allocate there.
   void createRecords(std::size_t inputs, std::size_t outputs);
-  // Exchange records sized to the series' X and Y element areas.
+  // Exchange records for the series' X and Y element areas.
   void createRecords(IModuleDefSondrik* query, const std::string& series);
   // The records go, and with them the run request made for them.
   void destroyRecords();
@@ -125,12 +129,16 @@ class SimulationHost {
   platform::LRESULT onEngineMessage(unsigned msg, platform::WPARAM wparam, platform::LPARAM lparam);
   void onInput();
   void onOutput();
+  void fitRecordsToRack();
 
   HostView& view_;
   EngineFactory engine_factory_;
   bool link_enabled_ = false;
   std::unique_ptr<stInputData> input_;
   std::unique_ptr<stOutputData> output_;
+  // The records' sizes at creation: the most they hold.
+  std::size_t input_capacity_ = 0;
+  std::size_t output_capacity_ = 0;
   RunControl control_;
   ModuleRack rack_;
   // The engine's messages go to a target made for it: dropping it with the

@@ -12,11 +12,14 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QRadioButton>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/project_lifecycle.h"
 #include "main_frame.h"
@@ -63,6 +66,13 @@ inline bool waitUntil(const std::function<bool()>& done, int timeout_ms = 10000)
 
 // Answers the module-choice dialog as a user would: `answer` names a
 // module, or is empty for "无". Returns the dialog's result.
+// A byte of the frame's input record, or -1 while the record does not reach
+// it: the record follows a change of the modules at the next scan.
+inline int inputByte(CMainFrame& frame, int n) {
+  const std::vector<std::uint8_t>& x = frame.inputData().x;
+  return n >= 0 && std::size_t(n) < x.size() ? x[std::size_t(n)] : -1;
+}
+
 inline int answerModuleChoice(CModuleSelectDlg& choice, const char* answer) {
   choice.show();
   if (*answer == '\0') {

@@ -67,7 +67,7 @@ TEST(InterfaceViewHostingTest, TheEngineIsServedWhileTheChoiceIsOpen) {
   QAbstractButton* x43 = frame.interfaceView()->canvas()->findChild<QAbstractButton*>("65035");
   ASSERT_NE(x43, nullptr);
   x43->click();
-  EXPECT_TRUE(waitUntil([&] { return frame.inputData().x[35] == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return frame_test::inputByte(frame, 35) == 1; }));
   EXPECT_TRUE(messages.ids().empty());
   installDialogRunner(previous);
 }

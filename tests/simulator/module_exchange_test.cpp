@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,9 +24,11 @@
 #include "message_service.h"
 #include "module_select_dialog.h"
 #include "simulator_app.h"
+#include "tarvex/exec_ucode.h"
 
 namespace {
 
+using frame_test::inputByte;
 using frame_test::waitUntil;
 
 class ModuleExchangeTest : public testing::Test {
@@ -95,7 +98,7 @@ TEST_P(InputImageAfterAModuleChange, APointNoModuleHoldsReadsOff) {
   QAbstractButton* on = switchButton(frame, c.switch_on);
   ASSERT_NE(on, nullptr);
   on->click();
-  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.stale_byte) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return inputByte(frame, c.stale_byte) == 1; }));
 
   CPlcModule* module = c.changed < 0
                            ? static_cast<CPlcModule*>(frame.mainModule())
@@ -106,8 +109,15 @@ TEST_P(InputImageAfterAModuleChange, APointNoModuleHoldsReadsOff) {
   QAbstractButton* owned = switchButton(frame, c.owned_switch);
   ASSERT_NE(owned, nullptr);
   owned->click();
-  ASSERT_TRUE(waitUntil([&] { return frame.inputData().x.at(c.owned_byte) == 1; }));
-  EXPECT_EQ(frame.inputData().x.at(c.stale_byte), 0);
+  ASSERT_TRUE(waitUntil([&] { return inputByte(frame, c.owned_byte) == 1; }));
+  // The record ends with the last point a module holds: the clicked point
+  // is off in it or past its end, and the engine's X reads off.
+  EXPECT_NE(inputByte(frame, c.stale_byte), 1);
+  unsigned stale_x = 1;
+  ASSERT_TRUE(app_->lifecycle()->atNextInput(
+      [&] { stale_x = app_->lifecycle()->host().engine()->elems().Get_X(c.stale_byte); },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(stale_x, 0u);
   EXPECT_TRUE(messages_.ids().empty());
 }
 

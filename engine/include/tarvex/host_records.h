@@ -10,12 +10,14 @@
 
 // Filled by the host on WM_SIM_INPUT, read by the engine right after.
 struct stInputData {
-  std::vector<std::uint8_t> x;  // input image, one byte (0/1) per X element
-  std::int32_t vr0 = 0;         // potentiometers; the engine takes the low 16 bits
+  // Input image, one byte (0/1) per X element from X0 up to the last point
+  // the host's modules hold; every X past it reads 0.
+  std::vector<std::uint8_t> x;
+  std::int32_t vr0 = 0;  // potentiometers; the engine takes the low 16 bits
   std::int32_t vr1 = 0;
-  std::uint8_t command = 0;     // RunCommand; other values are taken and ignored
-  std::uint16_t step_n = 0;     // scans for a step command
-  std::int32_t seq = 0;         // the engine acts on command only when this changed
+  std::uint8_t command = 0;              // RunCommand; other values are taken and ignored
+  std::uint16_t step_n = 0;              // scans for a step command
+  std::int32_t seq = 0;                  // the engine acts on command only when this changed
   std::array<std::int32_t, 6> pulses{};  // pulses on X0-X5 since the last scan
 };
 
@@ -27,9 +29,11 @@ struct SampleRecord {
 
 // Filled by the engine before WM_SIM_OUTPUT, read by the host.
 struct stOutputData {
-  std::vector<std::uint8_t> y;  // output image, filled only while copy_y is set
-  std::uint8_t indicator = 0;   // Indicator
-  std::int32_t err = 0;         // 1 while an error lights the ERR lamp
+  // Output image from Y0 up to the last point the host's modules hold,
+  // filled only while copy_y is set.
+  std::vector<std::uint8_t> y;
+  std::uint8_t indicator = 0;  // Indicator
+  std::int32_t err = 0;        // 1 while an error lights the ERR lamp
   std::uint32_t scan_ms = 0;
   std::uint32_t scan_count = 0;
   std::vector<SampleRecord*> samples;  // owned by the host

@@ -92,6 +92,13 @@ class CPLCElems {
   }
   int Set_TV(unsigned n, unsigned short value) { return set_checked(tv_, n, value); }
 
+  // The host's images, once a scan. The input image holds the points of the
+  // host's modules, one byte each: X takes them in order (as many as the
+  // area has), and every X past them reads 0, as an input that no module
+  // wires. The output image gets Y in order, as many as both hold.
+  void Load_X_image(const std::vector<unsigned char>& image);
+  void Store_Y_image(std::vector<unsigned char>& image) const;
+
   // Clock sources: written by the 1 ms tick (timer thread) and the task pass,
   // copied into SM10-SM14 by the worker. Each byte is a clock level on its
   // own and publishes nothing else, so relaxed order is enough.

@@ -196,10 +196,7 @@ void CExecUCode::sys_io_read() {
   // Input edges reported since the last image see that image.
   input_intr_->apply_edge_reports();
   const stInputData& in = *in_;
-  const std::size_t inputs = std::min<std::size_t>(in.x.size(), elems_->X_RANG());
-  for (std::size_t i = 0; i < inputs; ++i) {
-    elems_->Set_X(static_cast<unsigned>(i), in.x[i]);
-  }
+  elems_->Load_X_image(in.x);
   pulse_in = in.pulses;
   env_->vr0 = static_cast<std::uint16_t>(in.vr0);
   env_->vr1 = static_cast<std::uint16_t>(in.vr1);
@@ -533,10 +530,7 @@ void CExecUCode::sys_io_write() {
     out.scan_count = static_cast<std::uint32_t>(scan_count);
   }
   if (out.copy_y) {
-    const std::size_t outputs = std::min<std::size_t>(out.y.size(), elems_->Y_RANG());
-    for (std::size_t i = 0; i < outputs; ++i) {
-      out.y[i] = elems_->Get_Y(static_cast<unsigned>(i));
-    }
+    elems_->Store_Y_image(out.y);
   }
   if (out.take_samples) {
     take_samples(out);

@@ -106,6 +106,16 @@ void CPLCElems::x_y_ini() {
   clear(y_);
 }
 
+void CPLCElems::Load_X_image(const std::vector<unsigned char>& image) {
+  const std::size_t taken = std::min(image.size(), x_.size());
+  std::copy_n(image.begin(), taken, x_.begin());
+  std::fill(x_.begin() + static_cast<std::ptrdiff_t>(taken), x_.end(), 0);
+}
+
+void CPLCElems::Store_Y_image(std::vector<unsigned char>& image) const {
+  std::copy_n(y_.begin(), std::min(image.size(), y_.size()), image.begin());
+}
+
 void CPLCElems::element_ini() {
   clear(m_);
   clear(s_);

@@ -102,6 +102,67 @@ TEST(RunControlTest, PanesChangeOnlyWhenTheirTextDoes) {
   EXPECT_EQ(control.paneText(RunControl::kScanTimePane), "");
 }
 
+// Reports one after the other, the panes' texts read only now and then (as a
+// view shows them): each report names exactly the panes whose text changed
+// since the one before, and a text read late is that of the last report.
+TEST(RunControlTest, PaneTextsAreTheLastReportsWheneverTheyAreRead) {
+  constexpr unsigned kAll =
+      RunControl::kStatePane | RunControl::kScanTimePane | RunControl::kScanCountPane;
+  struct Report {
+    std::uint8_t indicator;
+    std::uint32_t scan_ms;
+    std::uint32_t scan_count;
+    bool reset_before;
+    unsigned changed;
+    bool read_after;  // the texts read after this report
+    const char* state;
+    const char* time;
+    const char* count;
+  };
+  const Report reports[] = {
+      // The first report shows every pane, also with figures of 0.
+      {0, 0, 0, false, kAll, true, "停止", "0ms", "0"},
+      {0, 0, 0, false, 0, true, "停止", "0ms", "0"},
+      // Unread reports in between: only the last one is shown.
+      {1, 1, 1, false, kAll, false, "", "", ""},
+      {1, 1, 2, false, RunControl::kScanCountPane, false, "", "", ""},
+      {1, 12, 2, false, RunControl::kScanTimePane, true, "正常运行", "12ms", "2"},
+      {3, 12, 4294967295u, false, RunControl::kStatePane | RunControl::kScanCountPane, true,
+       "调试运行", "12ms", "4294967295"},
+      // Indicators without a text all show the same empty one.
+      {9, 12, 4294967295u, false, RunControl::kStatePane, false, "", "", ""},
+      {200, 12, 4294967295u, false, 0, true, "", "12ms", "4294967295"},
+      {2, 4294967295u, 7, false, kAll, true, "调试暂停", "4294967295ms", "7"},
+      // After a reset nothing is shown until the next report, which shows
+      // every pane again, even with the figures it had before.
+      {2, 4294967295u, 7, true, kAll, true, "调试暂停", "4294967295ms", "7"},
+      {9, 0, 0, true, RunControl::kScanTimePane | RunControl::kScanCountPane, true, "", "0ms", "0"},
+  };
+  RunControl control;
+  EXPECT_EQ(control.paneText(RunControl::kStatePane), "");
+  EXPECT_EQ(control.paneText(RunControl::kScanCountPane), "");
+  int line = 0;
+  for (const Report& r : reports) {
+    ++line;
+    if (r.reset_before) {
+      control.reset();
+      EXPECT_EQ(control.paneText(RunControl::kStatePane), "") << "report " << line;
+      EXPECT_EQ(control.paneText(RunControl::kScanTimePane), "") << "report " << line;
+      EXPECT_EQ(control.paneText(RunControl::kScanCountPane), "") << "report " << line;
+    }
+    stOutputData out;
+    out.indicator = r.indicator;
+    out.scan_ms = r.scan_ms;
+    out.scan_count = r.scan_count;
+    EXPECT_EQ(control.takeOutput(out), r.changed) << "report " << line;
+    EXPECT_EQ(control.lastScanTime(), r.scan_ms) << "report " << line;
+    if (!r.read_after) continue;
+    EXPECT_EQ(control.paneText(RunControl::kStatePane), r.state) << "report " << line;
+    EXPECT_EQ(control.paneText(RunControl::kScanTimePane), r.time) << "report " << line;
+    EXPECT_EQ(control.paneText(RunControl::kScanCountPane), r.count) << "report " << line;
+  }
+}
+
 TEST(FrameCommandsTest, EnabledStatesPerState) {
   using namespace frame_commands;
   // Columns: no project, STOP, RUN, debug hold, debug running.
