@@ -147,6 +147,7 @@ class ProjectLifecycle {
   int takeFileData(project_file::ProjectData& data);
   // 0, or why the project could not be saved at `path` (no messages).
   int saveTo(const std::string& path);
+  // saveTo's work, which may throw std::bad_alloc.
   int saveNow(const std::string& path);
   void discardProject();
 
