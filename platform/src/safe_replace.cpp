@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -139,6 +142,14 @@ int endOfLinks(std::string path, std::string* target) {
 
 // --- Writing ---
 
+using Pieces = std::span<const std::string_view>;
+
+std::size_t totalSize(Pieces pieces) {
+  return std::accumulate(
+      pieces.begin(), pieces.end(), std::size_t{0},
+      [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
+}
+
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = calls().write(fd, bytes.data(), bytes.size());
@@ -148,6 +159,13 @@ int writeAll(int fd, std::string_view bytes) {
     }
     if (written == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int writeAll(int fd, Pieces pieces) {
+  for (const std::string_view piece : pieces) {
+    if (const int error = writeAll(fd, piece); error != 0) return error;
   }
   return 0;
 }
@@ -248,9 +266,10 @@ std::string temporaryPathFor(const std::string& target) {
 // The atomic way: a temporary file beside `target`, renamed over it. The
 // temporary file is removed on any failure. `existing` is the target's
 // status when it exists, else null.
-int replaceBeside(const std::string& target, std::string_view bytes, const struct stat* existing,
+int replaceBeside(const std::string& target, Pieces bytes, const struct stat* existing,
                   const ReplaceOptions& options) {
   const std::string temporary = temporaryPathFor(target);
+  const std::string folder = folderOf(target);
   const TemporaryName watched(temporary);
   // Private until it has what it must have; a new file without a set mode
   // has what the umask leaves.
@@ -261,7 +280,13 @@ int replaceBeside(const std::string& target, std::string_view bytes, const struc
   // Held while the file lives, so that no other process takes it for one
   // left behind.
   ::flock(fd, LOCK_EX);
-  int error = keepWhatTheTargetHas(fd, target, existing, options);
+  int error = 0;
+  try {
+    error = keepWhatTheTargetHas(fd, target, existing, options);
+  } catch (const std::bad_alloc&) {
+    // The attributes' names and values did not fit in memory.
+    error = ENOMEM;
+  }
   if (error == 0) error = writeAll(fd, bytes);
   error = flushAndClose(fd, error);
   if (error == 0 && calls().rename(temporary.c_str(), target.c_str()) != 0) error = errno;
@@ -269,7 +294,7 @@ int replaceBeside(const std::string& target, std::string_view bytes, const struc
     ::unlink(temporary.c_str());
     return error;
   }
-  flushFolder(folderOf(target));
+  flushFolder(folder);
   return 0;
 }
 
@@ -277,8 +302,7 @@ int replaceBeside(const std::string& target, std::string_view bytes, const struc
 // whole new length is reserved before the first byte is written: a sparse
 // file's holes need room as much as its growth does, and a full disk must
 // leave the file as it was.
-ReplaceResult writeInPlace(const std::string& target, std::string_view bytes,
-                           const ReplaceOptions& options) {
+ReplaceResult writeInPlace(const std::string& target, Pieces bytes, const ReplaceOptions& options) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {errno};
   struct stat info {};
@@ -289,7 +313,7 @@ ReplaceResult writeInPlace(const std::string& target, std::string_view bytes,
     error = kNotARegularFile;
   }
   const auto old_size = static_cast<off_t>(info.st_size);
-  const auto new_size = static_cast<off_t>(bytes.size());
+  const auto new_size = static_cast<off_t>(totalSize(bytes));
   if (error == 0 && new_size > 0) {
     error = calls().fallocate(fd, 0, new_size);
     // A failed reservation may have grown the file: give the room back (its
@@ -313,8 +337,7 @@ ReplaceResult writeInPlace(const std::string& target, std::string_view bytes,
 
 // A file that did not exist, made under its own name because no temporary
 // file could be made beside it; removed again on any failure.
-int createDirectly(const std::string& target, std::string_view bytes,
-                   const ReplaceOptions& options) {
+int createDirectly(const std::string& target, Pieces bytes, const ReplaceOptions& options) {
   const int fd =
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.mode ? 0600 : 0666);
   if (fd < 0) return errno;
@@ -344,10 +367,10 @@ pid_t writerOf(const std::string& entry, const std::string& prefix) {
 // whose writer still runs, or that someone holds locked, stays.
 void removeLeftTemporaries(const std::string& target) {
   const std::string folder = folderOf(target);
-  DIR* dir = ::opendir(folder.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (dir == nullptr) return;
   const std::string prefix = nameOf(target) + kTemporaryInfix;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     const pid_t writer = writerOf(entry->d_name, prefix);
     if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) {
       continue;
@@ -361,21 +384,19 @@ void removeLeftTemporaries(const std::string& target) {
     }
     ::close(fd);
   }
-  ::closedir(dir);
 }
 
-// A file that nobody may write was made read-only by its owner: it is
-// kept, even from a process that may override permissions.
-int mayBeWritten(const std::string& target, const struct stat& info) {
+// whyNotWritable for the file `target`, whose status is `info`. The
+// system's answer first, so that a read-only disk is told as such.
+int whyNotWritable(const std::string& target, const struct stat& info) {
   if (::access(target.c_str(), W_OK) != 0) return errno;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  // What its owner chose holds for everyone, also for a process (root) the
+  // system would let write it.
+  if ((info.st_mode & S_IWUSR) == 0) return EACCES;
   return 0;
 }
 
-}  // namespace
-
-ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
-                          const ReplaceOptions& options) {
+ReplaceResult replaceWhole(const std::string& path, Pieces bytes, const ReplaceOptions& options) {
   std::string target;
   if (const int error = endOfLinks(path, &target); error != 0) return {error};
   if (options.make_folders) {
@@ -390,12 +411,35 @@ ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
                                                    : error};
   }
   if (!S_ISREG(existing.st_mode)) return {kNotARegularFile};
-  if (const int error = mayBeWritten(target, existing); error != 0) return {error};
+  if (const int error = whyNotWritable(target, existing); error != 0) return {error};
   // Renaming a new file over it would cut its other links.
   if (existing.st_nlink > 1) return writeInPlace(target, bytes, options);
   const int error = replaceBeside(target, bytes, &existing, options);
   if (error != 0 && cannotWriteBeside(error)) return writeInPlace(target, bytes, options);
   return {error};
+}
+
+}  // namespace
+
+ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
+                          const ReplaceOptions& options) {
+  return replaceFile(path, Pieces(&bytes, 1), options);
+}
+
+ReplaceResult replaceFile(const std::string& path, Pieces pieces, const ReplaceOptions& options) {
+  try {
+    return replaceWhole(path, pieces, options);
+  } catch (const std::bad_alloc&) {
+    // A path or a name did not fit in memory: nothing was begun that is
+    // left behind.
+    return {ENOMEM};
+  }
+}
+
+int whyNotWritable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  return whyNotWritable(path, info);
 }
 
 int makeFolders(const std::string& folder) {

@@ -5,6 +5,7 @@
 
 #include "core/show_message.h"
 #include "core/string_table.h"
+#include "platform/safe_replace.h"
 
 ProjectFileDialog::ProjectFileDialog(QWidget* parent, bool open) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
@@ -23,12 +24,11 @@ bool ProjectFileDialog::refusesReadOnlyChoice() {
   const QStringList files = selectedFiles();
   if (files.isEmpty()) return false;
   const QFileInfo chosen(files.front());
-  // Read-only as its owner marked it: refused even to a user (root) whom
-  // the system would let write it.
-  const bool read_only =
-      !chosen.isWritable() || !chosen.permissions().testFlag(QFileDevice::WriteOwner);
-  if (!chosen.exists() || chosen.isDir() || !read_only) return false;
+  if (!chosen.exists() || chosen.isDir()) return false;
   const std::string path = chosen.absoluteFilePath().toStdString();
+  // The same rule as the save itself: a file its owner made read-only is
+  // refused also to a user (root) whom the system would let write it.
+  if (platform::whyNotWritable(path) == 0) return false;
   showMessage(strings::kReadOnlyFileChosen, MessageButtons::kOk,
               strings::filled(strings::kReadOnlyFileChosen, path));
   return true;

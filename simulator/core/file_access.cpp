@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "platform/safe_replace.h"
 
@@ -43,9 +42,8 @@ std::FILE* openForReading(const std::string& path, std::uint64_t& size, int& err
   return file;
 }
 
-int writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const platform::ReplaceResult result = platform::replaceFile(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+int writeWhole(const std::string& path, std::span<const std::string_view> pieces) {
+  const platform::ReplaceResult result = platform::replaceFile(path, pieces);
   return result.torn ? kWrittenInPart : result.error;
 }
 

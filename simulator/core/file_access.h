@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/safe_replace.h"
 
@@ -25,10 +26,10 @@ inline constexpr int kWrittenInPart = -2;
 // the file with its size.
 std::FILE* openForReading(const std::string& path, std::uint64_t& size, int& error);
 
-// Makes `bytes` the whole content of the file at `path`, through
-// platform::replaceFile (links followed, atomic where it can be, in place
-// where only the file itself can be written, never a special file or one
-// its owner made read-only). 0, or why it failed.
-int writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Makes `pieces`, one after the other, the whole content of the file at
+// `path`, through platform::replaceFile (links followed, atomic where it
+// can be, in place where only the file itself can be written, never a
+// special file or one its owner made read-only). 0, or why it failed.
+int writeWhole(const std::string& path, std::span<const std::string_view> pieces);
 
 }  // namespace file_access

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <unordered_set>
 
 #include "file_access.h"
@@ -235,9 +236,14 @@ ReadResult readFields(ByteSource& source, const FlashSizeQuery& flash_sizes,
   return ReadResult::kOk;
 }
 
+// Encodes fields in the archive encoding as a run of pieces, which written
+// one after another are the file: the small fields gathered in a buffer of
+// the writer's own, long names and the blocks left where the project keeps
+// them. So a save needs little memory beyond the project itself, however
+// large the project.
 class ArchiveWriter {
  public:
-  void byte(std::uint8_t value) { bytes_.push_back(value); }
+  void byte(std::uint8_t value) { gather(&value, 1); }
   void word(std::uint16_t value) {
     byte(static_cast<std::uint8_t>(value));
     byte(static_cast<std::uint8_t>(value >> 8));
@@ -246,7 +252,7 @@ class ArchiveWriter {
     word(static_cast<std::uint16_t>(value));
     word(static_cast<std::uint16_t>(value >> 16));
   }
-  void string(const std::string& text) {
+  void string(std::string_view text) {
     const std::size_t length = text.size();
     if (length < kLongLength) {
       byte(static_cast<std::uint8_t>(length));
@@ -261,15 +267,72 @@ class ArchiveWriter {
     }
     raw(text.data(), length);
   }
+  // Borrows `data` when it is long: it must outlive pieces().
   void raw(const void* data, std::size_t count) {
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), first, first + count);
+    if (count < kLongestGathered) {
+      gather(data, count);
+    } else {
+      runs_.push_back({static_cast<const char*>(data), 0, count});
+      size_ += count;
+    }
   }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+  std::size_t size() const { return size_; }
+  // The file's bytes, in order; valid while the writer and what it
+  // borrowed live.
+  std::vector<std::string_view> pieces() const {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(runs_.size());
+    for (const Run& run : runs_) {
+      pieces.emplace_back(run.borrowed != nullptr ? run.borrowed : gathered_.data() + run.offset,
+                          run.size);
+    }
+    return pieces;
+  }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  // Shorter runs are copied, so that a file of many short names is written
+  // in a few calls, not in one a name.
+  static constexpr std::size_t kLongestGathered = 4096;
+
+  // Bytes borrowed from the project, or `size` bytes of gathered_ from
+  // `offset` (an offset, as gathered_ moves while it grows).
+  struct Run {
+    const char* borrowed;
+    std::size_t offset;
+    std::size_t size;
+  };
+
+  void gather(const void* data, std::size_t count) {
+    if (runs_.empty() || runs_.back().borrowed != nullptr) {
+      runs_.push_back({nullptr, gathered_.size(), 0});
+    }
+    gathered_.append(static_cast<const char*>(data), count);
+    runs_.back().size += count;
+    size_ += count;
+  }
+
+  std::string gathered_;
+  std::vector<Run> runs_;
+  std::size_t size_ = 0;
 };
+
+// Fields 1 to 15 of `project`: the one place that knows the file's layout
+// as it is written.
+void encode(const ProjectData& project, ArchiveWriter& out) {
+  out.string(kMagic);
+  out.dword(kVersion);
+  out.string(project.series);
+  out.string(project.model);
+  out.dword(static_cast<std::uint32_t>(project.extensions.size()));
+  for (const std::string& name : project.extensions) out.string(name);
+  for (const std::vector<std::uint8_t>& block : project.blocks) {
+    out.dword(static_cast<std::uint32_t>(block.size()));
+    out.raw(block.data(), block.size());
+  }
+  out.dword(static_cast<std::uint32_t>(project.codes.size()));
+  for (std::uint32_t code : project.codes) out.dword(code);
+}
 
 void showMessage(unsigned id, const std::string& text = {}) {
   ::showMessage(id, MessageButtons::kOk, text);
@@ -372,19 +435,12 @@ ReadResult read(const std::uint8_t* bytes, std::size_t size, const FlashSizeQuer
 
 std::vector<std::uint8_t> serialize(const ProjectData& project) {
   ArchiveWriter out;
-  out.string(kMagic);
-  out.dword(kVersion);
-  out.string(project.series);
-  out.string(project.model);
-  out.dword(static_cast<std::uint32_t>(project.extensions.size()));
-  for (const std::string& name : project.extensions) out.string(name);
-  for (const std::vector<std::uint8_t>& block : project.blocks) {
-    out.dword(static_cast<std::uint32_t>(block.size()));
-    out.raw(block.data(), block.size());
-  }
-  out.dword(static_cast<std::uint32_t>(project.codes.size()));
-  for (std::uint32_t code : project.codes) out.dword(code);
-  return out.take();
+  encode(project, out);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(out.size());
+  for (const std::string_view piece : out.pieces())
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
 }
 
 void normalise(ProjectData& project, int max_slots) {
@@ -441,7 +497,14 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
 
 int write(const std::string& path, const ProjectData& project) {
   if (path.empty()) return ENOENT;
-  return file_access::writeWhole(path, serialize(project));
+  try {
+    ArchiveWriter out;
+    encode(project, out);
+    return file_access::writeWhole(path, out.pieces());
+  } catch (const std::bad_alloc&) {
+    // Nothing was written yet: the file is as it was.
+    return ENOMEM;
+  }
 }
 
 bool save(const std::string& path, const ProjectData& project) {
@@ -451,7 +514,11 @@ bool save(const std::string& path, const ProjectData& project) {
 }
 
 std::string saveFailedText(const std::string& path, int error) {
-  return withReason(strings::filled(strings::kSaveFileFailed, path), error);
+  std::string text = strings::filled(strings::kSaveFileFailed, path);
+  // The reason reading gives would speak of reading.
+  if (error == ENOMEM)
+    return text + "\n" + std::string(strings::text(strings::kReasonNoMemoryToSave));
+  return withReason(std::move(text), error);
 }
 
 void showSaveFailed(const std::string& path, int error) {

@@ -90,8 +90,10 @@ void normalise(ProjectData& project, int max_slots);
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out);
 
 // Writes `project` to `path` (file_access::writeWhole: atomic where it can
-// be, in place where only the file can be written). 0, or why it failed (a
-// file_access error); no messages.
+// be, in place where only the file can be written), from where the project
+// keeps its names and blocks: the file is never gathered in memory. 0, or
+// why it failed (a file_access error; ENOMEM when even the little memory
+// the writing takes cannot be had, with the file unchanged); no messages.
 int write(const std::string& path, const ProjectData& project);
 // Writes `project` to `path`, showing 61453 with the path and the reason
 // on failure.

@@ -1,6 +1,7 @@
 #include "project_lifecycle.h"
 
 #include <cerrno>
+#include <new>
 
 #include "core/project_path.h"
 #include "core/show_message.h"
@@ -163,9 +164,19 @@ bool ProjectLifecycle::endOpenProject() {
 }
 
 int ProjectLifecycle::saveTo(const std::string& path) {
+  // Memory that runs out fails the save as a full disk does: the user is
+  // told why and keeps the project, and the file stays as it was.
+  try {
+    return saveNow(path);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+int ProjectLifecycle::saveNow(const std::string& path) {
   project_file::ProjectData data;
-  // The engine gave no scan boundary in time: nothing was written.
-  if (!takeFileData(data)) return ETIMEDOUT;
+  // Nothing is written without the project's data.
+  if (const int error = takeFileData(data); error != 0) return error;
   const std::string normal = normalProjectPath(path);
   if (const int error = project_file::write(normal, data); error != 0) return error;
   project_->markSaved(data);
@@ -175,13 +186,24 @@ int ProjectLifecycle::saveTo(const std::string& path) {
   return 0;
 }
 
-bool ProjectLifecycle::takeFileData(project_file::ProjectData& data) {
+int ProjectLifecycle::takeFileData(project_file::ProjectData& data) {
   const std::vector<std::uint32_t> codes = frame_.monitoredCodes();
+  int error = 0;
+  // Between two scans the copy runs inside the engine's message: nothing
+  // may be thrown through the worker that waits for it.
+  const auto copy = [&] {
+    try {
+      data = project_->fileData(codes);
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
+  };
   if (host_.engine() == nullptr) {
-    data = project_->fileData(codes);
-    return true;
+    copy();
+  } else if (!host_.atNextInput(copy, kScanWait)) {
+    error = ETIMEDOUT;
   }
-  return host_.atNextInput([&] { data = project_->fileData(codes); }, kScanWait);
+  return error;
 }
 
 bool ProjectLifecycle::querySaveNow(bool& save) {

@@ -142,9 +142,13 @@ class ProjectLifecycle {
   void startEngine(bool is_new);
   // The file contents of the open project; taken between two scans while
   // the engine runs, so that no block is read while the worker writes it.
-  bool takeFileData(project_file::ProjectData& data);
+  // 0, ETIMEDOUT when the engine gave no scan boundary in time, or ENOMEM
+  // when the copy did not fit in memory.
+  int takeFileData(project_file::ProjectData& data);
   // 0, or why the project could not be saved at `path` (no messages).
   int saveTo(const std::string& path);
+  // saveTo's work, which may throw std::bad_alloc.
+  int saveNow(const std::string& path);
   void discardProject();
 
   IModuleDefSondrik* query_;

@@ -365,46 +365,51 @@ TEST_F(MainFrameTest, ALaterStartThatGetsNoAnswerSaysWhyItEnds) {
 }
 
 TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
-  const std::string read_only = scratch_.file("read-only.smp");
-  std::ofstream(read_only) << "project";
-  // Read-only for everyone, root included, whom the system would let write.
-  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
-  // The user picks the read-only file, is told at once why it is refused
-  // (never asked whether to replace it), and cancels the dialog, which
-  // stayed open for another choice.
-  int dialogs = 0;
-  int replace_questions = 0;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* confirm = qobject_cast<QMessageBox*>(modal)) {
-      ++replace_questions;
-      confirm->button(QMessageBox::Yes)->click();
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      if (++dialogs == 1) {
-        // Typed into the name box, as a user does: selectFile() leaves the
-        // box alone while it has the keyboard focus, which the dialog has
-        // once an earlier window of the process has been active.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(read_only));
-        // As its Save button, from the loop: a question it asks runs a
-        // loop of its own, which this timer has to answer too.
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-      } else {
-        dialog->reject();
+  // Read-only for everyone, root included, whom the system would let
+  // write: no write permission at all, or none for its owner.
+  for (const mode_t mode : {0444, 0464, 0046}) {
+    SCOPED_TRACE(mode);
+    const std::string read_only = scratch_.file("read-only-" + std::to_string(mode) + ".smp");
+    std::ofstream(read_only) << "project";
+    ASSERT_EQ(::chmod(read_only.c_str(), mode), 0);
+    messages_.shown.clear();
+    // The user picks the read-only file, is told at once why it is refused
+    // (never asked whether to replace it), and cancels the dialog, which
+    // stayed open for another choice.
+    int dialogs = 0;
+    int replace_questions = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* confirm = qobject_cast<QMessageBox*>(modal)) {
+        ++replace_questions;
+        confirm->button(QMessageBox::Yes)->click();
+      } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        if (++dialogs == 1) {
+          // Typed into the name box, as a user does: selectFile() leaves the
+          // box alone while it has the keyboard focus, which the dialog has
+          // once an earlier window of the process has been active.
+          auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+          ASSERT_NE(name, nullptr);
+          name->setText(QString::fromStdString(read_only));
+          // As its Save button, from the loop: a question it asks runs a
+          // loop of its own, which this timer has to answer too.
+          QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else {
+          dialog->reject();
+        }
       }
-    }
-  });
-  answer.start(20);
-  FileDialogPrompt prompt(nullptr);
-  std::string path;
-  EXPECT_FALSE(prompt.promptProjectPath(false, path));
-  EXPECT_EQ(dialogs, 2);
-  EXPECT_EQ(replace_questions, 0);
-  EXPECT_THAT(messages_.ids(), ElementsAre(61499u));
-  EXPECT_EQ(messages_.shown.at(0).text,
-            "文件：" + read_only + "是只读的，不能覆盖，请另选一个文件");
+    });
+    answer.start(20);
+    FileDialogPrompt prompt(nullptr);
+    std::string path;
+    EXPECT_FALSE(prompt.promptProjectPath(false, path));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(replace_questions, 0);
+    EXPECT_THAT(messages_.ids(), ElementsAre(61499u));
+    EXPECT_EQ(messages_.shown.at(0).text,
+              "文件：" + read_only + "是只读的，不能覆盖，请另选一个文件");
+  }
 }
 
 TEST_F(MainFrameTest, ScreenshotOfANewRv30SimulationInRun) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,7 @@ namespace platform {
 //   there yet. A loop of links fails with ELOOP.
 // - Anything but a regular file (a folder, a FIFO, a device) is never
 //   written: kNotARegularFile. Nor is a file that may not be written, or
-//   that nobody may write (its owner made it read-only), even where the
-//   process could override that.
+//   that its owner made read-only (whyNotWritable).
 // - The bytes go to a temporary file beside the target ("NAME.tmp-PID-N"),
 //   which gets the target's owner, group, mode and extended attributes, is
 //   flushed to disk and renamed over the target: a reader, a crash or a
@@ -33,6 +33,8 @@ namespace platform {
 //   a signal that would end it anyway (interrupt, terminate, hang-up, quit,
 //   file-size limit), and, left by a process that no longer runs, at the
 //   next replacement of the same file.
+// - Memory that cannot be had on the way is a failure like any other
+//   (ENOMEM), with the file as it was.
 inline constexpr int kNotARegularFile = -1;
 
 struct ReplaceOptions {
@@ -56,6 +58,18 @@ struct ReplaceResult {
 
 ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
                           const ReplaceOptions& options = {});
+// The same with the bytes given as pieces, written one after the other: a
+// caller writes a large file from where it keeps its parts, without
+// gathering them into one buffer first.
+ReplaceResult replaceFile(const std::string& path, std::span<const std::string_view> pieces,
+                          const ReplaceOptions& options = {});
+
+// Why this process may not write the existing file at `path` (links
+// followed); 0 when it may. A file without its owner's write permission was
+// made read-only by its owner and is read-only for every user, root
+// included, even with write permission for its group or others: EACCES,
+// as the system answers for any file a user may not write.
+int whyNotWritable(const std::string& path);
 
 // Makes the folders on the way to `folder` and `folder` itself (mode 0700)
 // where they are missing; 0 or errno.

@@ -282,6 +282,24 @@ TEST_F(HostProjectTest, HeadlessHostProgramRefusesBadProjectsAndArguments) {
   EXPECT_EQ(runHeadlessHost(folder_, "--open").status, 2);
 }
 
+// A project its owner made read-only is kept, also from a user (root) whom
+// its group's or others' permission, or the system, would let write it.
+TEST_F(HostProjectTest, HeadlessHostKeepsAProjectItsOwnerMadeReadOnly) {
+  const std::string path = folder_.file("kept.smp");
+  saveRunProject(path);
+  const std::vector<std::uint8_t> before = core_test::readBytes(path);
+  for (const mode_t mode : {0464, 0406, 0444}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --save --seconds 0");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("保存文件：" + path +
+                                   "失败\n没有写入权限：文件或它所在的文件夹是只读的"));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(core_test::readBytes(path) == before);
+  }
+}
+
 TEST_F(HostProjectTest, HeadlessHostSavesInPlaceInAFolderItMayNotWrite) {
   // The same project in a folder the host may write and in one it may not,
   // with a damaged system block that the engine replaces by the model's

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -26,12 +27,14 @@
 #include "core/string_table.h"
 #include "core_test_support.h"
 #include "held_in_flush.h"
+#include "memory_runs_out.h"
 #include "message_service.h"
 #include "platform/safe_replace.h"
 #include "small_disk.h"
 
 namespace {
 
+using core_test::inChildProcess;
 using core_test::ScratchFolder;
 using project_file::ProjectData;
 using project_file::ReadResult;
@@ -111,39 +114,6 @@ ReadResult readBytes(const std::vector<std::uint8_t>& bytes, ProjectData& out) {
 
 void putDword(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// Runs `work` in a child process, so that what it does to the process
-// (its peak memory, a limit on its memory) is its own, and answers the text
-// it returned; empty when the child did not end normally.
-template <typename Work>
-std::string inChildProcess(Work work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Nothing may leave the child but its text: an exception would go on
-    // to run the rest of the tests in it.
-    ::close(fds[0]);
-    try {
-      const std::string text = work();
-      const bool written = ::write(fds[1], text.data(), text.size()) == ssize_t(text.size());
-      ::_exit(written ? 0 : 1);
-    } catch (...) {
-      ::_exit(2);
-    }
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  ::close(fds[0]);
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return {};
-  }
-  return text;
 }
 
 long peakKilobytes() {
@@ -523,6 +493,150 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
     EXPECT_EQ(messages_.shown.at(0).text, failed(path, "这不是一个普通文件"));
   }
   EXPECT_THAT(folder_.names(), ElementsAre("fifo.smp", "kept.smp"));
+}
+
+// A file without its owner's write permission is kept from every user: the
+// owner, root, and a user whom its group or others' permission would let
+// write it. `folder` is the user's to write; its files are the user's own.
+// The answers of the cases, one a line: the mode, then 1 for saved or the
+// reason of a refusal.
+std::string saveOverEachMode(const std::string& folder) {
+  RecordingMessageService messages;
+  const ScopedMessageService scoped(messages);
+  const std::vector<std::uint8_t> before = {1, 2, 3};
+  std::ostringstream out;
+  for (const mode_t mode : {0464, 0046, 0444, 0400, 0644, 0620}) {
+    const std::string path = folder + "/mode-" + std::to_string(mode) + ".smp";
+    core_test::writeBytes(path, before);
+    ::chmod(path.c_str(), mode);
+    messages.shown.clear();
+    const bool saved = project_file::save(path, newRv30Project());
+    out << std::oct << mode << ' ';
+    if (saved) {
+      out << (core_test::readBytes(path) == newRv30File().bytes);
+    } else {
+      ::chmod(path.c_str(), 0600);
+      const std::string& text = messages.shown.empty() ? std::string() : messages.shown[0].text;
+      out << text.substr(text.find('\n') + 1) << (core_test::readBytes(path) == before);
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+TEST_F(ProjectFileTest, AFileItsOwnerMadeReadOnlyIsKeptFromEveryUser) {
+  const std::string refused = "没有写入权限：文件或它所在的文件夹是只读的1";
+  const std::string expected = "464 " + refused + "\n46 " + refused + "\n444 " + refused +
+                               "\n400 " + refused + "\n644 1\n620 1\n";
+  // As whoever runs the tests (often root, whom the system lets write any
+  // file).
+  EXPECT_EQ(saveOverEachMode(folder_.path()), expected);
+  if (::geteuid() != 0) return;
+
+  // And as a user without privileges, in a child: its own files, and a
+  // file of another user (root) that others may write but its owner may not.
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+  const std::string own = folder_.file("nobody");
+  ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+  const std::string foreign = folder_.file("root-0046.smp");
+  core_test::writeBytes(foreign, {1, 2, 3});
+  ASSERT_EQ(::chmod(foreign.c_str(), 0046), 0);
+  const std::string report = inChildProcess([&] {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      return std::string("no setuid");
+    }
+    RecordingMessageService messages;
+    const ScopedMessageService scoped(messages);
+    const bool saved = project_file::save(foreign, newRv30Project());
+    return saveOverEachMode(own) + "root's 0046: " + std::to_string(saved) + ' ' +
+           std::to_string(messages.shown.size());
+  });
+  EXPECT_EQ(report, expected + "root's 0046: 0 1");
+  EXPECT_THAT(core_test::readBytes(foreign), ElementsAre(1, 2, 3));
+}
+
+// Names of every length the archive prefix tells apart, written long or
+// short, and blocks: the file is what serialize() gives, and reads back.
+TEST_F(ProjectFileTest, AWrittenFileIsTheSerializedProjectWhateverItsNamesLengths) {
+  ProjectData project = newRv30Project();
+  project.extensions.clear();
+  for (const std::size_t length : {0, 1, 254, 255, 4095, 4096, 0xFFFD, 0xFFFE, 0xFFFF, 70000}) {
+    project.extensions.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+  }
+  for (auto& block : project.blocks) {
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 5 + 1);
+  }
+  project.codes = {0x10000, 0x20007};
+  const std::string path = folder_.file("lengths.smp");
+  ASSERT_TRUE(project_file::save(path, project));
+  const std::vector<std::uint8_t> written = core_test::readBytes(path);
+  EXPECT_TRUE(written == project_file::serialize(project));
+  ProjectData loaded;
+  ASSERT_EQ(readBytes(written, loaded), ReadResult::kOk);
+  EXPECT_EQ(loaded, project);
+}
+
+// A project with a 48 MiB slot name, loaded, then saved with room for a
+// quarter of the name: a save that gathered the file in memory would need
+// the name's size again at least.
+TEST_F(ProjectFileTest, ASaveNeedsLittleMoreMemoryThanTheProject) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer reserves address space of its own: no limit on it holds";
+#else
+  constexpr std::size_t kNameBytes = std::size_t{48} << 20;
+  const std::string source = folder_.file("big.smp");
+  const std::string target = folder_.file("saved.smp");
+  {
+    ProjectData project = newRv30Project();
+    project.extensions = {std::string(kNameBytes, 'N'), ""};
+    ASSERT_TRUE(project_file::save(source, project));
+  }
+  const std::string report = inChildProcess([&] {
+    ProjectData loaded;
+    const bool read = project_file::load(source, query_.get(), loaded);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(test_support::mappedBytes() + kNameBytes / 4);
+    const bool limited = ::setrlimit(RLIMIT_AS, &limit) == 0;
+    const bool saved = project_file::save(target, loaded);
+    return std::to_string(read) + std::to_string(limited) + std::to_string(saved) + " " +
+           std::to_string(messages_.shown.size());
+  });
+  EXPECT_EQ(report, "111 0");
+  EXPECT_TRUE(core_test::readBytes(target) == core_test::readBytes(source));
+#endif
+}
+
+// Memory that runs out while a save takes it fails the save as any other
+// failure does: 61453 with why, and the file as it was.
+TEST_F(ProjectFileTest, ASaveThatRunsOutOfMemoryFailsAndKeepsTheFile) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer reserves address space of its own: no limit on it holds";
+#else
+  const std::string path = folder_.file("kept.smp");
+  core_test::writeBytes(path, {1, 2, 3});
+  ProjectData project = newRv30Project();
+  project.extensions = {std::string(std::size_t{8} << 20, 'N'), ""};
+  const std::string report = inChildProcess([&] {
+    bool saved = true;
+    bool ran_out = false;
+    {
+      const test_support::MemoryRunsOut no_memory;
+      if (!no_memory.armed()) return std::string("not armed");
+      saved = project_file::save(path, project);
+      ran_out = test_support::MemoryRunsOut::ranOut();
+    }
+    std::ostringstream out;
+    out << saved << ran_out;
+    for (const auto& shown : messages_.shown) out << ' ' << shown.id << '\n' << shown.text;
+    return out.str();
+  });
+  EXPECT_EQ(report, "01 61453\n保存文件：" + path + "失败\n内存不足，无法保存这个文件");
+  EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+  EXPECT_THAT(folder_.names(), ElementsAre("kept.smp"));
+#endif
 }
 
 TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,12 +16,15 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/project_file.h"
+#include "core/string_table.h"
 #include "core_test_support.h"
 #include "long_scan_project.h"
+#include "memory_runs_out.h"
 #include "message_service.h"
 #include "platform/registry.h"
 #include "tarvex/exec_ucode.h"
@@ -304,6 +308,59 @@ TEST_F(ProjectLifecycleTest, RestartedEngineRunsOnlyWhatIsAskedAfterItStarts) {
   ASSERT_TRUE(frame_.runCycles(20));
   EXPECT_EQ(frame_.shown_output.indicator, RunControl::kDebugHold);
   EXPECT_EQ(frame_.shown_output.scan_count, 0u);
+}
+
+// A project whose 32 MiB slot name does not fit in memory a second time:
+// the copy a save takes fails, inside the engine's message between two
+// scans or after the engine ended for the close. The save fails as any
+// other, the file stays as it was and the project stays open and running.
+TEST_F(ProjectLifecycleTest, ASaveThatRunsOutOfMemoryFailsAndTheProjectStays) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer reserves address space of its own: no limit on it holds";
+#else
+  constexpr std::size_t kNameBytes = std::size_t{32} << 20;
+  const std::string path = folder_.file("big.smp");
+  project_file::ProjectData big;
+  ASSERT_TRUE(app_.newSimulation("RV30", "2416QXA"));
+  prompt_.answers = {path};
+  ASSERT_TRUE(app_.saveProject());
+  ASSERT_TRUE(app_.closeProject(false));
+  ASSERT_TRUE(project_file::load(path, query_.get(), big));
+  big.extensions = {std::string(kNameBytes, 'N')};
+  ASSERT_TRUE(project_file::save(path, big));
+  big = {};
+  const std::vector<std::uint8_t> before = core_test::readBytes(path);
+
+  // As a save begins, the memory left is cut to a quarter of the name; it
+  // comes back when the user is told.
+  class LiftingCut : public RecordingMessageService {
+   public:
+    MessageAnswer show(unsigned id, MessageButtons buttons, const std::string& text) override {
+      test_support::AddressSpaceCut::lift();
+      return RecordingMessageService::show(id, buttons, text);
+    }
+  };
+  const std::string report = core_test::inChildProcess([&] {
+    LiftingCut messages;
+    const ScopedMessageService scoped(messages);
+    std::ostringstream out;
+    if (!app_.loadProject(path)) return std::string("not loaded");
+    frame_.on_monitored_codes = [] {
+      test_support::AddressSpaceCut::cut(kNameBytes / 4, kNameBytes / 4);
+    };
+    // Saved from the menu while the engine runs.
+    out << app_.saveProject() << app_.isProjectOpen() << frame_.runCycles(5) << '\n';
+    // Closed: the save's choices; Cancel keeps the project, running again.
+    messages.answers = {MessageAnswer::kCancel};
+    out << app_.closeProject(true) << app_.isProjectOpen() << frame_.runCycles(5);
+    for (const auto& shown : messages.shown) out << '\n' << shown.id << ' ' << shown.text;
+    return out.str();
+  });
+  const std::string why = "保存文件：" + path + "失败\n内存不足，无法保存这个文件";
+  EXPECT_EQ(report, "011\n011\n61453 " + why + "\n61498 " +
+                        strings::filled(strings::kSaveFailedAtClose, why));
+  EXPECT_TRUE(core_test::readBytes(path) == before);
+#endif
 }
 
 TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) {

@@ -42,7 +42,10 @@ class TestFrame : public ProjectFrame {
     calls.push_back("destroyModules");
     codes_.clear();
   }
-  std::vector<std::uint32_t> monitoredCodes() const override { return codes_; }
+  std::vector<std::uint32_t> monitoredCodes() const override {
+    if (on_monitored_codes) on_monitored_codes();
+    return codes_;
+  }
 
   bool openView(int kind) override {
     calls.push_back("openView " + std::to_string(kind));
@@ -67,6 +70,9 @@ class TestFrame : public ProjectFrame {
   bool view_opens = true;
   // Runs once at the start of the next cycle, between two scans.
   std::function<void()> on_input;
+  // Runs when the lifecycle asks for the time chart's elements: as a save
+  // begins.
+  std::function<void()> on_monitored_codes;
 
  private:
   platform::PollEventLoop loop_;
