@@ -398,6 +398,8 @@ ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
   return {error};
 }
 
+int linkTarget(const std::string& path, std::string* target) { return endOfLinks(path, target); }
+
 int makeFolders(const std::string& folder) {
   for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string prefix = folder.substr(0, slash);

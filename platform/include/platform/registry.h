@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,9 @@ class Registry {
   enum class Type { Dword, String, Binary };
 
   static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+  // The longest a write waits for the file's lock that another program
+  // holds; then it fails, and says so.
+  static constexpr std::chrono::milliseconds kLockWait{3000};
 
   // Where the one-line notices go (a file refused, a value of the wrong
   // form); standard error until a sink is set, and again after an empty one

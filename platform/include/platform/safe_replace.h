@@ -57,6 +57,11 @@ struct ReplaceResult {
 ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
                           const ReplaceOptions& options = {});
 
+// The path at the end of `path`'s symbolic links, followed as replaceFile
+// follows them: `path` itself when it is no link; it may not exist yet.
+// 0 or errno.
+int linkTarget(const std::string& path, std::string* target);
+
 // Makes the folders on the way to `folder` and `folder` itself (mode 0700)
 // where they are missing; 0 or errno.
 int makeFolders(const std::string& folder);
