@@ -301,13 +301,16 @@ bool change(const std::string& path, Edit edit) {
   }
   SettingsLock file_lock(path);
   int error = file_lock.take(kNoWait);
-  if (error == kLockHeldElsewhere) {
-    // Another program is writing, or holds the lock for good: a change the
-    // settings already hold, or one that cannot be made, needs no wait.
+  if (error != 0) {
+    // Another program is writing, holds the lock for good, or the lock
+    // cannot be had: a change the settings already hold, or one that
+    // cannot be made, needs neither the lock nor a wait.
     if (const std::optional<bool> answer = answerWithoutWriting(current(path), edit)) {
       return *answer;
     }
-    error = file_lock.take(lockWait(path));
+    if (error == kLockHeldElsewhere) {
+      error = file_lock.take(lockWait(path));
+    }
   }
   if (!lockTaken(path, error)) {
     return false;

@@ -699,6 +699,34 @@ TEST_F(RegistryTest, WritersInAFolderTheyCannotReadKeepEachOthersValues) {
   EXPECT_EQ(std::distance(fs::directory_iterator(unreadable), fs::directory_iterator()), 1);
 }
 
+// Where the lock cannot be taken (no file yet, in a folder this user may not
+// add to) a write fails with its reason in one line, and one that changes
+// nothing answers without it.
+TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!becomeNobodyWhenRoot()) {
+      ::_exit(2);
+    }
+    Registry registry(file());
+    EXPECT_FALSE(registry.createKey(kKey));
+    EXPECT_FALSE(registry.deleteValue(kKey, "V"));
+    EXPECT_EQ(notices_.size(), 1u);
+    for (const std::string& line : notices_) {
+      EXPECT_THAT(line, HasSubstr(file()));
+      EXPECT_THAT(line, HasSubstr(" is not written: it cannot be locked (Permission denied)"));
+    }
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+  EXPECT_FALSE(fs::exists(file()));
+}
+
 // A child that holds the file's lock as another program might (`flock
 // FILE sleep`), as `nobody` where the tests run as root; its id once it
 // holds it, -1 when it could not. The caller ends and waits for it.
