@@ -101,6 +101,23 @@ bool becomeNobodyWhenRoot() {
          (::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0);
 }
 
+// Runs `check` in a forked child as `nobody` where the tests run as root;
+// its failures fail the test.
+void expectAsNobody(const std::function<void()>& check) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!becomeNobodyWhenRoot()) {
+      ::_exit(2);
+    }
+    check();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Every call that writes the file, each of which must fail and write
 // nothing on a file that was refused on reading.
 void expectEveryWriteRefused(Registry& registry) {
@@ -308,20 +325,11 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
   writeFile(text);
   ASSERT_EQ(::chmod(file().c_str(), 0222), 0);
   ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!becomeNobodyWhenRoot()) {
-      ::_exit(2);
-    }
+  expectAsNobody([&] {
     Registry unreadable(file());
     expectEveryWriteRefused(unreadable);
     EXPECT_FALSE(unreadable.openKey("Software\\wenrik"));
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  });
   ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
   EXPECT_EQ(readFile(), text);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
@@ -704,12 +712,7 @@ TEST_F(RegistryTest, WritersInAFolderTheyCannotReadKeepEachOthersValues) {
 // nothing answers without it.
 TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!becomeNobodyWhenRoot()) {
-      ::_exit(2);
-    }
+  expectAsNobody([&] {
     Registry registry(file());
     EXPECT_FALSE(registry.createKey(kKey));
     EXPECT_FALSE(registry.deleteValue(kKey, "V"));
@@ -718,11 +721,7 @@ TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
       EXPECT_THAT(line, HasSubstr(file()));
       EXPECT_THAT(line, HasSubstr(" is not written: it cannot be locked (Permission denied)"));
     }
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  });
   ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
   EXPECT_FALSE(fs::exists(file()));
 }
@@ -731,22 +730,12 @@ TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
 // FILE sleep`), as `nobody` where the tests run as root; its id once it
 // holds it, -1 when it could not. The caller ends and waits for it.
 pid_t holdLockAsAnotherUser(const std::string& path) {
-  int ready[2];
-  if (::pipe(ready) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
+  return test_support::startChildUntilReady([&](int ready) {
     const int fd = becomeNobodyWhenRoot() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
-    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+    [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
     for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  const bool held = child > 0 && ::read(ready[0], &byte, 1) == 1;
-  ::close(ready[0]);
-  if (child > 0 && !held) ::waitpid(child, nullptr, 0);
-  return held ? child : -1;
+  });
 }
 
 // A program that holds the settings file's lock and does not let it go
