@@ -7,6 +7,8 @@
 //                     open project (languages, recent files, window layout,
 //                     port and address), the first one after a change
 //   QueryUnchanged    one query of a file read before
+//   WriteOne          one value written: the file's lock taken, the file
+//                     read again, changed and replaced
 //
 // Each checks the value it reads, so that a brief run is also a check.
 #include <benchmark/benchmark.h>
@@ -133,6 +135,24 @@ void QueryUnchanged(benchmark::State& state) {
   state.counters["sections"] = kSections;
 }
 BENCHMARK(QueryUnchanged)->Unit(benchmark::kMicrosecond);
+
+void WriteOne(benchmark::State& state) {
+  const LargeSettingsFile file;
+  platform::Registry registry(file.path());
+  std::uint32_t written = 0;
+  for (auto _ : state) {
+    if (!registry.setDword(kKey, "Counter", ++written)) {
+      state.SkipWithError("the value was not written");
+      break;
+    }
+  }
+  std::uint32_t read = 0;
+  if (!platform::Registry(file.path()).queryDword(kKey, "Counter", &read) || read != written) {
+    state.SkipWithError("the last value written did not read back");
+  }
+  state.counters["sections"] = kSections;
+}
+BENCHMARK(WriteOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

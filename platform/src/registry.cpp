@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +20,7 @@
 
 #include "platform/quoted_text.h"
 #include "platform/safe_replace.h"
+#include "settings_lock.h"
 #include "settings_text.h"
 
 namespace platform {
@@ -27,7 +28,11 @@ namespace {
 
 using Form = SettingsValue::Form;
 
-constexpr mode_t kFileMode = 0600;
+// After a wait for another program's lock has run out, later writes wait
+// this long only, until the lock is got again: a program that saves
+// several values must not stall once for each of them.
+constexpr std::chrono::milliseconds kLockWaitWhileHeld{250};
+constexpr std::chrono::milliseconds kNoWait{0};
 constexpr std::size_t kShownPathBytes = 1024;
 constexpr std::size_t kShownNameBytes = 64;
 
@@ -86,6 +91,9 @@ struct Files {
   std::mutex mutex;
   std::unordered_map<std::string, LoadedFile> by_path;
   Registry::NoticeSink sink;
+  // The files whose lock another program held for a whole wait, until it
+  // is got again.
+  std::unordered_set<std::string> held_elsewhere;
 };
 
 Files& files() {
@@ -188,38 +196,6 @@ LoadedFile& current(const std::string& path) {
 
 // --- Writing ---
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Held around every read-change-replace of a settings file, so that two
-// programs changing it at once each see the other's change: a lock on the
-// file's folder, which exists as long as the file does and is never
-// replaced. Without a folder to lock (it cannot be made) the change goes
-// on unlocked, and fails where the file cannot be written either.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& path) {
-    const std::string folder = folderOf(path);
-    if (makeFolders(folder) != 0) return;
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 // The file as another program may have left it: read again whatever its
 // identity says, since a file replaced within one tick of the clock may
 // look the same. Values already reported stay reported while the text is
@@ -238,17 +214,11 @@ LoadedFile& reread(const std::string& path) {
   return file;
 }
 
-// Applies `edit` to the settings as they are now and writes the result; a
-// file that may not be written is left alone. `edit` answers false when it
-// changes nothing and the call fails.
+// What `edit` answers without writing, judged on the settings as last
+// read: false when it fails, true when it changes nothing; nullopt when
+// it must be written.
 template <typename Edit>
-bool change(const std::string& path, Edit edit) {
-  std::lock_guard lock(files().mutex);
-  const FolderLock folder_lock(path);
-  LoadedFile& file = reread(path);
-  if (!file.writable) {
-    return false;
-  }
+std::optional<bool> answerWithoutWriting(const LoadedFile& file, Edit edit) {
   SettingsText changed = file.settings;
   if (!edit(changed)) {
     return false;
@@ -256,14 +226,57 @@ bool change(const std::string& path, Edit edit) {
   if (changed.text() == file.settings.text()) {
     return true;
   }
+  return std::nullopt;
+}
+
+void reportLockFailure(const std::string& path, int error, bool held_before) {
+  if (error != kLockHeldElsewhere) {
+    notice(shownPath(path) + " is not written: it cannot be locked (" + fileErrorText(error) + ")");
+  } else if (held_before) {
+    notice(shownPath(path) + " is not written: another program still holds its lock");
+  } else {
+    notice(shownPath(path) + " is not written: another program holds its lock (waited " +
+           std::to_string(
+               std::chrono::duration_cast<std::chrono::seconds>(Registry::kLockWait).count()) +
+           " s); the program goes on with the settings it has");
+  }
+}
+
+// How long a write waits for the lock of a file that another program
+// holds: a program that is stuck, stopped, or another user's must not stop
+// this one.
+std::chrono::milliseconds lockWait(const std::string& path) {
+  return files().held_elsewhere.contains(path) ? kLockWaitWhileHeld : Registry::kLockWait;
+}
+
+// Whether the lock was taken; when not, one line says why.
+bool lockTaken(const std::string& path, int error) {
+  const bool held_before = files().held_elsewhere.contains(path);
+  if (error == kLockHeldElsewhere) {
+    files().held_elsewhere.insert(path);
+  } else {
+    files().held_elsewhere.erase(path);
+  }
+  if (error != 0) {
+    reportLockFailure(path, error, held_before);
+  }
+  return error == 0;
+}
+
+// Writes `changed` over the settings read as `file`. An existing file
+// keeps the mode its owner gave it; one made anew is private.
+bool writeSettings(const std::string& path, LoadedFile& file, SettingsText changed) {
   if (changed.text().size() > Registry::kMaxFileSize) {
     notice(shownPath(path) + " is not written: it would grow beyond " +
            std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
     return false;
   }
-  // A private file, written whole or not at all.
-  const ReplaceResult written =
-      replaceFile(path, changed.text(), ReplaceOptions{kFileMode, /*make_folders=*/true});
+  ReplaceOptions options;
+  options.make_folders = true;
+  if (lookUp(path).error != 0) {
+    options.mode = kNewSettingsFileMode;
+  }
+  const ReplaceResult written = replaceFile(path, changed.text(), options);
   if (!written.ok()) {
     notice(shownPath(path) + " is not written: " + fileErrorText(written.error) +
            (written.torn ? "; it was begun in place and is no longer whole" : ""));
@@ -272,6 +285,45 @@ bool change(const std::string& path, Edit edit) {
   file.settings = std::move(changed);
   file.identity = lookUp(path);  // our own write is not read again
   return true;
+}
+
+// Applies `edit` to the settings as they are now and writes the result,
+// under the file's lock; a file that may not be written is left alone.
+// `edit` answers false when it changes nothing and the call fails.
+template <typename Edit>
+bool change(const std::string& path, Edit edit) {
+  std::lock_guard lock(files().mutex);
+  // What is never written is not opened to be locked either: a device may
+  // act on an open.
+  if (!current(path).writable) {
+    return false;
+  }
+  SettingsLock file_lock(path);
+  int error = file_lock.take(kNoWait);
+  if (error != 0) {
+    // Another program is writing, holds the lock for good, or the lock
+    // cannot be had: a change the settings already hold, or one that
+    // cannot be made, needs neither the lock nor a wait.
+    if (const std::optional<bool> answer = answerWithoutWriting(current(path), edit)) {
+      return *answer;
+    }
+    if (error == kLockHeldElsewhere) {
+      error = file_lock.take(lockWait(path));
+    }
+  }
+  if (!lockTaken(path, error)) {
+    return false;
+  }
+  LoadedFile& file = reread(path);
+  SettingsText changed = file.settings;
+  bool done = file.writable && edit(changed);
+  if (done && changed.text() != file.settings.text()) {
+    done = writeSettings(path, file, std::move(changed));
+  }
+  if (!done) {
+    file_lock.removeMadeFile();
+  }
+  return done;
 }
 
 const char* formName(Form form) {

@@ -442,6 +442,8 @@ int whyNotWritable(const std::string& path) {
   return whyNotWritable(path, info);
 }
 
+int linkTarget(const std::string& path, std::string* target) { return endOfLinks(path, target); }
+
 int makeFolders(const std::string& folder) {
   for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string prefix = folder.substr(0, slash);

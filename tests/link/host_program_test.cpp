@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -19,13 +20,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
-#include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -418,6 +419,37 @@ TEST(HostProgramTest, SaysAnAddressThatIsNoNumberQuotedAndCut) {
       << first;
   EXPECT_LT(first.size(), 400u);
   EXPECT_EQ((*lines)[1], "simulating RV30 2416QXA");
+}
+
+// Another program holding the settings file's lock and never letting go
+// does not stop the program: the one write it makes at start (the absent
+// port) fails after a bounded wait, one line on standard error says so,
+// naming the file, and it simulates on.
+TEST(HostProgramTest, SaysInOneLineThatTheSettingsAreLockedAndSimulatesOn) {
+  ScopedRegistry registry;
+  registry.setAddress("no address");  // listens nowhere; the port stays absent
+  const std::string path = registry.registry().path();
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const auto start = Clock::now();
+  HostProgram program({"--seconds", "1"}, true);
+  ASSERT_TRUE(program.started());
+
+  const std::optional<std::vector<std::string>> lines = program.readAll(kPatience);
+  const auto took = Clock::now() - start;
+  ::close(held);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 3u);
+  const std::string& first = lines->front();
+  EXPECT_TRUE(startsWith(first, "settings file \"" + path +
+                                    "\" is not written: another program "
+                                    "holds its lock"))
+      << first;
+  EXPECT_TRUE(startsWith((*lines)[1], "not listening: address \"no address\"")) << (*lines)[1];
+  EXPECT_EQ((*lines)[2], "simulating RV30 2416QXA");
+  EXPECT_LT(took, platform::Registry::kLockWait + std::chrono::seconds(1) + kPatience / 2);
+  EXPECT_EQ(registry.readText().find("SocketPort"), std::string::npos);
 }
 
 // What the command line leaves out is the default: RV30, 2416QXA, RUN; a

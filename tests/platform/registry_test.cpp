@@ -4,22 +4,27 @@
 #include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "held_in_flush.h"
 #include "platform/safe_replace.h"
 
 namespace platform {
@@ -27,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr char kKey[] = "Software\\wenrik\\Korvane\\Settings";
 
@@ -83,6 +90,33 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// In a forked child: the rest runs as `nobody` where the tests run as root,
+// whom no mode binds; false when the change fails.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+bool becomeNobodyWhenRoot() {
+  return ::geteuid() != 0 ||
+         (::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0);
+}
+
+// Runs `check` in a forked child as `nobody` where the tests run as root;
+// its failures fail the test.
+void expectAsNobody(const std::function<void()>& check) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!becomeNobodyWhenRoot()) {
+      ::_exit(2);
+    }
+    check();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 // Every call that writes the file, each of which must fail and write
 // nothing on a file that was refused on reading.
@@ -291,22 +325,11 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
   writeFile(text);
   ASSERT_EQ(::chmod(file().c_str(), 0222), 0);
   ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      ::_exit(2);
-    }
+  expectAsNobody([&] {
     Registry unreadable(file());
     expectEveryWriteRefused(unreadable);
     EXPECT_FALSE(unreadable.openKey("Software\\wenrik"));
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  });
   ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
   EXPECT_EQ(readFile(), text);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
@@ -450,6 +473,8 @@ TEST_F(RegistryTest, AChangeByAnotherProgramIsReadAgain) {
 
 // Dotfiles kept elsewhere: the link stays, the file it names is updated.
 TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndKept) {
+  constexpr fs::perms kSharedWithGroup =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   struct Case {
     const char* name;
     std::vector<std::string> links;  // from the settings path on, each naming the next
@@ -471,6 +496,7 @@ TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndKept) {
     fs::create_directory(dotfiles);
     if (c.target_exists) {
       std::ofstream(target) << "; mine\n[Software]\n";
+      fs::permissions(target, kSharedWithGroup);
     }
     std::string from = file();
     for (const std::string& to : c.links) {
@@ -489,8 +515,9 @@ TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndKept) {
     if (c.target_exists) {
       EXPECT_EQ(readText(target).rfind("; mine\n[Software]\n", 0), 0u);
     }
+    // The file the link names keeps its mode; one made anew is private.
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+              c.target_exists ? kSharedWithGroup : fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
   }
 }
@@ -571,42 +598,248 @@ TEST_F(RegistryTest, AFileBeyondTheSizeLimitIsRefusedAndNoWriteCrossesIt) {
   EXPECT_THAT(notices_[0], HasSubstr("is not written: it would grow beyond 16 MiB"));
 }
 
-// Two programs writing the settings at once (the link's server writing
-// its port while the simulator saves its layout) keep every value.
-TEST_F(RegistryTest, TwoProgramsWritingAtOnceKeepEachOthersValues) {
-  constexpr int kValues = 200;
-  ASSERT_TRUE(Registry(file()).createKey(kKey));
-  pid_t children[2];
-  for (int program = 0; program < 2; ++program) {
-    children[program] = ::fork();
-    ASSERT_GE(children[program], 0);
-    if (children[program] == 0) {
-      Registry registry(file());
-      int failed = 0;
-      for (int i = 0; i < kValues; ++i) {
+// A program writing the settings through one name of the file, from its
+// own working folder when one is given.
+struct Writer {
+  std::string name;
+  std::string working_folder;
+};
+
+// Runs the writers at once, each in a process of its own (as `nobody`
+// where the tests run as root, when `as_nobody`), each writing `values`
+// dwords of its own; true when every write of every one succeeded.
+bool writeAtOnce(const std::vector<Writer>& writers, int values, bool as_nobody) {
+  std::vector<pid_t> children;
+  for (std::size_t program = 0; program < writers.size(); ++program) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+      const Writer& writer = writers[program];
+      if ((as_nobody && !becomeNobodyWhenRoot()) ||
+          (!writer.working_folder.empty() && ::chdir(writer.working_folder.c_str()) != 0)) {
+        ::_exit(2);
+      }
+      Registry registry(writer.name);
+      int failed = !registry.createKey(kKey);
+      for (int i = 0; i < values; ++i) {
         failed += !registry.setDword(kKey, "P" + std::to_string(program) + "-" + std::to_string(i),
                                      static_cast<std::uint32_t>(i));
       }
       ::_exit(failed == 0 ? 0 : 1);
     }
+    children.push_back(child);
   }
+  bool all_written = true;
   for (const pid_t child : children) {
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    all_written &=
+        ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-  Registry registry(file());
+  return all_written;
+}
+
+// How many of the values that `writers` programs wrote the file holds.
+int valuesKept(const std::string& path, int writers, int values) {
+  Registry registry(path);
   int kept = 0;
-  for (int program = 0; program < 2; ++program) {
-    for (int i = 0; i < kValues; ++i) {
+  for (int program = 0; program < writers; ++program) {
+    for (int i = 0; i < values; ++i) {
       std::uint32_t value = 0;
       kept += registry.queryDword(kKey, "P" + std::to_string(program) + "-" + std::to_string(i),
                                   &value) &&
               value == static_cast<std::uint32_t>(i);
     }
   }
-  EXPECT_EQ(kept, 2 * kValues);
+  return kept;
+}
+
+// Two programs writing the settings at once (the link's server writing
+// its port while the simulator saves its layout) keep every value,
+// whatever name each reaches the file by.
+TEST_F(RegistryTest, TwoProgramsWritingAtOnceKeepEachOthersValues) {
+  constexpr int kValues = 200;
+  const fs::path elsewhere = folder_ / "elsewhere";
+  const std::string symbolic_link = (elsewhere / "link.ini").string();
+  const std::string hard_link = (elsewhere / "hard.ini").string();
+  struct Case {
+    const char* name;
+    Writer other;
+  };
+  const Case cases[] = {
+      {"both by the file's own path", {file(), ""}},
+      {"a symbolic link in another folder", {symbolic_link, ""}},
+      {"a relative name", {"../registry.ini", elsewhere.string()}},
+      {"a hard link in another folder", {hard_link, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(elsewhere);
+    fs::remove(file());
+    fs::create_directory(elsewhere);
+    ASSERT_TRUE(Registry(file()).createKey(kKey));
+    ASSERT_EQ(::symlink(file().c_str(), symbolic_link.c_str()), 0);
+    ASSERT_EQ(::link(file().c_str(), hard_link.c_str()), 0);
+
+    EXPECT_TRUE(writeAtOnce({{file(), ""}, c.other}, kValues, false));
+    EXPECT_EQ(valuesKept(file(), 2, kValues), 2 * kValues);
+    // Nothing but the file and the other folder: no temporary file left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+  }
+}
+
+// A folder its user may write and enter but not read (mode 0300) still
+// has its settings file locked, by a user whom the mode binds.
+TEST_F(RegistryTest, WritersInAFolderTheyCannotReadKeepEachOthersValues) {
+  constexpr int kValues = 150;
+  const fs::path unreadable = folder_ / "unreadable";
+  fs::create_directory(unreadable);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0300), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(unreadable.c_str(), kNobody, kNoGroup), 0);
+  }
+  const std::string path = (unreadable / "registry.ini").string();
+
+  EXPECT_TRUE(writeAtOnce({{path, ""}, {path, ""}}, kValues, true));
+  EXPECT_EQ(valuesKept(path, 2, kValues), 2 * kValues);
+  EXPECT_THAT(notices_, IsEmpty());
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0700), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(unreadable), fs::directory_iterator()), 1);
+}
+
+// Where the lock cannot be taken (no file yet, in a folder this user may not
+// add to) a write fails with its reason in one line, and one that changes
+// nothing answers without it.
+TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  expectAsNobody([&] {
+    Registry registry(file());
+    EXPECT_FALSE(registry.createKey(kKey));
+    EXPECT_FALSE(registry.deleteValue(kKey, "V"));
+    EXPECT_EQ(notices_.size(), 1u);
+    for (const std::string& line : notices_) {
+      EXPECT_THAT(line, HasSubstr(file()));
+      EXPECT_THAT(line, HasSubstr(" is not written: it cannot be locked (Permission denied)"));
+    }
+  });
+  ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+// A child that holds the file's lock as another program might (`flock
+// FILE sleep`), as `nobody` where the tests run as root; its id once it
+// holds it, -1 when it could not. The caller ends and waits for it.
+pid_t holdLockAsAnotherUser(const std::string& path) {
+  return test_support::startChildUntilReady([&](int ready) {
+    const int fd = becomeNobodyWhenRoot() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+    for (;;) ::pause();
+  });
+}
+
+// A program that holds the settings file's lock and does not let it go
+// (stuck in the middle of a write, stopped, another user's) costs a write
+// a bounded wait, then the write fails and says so in one line naming the
+// file; later writes fail at once, and the program goes on with the
+// settings it has. Let go, the file is written again.
+TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
+  constexpr char kWenrik[] = "Software\\wenrik";
+  writeFile("[Software\\wenrik]\n\"Kept\"=dword:00000001\n");
+  // Where another user may open the file, that user may hold its lock.
+  ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::function<pid_t()> hold;
+  };
+  const Case cases[] = {
+      {"a program of ours stuck in the middle of a write",
+       [&] {
+         return test_support::startSaveHeldInFlush(
+             [&] { Registry(file()).setDword(kWenrik, "Stuck", 1); });
+       }},
+      {"another user's lock", [&] { return holdLockAsAnotherUser(file()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices_.clear();
+    const pid_t holder = c.hold();
+    ASSERT_GT(holder, 0);
+    Registry registry(file());
+
+    auto start = Clock::now();
+    EXPECT_FALSE(registry.setDword(kWenrik, "V", 2));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, Registry::kLockWait);
+    EXPECT_LT(waited, Registry::kLockWait + 2s);
+    start = Clock::now();
+    EXPECT_FALSE(registry.setString(kWenrik, "W", "w"));
+    EXPECT_LT(Clock::now() - start, 1s);
+    // What changes nothing needs no lock.
+    EXPECT_TRUE(registry.createKey(kWenrik));
+    EXPECT_TRUE(registry.setDword(kWenrik, "Kept", 1));
+    std::uint32_t value = 0;
+    EXPECT_TRUE(registry.queryDword(kWenrik, "Kept", &value));
+    EXPECT_EQ(value, 1u);
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_THAT(notices_[0], HasSubstr(file()));
+    EXPECT_THAT(notices_[0],
+                HasSubstr(" is not written: another program holds its lock (waited 3 s)"));
+    EXPECT_THAT(notices_[1], HasSubstr(file()));
+    EXPECT_THAT(notices_[1], HasSubstr(" is not written: another program still holds its lock"));
+
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    EXPECT_TRUE(registry.setDword(kWenrik, "V", 4));
+    EXPECT_TRUE(Registry(file()).queryDword(kWenrik, "V", &value));
+    EXPECT_EQ(value, 4u);
+    EXPECT_EQ(notices_.size(), 2u);
+    ASSERT_TRUE(registry.deleteValue(kWenrik, "V"));
+  }
+  // The stuck writer's temporary file went with the next write.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  EXPECT_FALSE(Registry(file()).hasValue(kWenrik, "Stuck"));
+}
+
+// A mode its owner gave the file stays through every write, replaced or
+// written in place (where it has another link); a file made anew is
+// private whatever the umask leaves, and its owner may write it.
+TEST_F(RegistryTest, AFileKeepsItsModeAndANewOneIsPrivate) {
+  const std::string other_link = (folder_ / "other-link.ini").string();
+  for (const mode_t mode : {0640, 0664, 0644, 0660, 0600}) {
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (linked ? " with another link" : ""));
+      fs::remove(file());
+      fs::remove(other_link);
+      writeFile("[K]\n");
+      ASSERT_EQ(::chmod(file().c_str(), mode), 0);
+      if (linked) {
+        ASSERT_EQ(::link(file().c_str(), other_link.c_str()), 0);
+      }
+      ASSERT_TRUE(Registry(file()).setDword("K", "V", mode));
+      ASSERT_TRUE(Registry(file()).setDword("K", "V", mode + 1));
+      struct stat info {};
+      ASSERT_EQ(::stat(file().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode);
+      EXPECT_EQ(info.st_nlink, linked ? 2u : 1u);
+    }
+  }
+  fs::remove(other_link);
+  for (const mode_t mask : {0022, 0000, 0077, 0277}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    fs::remove(file());
+    const mode_t old_mask = ::umask(mask);
+    const bool made = Registry(file()).createKey(kKey);
+    const bool written = Registry(file()).setDword(kKey, "V", 1);
+    ::umask(old_mask);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(written);
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
+  EXPECT_THAT(notices_, IsEmpty());
 }
 
 // The new file is on disk before it takes the settings file's name, and

@@ -2,12 +2,16 @@
 // the programming tool's first request: the engine starts and the port
 // opens once the window has painted the project it was started with. A
 // window that stays hidden starts them at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QEvent>
 #include <QObject>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/frame_commands.h"
 #include "frame_test_support.h"
@@ -82,6 +86,43 @@ TEST_F(FirstPaintTest, AHiddenWindowStartsAtOnce) {
   CMainFrame& frame = *app.mainFrame();
   frame.onCommand(frame_commands::kRun);
   EXPECT_TRUE(frame_test::waitUntil([&] { return frame.outputData().scan_count > 0; }));
+}
+
+// Another program holding the settings file's lock for good, with the port
+// absent so that the link's start writes it: the window paints, the write
+// fails after a bounded wait with one line naming the file, and the
+// engine starts all the same.
+TEST(SettingsHeldAtStartTest, TheWindowPaintsAndTheSimulationStarts) {
+  frame_test::ScratchFolder scratch{"rv-settings-held"};
+  RecordingMessageService messages;
+  ScopedMessageService scoped{messages};
+  const std::string path = scratch.file("registry.ini");
+  {
+    platform::Registry registry(path);
+    ASSERT_TRUE(registry.createKey("Software\\wenrik"));
+    // Listening nowhere, so that no port is taken from other tests.
+    ASSERT_TRUE(registry.setString("Software\\wenrik", "ListenAddress", "no address"));
+  }
+  std::vector<std::string> notices;
+  platform::Registry::setNoticeSink([&](const std::string& line) { notices.push_back(line); });
+  // A lock of another open file stands for another program's.
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  CSimulatorApp app;
+  ASSERT_TRUE(app.InitInstance({"?rv30", "2416qxa"}));
+  CMainFrame& frame = *app.mainFrame();
+  frame.onCommand(frame_commands::kRun);
+  const FirstPaint first(frame, *app.lifecycle());
+  EXPECT_TRUE(frame_test::waitUntil([&] { return frame.outputData().scan_count > 0; }));
+  EXPECT_TRUE(first.seen);
+  ::close(held);
+  platform::Registry::setNoticeSink({});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("\"" + path + "\" is not written: another program holds its lock"),
+            std::string::npos)
+      << notices[0];
 }
 
 }  // namespace

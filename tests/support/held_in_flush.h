@@ -10,24 +10,17 @@
 
 namespace test_support {
 
-// Runs `save` in a child process that stops for good when it flushes the
-// file it writes, and answers the child's id once it has stopped there
-// (with the temporary file made and filled, not yet renamed); -1 when the
-// child never got there. The caller ends and waits for the child.
-inline pid_t startSaveHeldInFlush(const std::function<void()>& save) {
+// Runs `run` in a child process that writes a byte to the descriptor it is
+// given once it stands where the caller wants it, and stays there; answers
+// the child's id once it does, -1 when it never got there. The caller ends
+// and waits for the child.
+inline pid_t startChildUntilReady(const std::function<void(int ready)>& run) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ready[0]);
-    platform::FileSystemCalls calls = platform::systemFileCalls();
-    calls.fsync = [&](int) {
-      [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
-      for (;;) ::pause();
-      return 0;
-    };
-    platform::setFileSystemCalls(calls);
-    save();
+    run(ready[1]);
     ::_exit(0);
   }
   ::close(ready[1]);
@@ -36,6 +29,23 @@ inline pid_t startSaveHeldInFlush(const std::function<void()>& save) {
   ::close(ready[0]);
   if (child > 0 && !held) ::waitpid(child, nullptr, 0);
   return held ? child : -1;
+}
+
+// Runs `save` in a child process that stops for good when it flushes the
+// file it writes, and answers the child's id once it has stopped there
+// (with the temporary file made and filled, not yet renamed); -1 when the
+// child never got there. The caller ends and waits for the child.
+inline pid_t startSaveHeldInFlush(const std::function<void()>& save) {
+  return startChildUntilReady([&](int ready) {
+    platform::FileSystemCalls calls = platform::systemFileCalls();
+    calls.fsync = [&](int) {
+      [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+      for (;;) ::pause();
+      return 0;
+    };
+    platform::setFileSystemCalls(calls);
+    save();
+  });
 }
 
 }  // namespace test_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,9 +20,11 @@ namespace platform {
 // time) and shared by every Registry object of the process. A write reads
 // the file again, changes only the lines of the value it sets (lines the
 // reader does not understand stay as they are) and replaces the file with
-// platform::replaceFile, as a file of mode 0600; all of it under a lock on
-// the file's folder that every program using the file takes, so that two
-// programs writing at once keep each other's values. Anything else at the
+// platform::replaceFile, keeping the mode its owner gave it (a new file is
+// 0600); all of it under a lock on the file that every program using it
+// takes, by whatever name, so that two programs writing at once keep each
+// other's values. Another program's lock is waited for at most kLockWait;
+// then the write fails and says so. Anything else at the
 // path (a device such as /dev/null, a FIFO, a folder), a file larger than
 // kMaxFileSize or one that cannot be read is read as empty settings and
 // never written; one line says so, once. A write that fails says why, in
@@ -31,6 +34,9 @@ class Registry {
   enum class Type { Dword, String, Binary };
 
   static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+  // The longest a write waits for the file's lock that another program
+  // holds; then it fails, and says so.
+  static constexpr std::chrono::milliseconds kLockWait{3000};
 
   // Where the one-line notices go (a file refused, a value of the wrong
   // form); standard error until a sink is set, and again after an empty one

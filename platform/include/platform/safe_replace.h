@@ -71,6 +71,11 @@ ReplaceResult replaceFile(const std::string& path, std::span<const std::string_v
 // as the system answers for any file a user may not write.
 int whyNotWritable(const std::string& path);
 
+// The path at the end of `path`'s symbolic links, followed as replaceFile
+// follows them: `path` itself when it is no link; it may not exist yet.
+// 0 or errno.
+int linkTarget(const std::string& path, std::string* target);
+
 // Makes the folders on the way to `folder` and `folder` itself (mode 0700)
 // where they are missing; 0 or errno.
 int makeFolders(const std::string& folder);

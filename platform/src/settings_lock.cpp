@@ -1,0 +1,129 @@
+#include "settings_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "platform/safe_replace.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A writer holds the lock for a few milliseconds: the first tries come
+// soon, later ones no more often than this.
+constexpr std::chrono::milliseconds kFirstPause{1};
+constexpr std::chrono::milliseconds kLongestPause{50};
+
+// The file is opened only to be locked: never to wait on it, never as a
+// terminal.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes the folders on the way to the file `path` where they are missing.
+int makeFoldersOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? 0 : makeFolders(path.substr(0, slash));
+}
+
+}  // namespace
+
+SettingsLock::SettingsLock(std::string path) : path_(std::move(path)) {}
+
+SettingsLock::~SettingsLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int SettingsLock::take(std::chrono::milliseconds wait) {
+  if (fd_ >= 0) return 0;
+  const auto deadline = Clock::now() + wait;
+  auto pause = kFirstPause;
+  for (;;) {
+    int fd = -1;
+    // EEXIST: another program made the file between the look and the make.
+    if (const int error = openOrMake(&fd); error != 0 && error != EEXIST) return error;
+    if (fd >= 0) {
+      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      const int lock_error = locked ? 0 : errno;
+      if (locked && stillNamed(fd)) {
+        fd_ = fd;
+        return 0;
+      }
+      // Held by another program, or replaced while it was being locked.
+      ::close(fd);
+      made_.clear();
+      if (lock_error != 0 && lock_error != EWOULDBLOCK && lock_error != EINTR) return lock_error;
+    }
+    if (Clock::now() >= deadline) return kLockHeldElsewhere;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLongestPause);
+  }
+}
+
+void SettingsLock::removeMadeFile() {
+  if (fd_ < 0 || made_.empty()) return;
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && info.st_size == 0 && stillNamed(fd_)) {
+    ::unlink(made_.c_str());
+  }
+  made_.clear();
+}
+
+// Opened for writing where it may be: over NFS an flock is a lock on the
+// file's bytes, which only a file open for writing may take exclusively.
+// A file this user may not write is opened for reading, so that the write
+// fails with its own reason.
+int SettingsLock::openOrMake(int* fd) {
+  *fd = ::open(path_.c_str(), O_RDWR | kOpenFlags);
+  if (*fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    *fd = ::open(path_.c_str(), O_RDONLY | kOpenFlags);
+  }
+  if (*fd >= 0) {
+    struct stat info {};
+    const int error = ::fstat(*fd, &info) != 0 ? errno
+                      : S_ISREG(info.st_mode)  ? 0
+                                               : kNotARegularFile;
+    if (error != 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+    return error;
+  }
+  if (errno != ENOENT) return errno;
+  // Nothing there yet: the file the name will reach, as a write makes it.
+  std::string target;
+  if (const int error = linkTarget(path_, &target); error != 0) return error;
+  if (const int error = makeFoldersOf(target); error != 0) return error;
+  *fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+               kNewSettingsFileMode);
+  if (*fd < 0) return errno;
+  // Whatever the umask took away: a settings file its owner cannot write
+  // would be kept read-only from then on.
+  if (::fchmod(*fd, kNewSettingsFileMode) != 0) {
+    const int error = errno;
+    ::close(*fd);
+    *fd = -1;
+    ::unlink(target.c_str());
+    return error;
+  }
+  made_ = std::move(target);
+  return 0;
+}
+
+bool SettingsLock::stillNamed(int fd) const {
+  struct stat locked {};
+  struct stat named {};
+  return ::fstat(fd, &locked) == 0 && ::stat(path_.c_str(), &named) == 0 && sameFile(locked, named);
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace platform {
+
+// The mode of a settings file made anew: the settings are the user's alone.
+inline constexpr mode_t kNewSettingsFileMode = 0600;
+
+// Another program held the lock for the whole wait.
+inline constexpr int kLockHeldElsewhere = -2;
+
+// The lock every program takes around reading, changing and replacing one
+// settings file, so that two programs writing at once keep each other's
+// values, whatever name each reaches the file by.
+//
+// It is an flock on the settings file itself, opened through the name given
+// (the system follows links as the writer does):
+// - every name of the file (its own path, a relative name, a symbolic link
+//   or a hard link in another folder) reaches the same file, so the same
+//   lock;
+// - it needs no more of the folder than reading the file does (search
+//   permission), where the folder itself cannot be opened in a folder
+//   without read permission, and a lock file beside the settings would need
+//   a folder the writer may add files to;
+// - only who may read the settings can hold it up: another user cannot
+//   hold the lock of a private file.
+// A write renames a new file over the old one, and a lock on the old file
+// does not hold against a writer that opens the new one. So a writer that
+// gets the lock checks that the name still reaches the file it locked, and
+// locks the new one otherwise: only the holder of the current file's lock
+// replaces it, so the file checked stays the current one while it is held.
+// A missing file is made empty, with kNewSettingsFileMode, to be locked.
+class SettingsLock {
+ public:
+  explicit SettingsLock(std::string path);
+  ~SettingsLock();
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+
+  // Takes the lock, waiting at most `wait` for another program to let it
+  // go (at least one try). 0 once held; kLockHeldElsewhere; an errno value
+  // or kNotARegularFile when the file cannot be opened or made.
+  int take(std::chrono::milliseconds wait);
+
+  // Removes the empty file that take() made, where nothing was written to
+  // it: a write that failed leaves no settings file behind.
+  void removeMadeFile();
+
+ private:
+  int openOrMake(int* fd);
+  bool stillNamed(int fd) const;
+
+  std::string path_;
+  int fd_ = -1;
+  // The file take() made, where the lock held is on it.
+  std::string made_;
+};
+
+}  // namespace platform
