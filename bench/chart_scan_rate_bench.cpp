@@ -35,6 +35,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator_app.h"
 #include "time_chart_view.h"
 
@@ -211,9 +212,9 @@ int main(int argc, char** argv) {
   ::unsetenv("LC_ALL");
   ::unsetenv("LC_MESSAGES");
   {
-    platform::Registry settings;
-    settings.createKey("Software\\wenrik");
-    settings.setDword("Software\\wenrik", "SocketPort", 0);
+    platform::Registry registry;
+    registry.createKey(settings::kLinkKey);
+    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
   }
 
   int code = 0;

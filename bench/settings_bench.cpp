@@ -25,11 +25,12 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 
 namespace {
 
 constexpr int kSections = 20000;
-constexpr char kKey[] = "Software\\wenrik";
+constexpr const char* kKey = settings::kLinkKey;
 constexpr std::uint32_t kPort = 62800;
 
 // The file, in a folder of its own that goes with it. The program's own
@@ -68,23 +69,23 @@ class LargeSettingsFile {
 
 bool portRead(const platform::Registry& registry) {
   std::uint32_t port = 0;
-  return registry.queryDword(kKey, "SocketPort", &port) && port == kPort;
+  return registry.queryDword(kKey, settings::kSocketPort, &port) && port == kPort;
 }
 
 void startUpQueries(platform::Registry& registry, benchmark::State& state) {
   std::uint32_t dword = 0;
   std::string text;
   std::vector<std::uint8_t> bytes;
-  registry.queryDword("Software\\wenrik\\Korvane\\Settings", "Language", &dword);
-  registry.queryDword("Software\\wenrik\\Kor Vane\\Settings", "IndexLanguage", &dword);
+  registry.queryDword(settings::kSimulatorSettingsKey, settings::kLanguage, &dword);
+  registry.queryDword(settings::kSuiteSettingsKey, settings::kIndexLanguage, &dword);
   for (int i = 1; i <= 4; ++i) {
-    registry.queryString("Software\\wenrik\\Simulator\\Recent File List",
-                         "File" + std::to_string(i), &text);
+    registry.queryString(settings::kRecentFilesKey, settings::kRecentFilePrefix + std::to_string(i),
+                         &text);
   }
-  registry.queryBinary("Software\\wenrik\\Simulator\\BCGSettings", "Geometry", &bytes);
-  registry.queryBinary("Software\\wenrik\\Simulator\\BCGSettings", "State", &bytes);
+  registry.queryBinary(settings::kLayoutKey, settings::kLayoutGeometry, &bytes);
+  registry.queryBinary(settings::kLayoutKey, settings::kLayoutState, &bytes);
   if (!registry.openKey(kKey) || !portRead(registry) ||
-      registry.queryString(kKey, "ListenAddress", &text)) {
+      registry.queryString(kKey, settings::kListenAddress, &text)) {
     state.SkipWithError("the settings file did not read as it was written");
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings_keys.h"
 #include "settings_text.h"
 
 namespace {
@@ -84,17 +85,17 @@ void setAndRemove(const SettingsText& original, const std::string& key, const st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const SettingsText settings(text);
-  if (settings.text() != text) fail();
+  const SettingsText parsed(text);
+  if (parsed.text() != text) fail();
 
   // The half of the input as a text value: every byte must read back.
   const std::string half = text.substr(0, size / 2);
   const std::vector<std::uint8_t> bytes(data, data + size / 3);
-  setAndRemove(settings, "Software\\wenrik", "SocketPort",
+  setAndRemove(parsed, settings::kLinkKey, settings::kSocketPort,
                SettingsValue{SettingsValue::Form::kDword, 0xf550, {}});
-  setAndRemove(settings, "Software\\wenrik\\Korvane\\Settings", half,
+  setAndRemove(parsed, settings::kSimulatorSettingsKey, half,
                SettingsValue{SettingsValue::Form::kString, 0, half});
-  setAndRemove(settings, "SOFTWARE", "BCGSettings",
+  setAndRemove(parsed, "SOFTWARE", "BCGSettings",
                SettingsValue{SettingsValue::Form::kBinary, 0, {bytes.begin(), bytes.end()}});
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "platform/registry.h"
 #include "platform/thread_priority.h"
 #include "stop_signals.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
     CExecUCode& engine = *host.engine();
     std::printf("state=%s indicator=%u scan_ms=%u scan_count=%u err=%d error_code=%u\n",
                 stateName(engine.env().state()), out.indicator, out.scan_ms, out.scan_count,
-                out.err, engine.elems().Get_SD(20));
+                out.err, engine.elems().Get_SD(special_elements::SD_ERROR_HISTORY));
     std::fflush(stdout);
   });
   host.setLinkEnabled(true);

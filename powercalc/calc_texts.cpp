@@ -1,11 +1,10 @@
 #include "calc_texts.h"
 
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "platform/system_language.h"
 
 namespace {
-
-constexpr char kSettingsKey[] = "Software\\wenrik\\Kor Vane\\Settings";
 
 constexpr CalcTexts kEnglish{
     .title = "Check power supply capacity",
@@ -53,7 +52,9 @@ CalcLanguage language_from_settings() {
   const platform::Registry registry;
   std::uint32_t value = 0;
   std::optional<std::uint32_t> stored;
-  if (registry.queryDword(kSettingsKey, "Language", &value)) stored = value;
+  if (registry.queryDword(settings::kSuiteSettingsKey, settings::kLanguage, &value)) {
+    stored = value;
+  }
   return choose_language(stored, platform::systemDefaultLanguage());
 }
 

@@ -8,15 +8,13 @@
 #include "comm/message_box.h"
 #include "comm/socket_clt.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 
 namespace {
 
-const char kKey[] = "Software\\wenrik";
-const char kPortValue[] = "SocketPort";
-const char kAddressValue[] = "ListenAddress";
-// The programming tool runs beside the simulator; another address must be
-// asked for.
-const char kLoopback[] = "127.0.0.1";
+using settings::kLinkKey;
+using settings::kListenAddress;
+using settings::kSocketPort;
 constexpr int kBacklog = 5;
 
 }  // namespace
@@ -32,15 +30,16 @@ CSocketSvr::~CSocketSvr() = default;
 
 void CSocketSvr::StartListen() {
   std::uint32_t port = kDefaultPort;
-  std::string address = kLoopback;
+  std::string address = settings::kDefaultListenAddress;
   platform::Registry registry;
-  if (registry.openKey(kKey) || registry.createKey(kKey)) {
+  if (registry.openKey(kLinkKey) || registry.createKey(kLinkKey)) {
     // Only an absent port is written; one of another form is the user's to
     // mend (the registry reports it) and stays as it is.
-    if (!registry.queryDword(kKey, kPortValue, &port) && !registry.hasValue(kKey, kPortValue)) {
-      registry.setDword(kKey, kPortValue, kDefaultPort);
+    if (!registry.queryDword(kLinkKey, kSocketPort, &port) &&
+        !registry.hasValue(kLinkKey, kSocketPort)) {
+      registry.setDword(kLinkKey, kSocketPort, kDefaultPort);
     }
-    registry.queryString(kKey, kAddressValue, &address);
+    registry.queryString(kLinkKey, kListenAddress, &address);
   }
   listen_address_ = address;
   listen_port_ = port;

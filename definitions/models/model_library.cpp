@@ -11,6 +11,7 @@
 
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/settings_keys.h"
 
 // The identifier and documents embedded into this build.
 const platform::ResourceTable& modelResources();
@@ -26,7 +27,6 @@ constexpr int kSpecialModulesId = RV_MODEL_SPECIAL_MODULES_ID;
 
 constexpr int kEnglish = 1033;
 constexpr int kChinese = 2052;
-constexpr char kSettingsKey[] = "Software\\wenrik\\Kor Vane\\Settings";
 
 // Owns every text handed out. A caller may keep using a text until it
 // unloads the library, so the copies are freed only then, when this object
@@ -50,7 +50,10 @@ TextCopies copies;
 // The documents' language: Chinese when "IndexLanguage" is set and not 0.
 int document_language() {
   std::uint32_t choice = 0;
-  if (!platform::Registry().queryDword(kSettingsKey, "IndexLanguage", &choice)) choice = 0;
+  if (!platform::Registry().queryDword(settings::kSuiteSettingsKey, settings::kIndexLanguage,
+                                       &choice)) {
+    choice = 0;
+  }
   return choice != 0 ? kChinese : kEnglish;
 }
 

@@ -31,8 +31,9 @@
 #include "module_select_dialog.h"
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"
-#include "project_file_dialog.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
+#include "project_file_dialog.h"
 #include "tarvex/engine_messages.h"
 #include "time_chart_view.h"
 
@@ -771,18 +772,19 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::saveLayout() {
   const QByteArray geometry = saveGeometry();
   const QByteArray state = saveState();
-  if (!profile_.createKey(kLayoutKey)) return;
-  profile_.setBinary(kLayoutKey, "Geometry", {geometry.begin(), geometry.end()});
-  profile_.setBinary(kLayoutKey, "State", {state.begin(), state.end()});
+  if (!profile_.createKey(settings::kLayoutKey)) return;
+  profile_.setBinary(settings::kLayoutKey, settings::kLayoutGeometry,
+                     {geometry.begin(), geometry.end()});
+  profile_.setBinary(settings::kLayoutKey, settings::kLayoutState, {state.begin(), state.end()});
 }
 
 void CMainFrame::restoreLayout() {
   std::vector<std::uint8_t> bytes;
-  if (profile_.queryBinary(kLayoutKey, "Geometry", &bytes)) {
+  if (profile_.queryBinary(settings::kLayoutKey, settings::kLayoutGeometry, &bytes)) {
     restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                static_cast<qsizetype>(bytes.size())));
   }
-  if (profile_.queryBinary(kLayoutKey, "State", &bytes)) {
+  if (profile_.queryBinary(settings::kLayoutKey, settings::kLayoutState, &bytes)) {
     restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                             static_cast<qsizetype>(bytes.size())));
   }

@@ -42,7 +42,6 @@ class Registry;
 class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceViewFrame {
  public:
   static constexpr char kTitle[] = "PLC仿真";
-  static constexpr char kLayoutKey[] = "Software\\wenrik\\Simulator\\BCGSettings";
   // The smallest child window the Window menu's cascade leaves.
   static constexpr QSize kCascadedChildMinimum{320, 240};
 

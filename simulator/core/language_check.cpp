@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 
 namespace language {
 
@@ -19,7 +20,9 @@ std::uint16_t systemDefault() {
 
 bool startAllowed(const platform::Registry& registry, std::uint16_t system_language) {
   std::uint32_t value = 0;
-  if (!registry.queryDword(kSettingsKey, kLanguageValue, &value)) value = 0;
+  if (!registry.queryDword(settings::kSimulatorSettingsKey, settings::kLanguage, &value)) {
+    value = 0;
+  }
   if ((value & 0xFFFF) == kSimplifiedChinese) return true;
   return value == 0 && system_language == kSimplifiedChinese;
 }

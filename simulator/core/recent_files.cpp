@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 
 namespace {
 
-std::string valueName(std::size_t index) { return "File" + std::to_string(index + 1); }
+using settings::kRecentFilesKey;
+
+std::string valueName(std::size_t index) {
+  return settings::kRecentFilePrefix + std::to_string(index + 1);
+}
 
 }  // namespace
 
@@ -25,7 +30,7 @@ void RecentFiles::load(const platform::Registry& registry) {
   paths_.clear();
   for (std::size_t i = 0; i < kSize; ++i) {
     std::string path;
-    if (registry.queryString(kKey, valueName(i), &path) && !path.empty() &&
+    if (registry.queryString(kRecentFilesKey, valueName(i), &path) && !path.empty() &&
         std::find(paths_.begin(), paths_.end(), path) == paths_.end()) {
       paths_.push_back(path);
     }
@@ -33,10 +38,10 @@ void RecentFiles::load(const platform::Registry& registry) {
 }
 
 bool RecentFiles::save(platform::Registry& registry) const {
-  if (!registry.createKey(kKey)) return false;
+  if (!registry.createKey(kRecentFilesKey)) return false;
   for (std::size_t i = 0; i < kSize; ++i) {
-    const bool ok = i < paths_.size() ? registry.setString(kKey, valueName(i), paths_[i])
-                                      : (registry.deleteValue(kKey, valueName(i)), true);
+    const bool ok = i < paths_.size() ? registry.setString(kRecentFilesKey, valueName(i), paths_[i])
+                                      : (registry.deleteValue(kRecentFilesKey, valueName(i)), true);
     if (!ok) return false;
   }
   return true;

@@ -8,13 +8,11 @@ class Registry;
 }
 
 // The recent-file list of the File menu: four paths, the latest first, kept
-// in the user's profile ("Software\wenrik\Simulator\Recent File List",
-// values File1 to File4). Paths are compared exactly: file names are
-// case-sensitive here.
+// in the user's profile (settings::kRecentFilesKey). Paths are compared
+// exactly: file names are case-sensitive here.
 class RecentFiles {
  public:
   static constexpr std::size_t kSize = 4;
-  static constexpr char kKey[] = "Software\\wenrik\\Simulator\\Recent File List";
 
   const std::vector<std::string>& paths() const { return paths_; }
 

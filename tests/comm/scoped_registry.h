@@ -8,12 +8,13 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 
 // A registry file of the test's own, so that parallel test programs never
 // share one; removed again at the end.
 class ScopedRegistry {
  public:
-  static constexpr const char* kKey = "Software\\wenrik";
+  static constexpr const char* kKey = settings::kLinkKey;
 
   ScopedRegistry() {
     std::string pattern =
@@ -50,13 +51,13 @@ class ScopedRegistry {
   void setPort(std::uint32_t port) {
     auto file = registry();
     file.createKey(kKey);
-    file.setDword(kKey, "SocketPort", port);
+    file.setDword(kKey, settings::kSocketPort, port);
   }
 
   void setAddress(const std::string& address) {
     auto file = registry();
     file.createKey(kKey);
-    file.setString(kKey, "ListenAddress", address);
+    file.setString(kKey, settings::kListenAddress, address);
   }
 
  private:

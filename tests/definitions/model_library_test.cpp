@@ -15,14 +15,13 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "platform/text_encoding.h"
 
 namespace {
 
 using IdentifierFunction = const char* (*)(int*);
 using DocumentFunction = const char* (*)();
-
-constexpr char kSettingsKey[] = "Software\\wenrik\\Kor Vane\\Settings";
 
 struct BuildCase {
   const char* library;
@@ -64,11 +63,11 @@ class IndexLanguage {
     path_ = testing::TempDir() + "model-library-registry-" + std::to_string(::getpid()) + ".ini";
     ::setenv("RV_REGISTRY", path_.c_str(), 1);
     platform::Registry registry;
-    registry.createKey(kSettingsKey);
+    registry.createKey(settings::kSuiteSettingsKey);
     if (value) {
-      registry.setDword(kSettingsKey, "IndexLanguage", *value);
+      registry.setDword(settings::kSuiteSettingsKey, settings::kIndexLanguage, *value);
     } else {
-      registry.deleteValue(kSettingsKey, "IndexLanguage");
+      registry.deleteValue(settings::kSuiteSettingsKey, settings::kIndexLanguage);
     }
   }
   ~IndexLanguage() {

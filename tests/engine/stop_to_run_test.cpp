@@ -14,7 +14,7 @@
 namespace engine_test::stop_to_run_test {
 namespace {
 
-constexpr unsigned SM_X0_SEEN_ON = special_elements::SM_EDGE_SEEN_FIRST;
+constexpr unsigned kSmX0SeenOn = special_elements::SM_EDGE_SEEN_FIRST;
 
 // The host reports X0's switch while the engine is in the cycle that
 // completes the change to RUN; X0 was on in the image of the scan before,
@@ -35,7 +35,7 @@ TEST(StopToRun, AnInputEdgeReportedDuringTheChangeIsNotLost) {
   ASSERT_TRUE(rig.run(2));
   ASSERT_TRUE(reported);
   ASSERT_EQ(rig.state(), EngineState::Run);
-  EXPECT_EQ(rig.elems().Get_SM(SM_X0_SEEN_ON), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmX0SeenOn), 1);
 }
 
 // With option bit 2 of the system block the change to RUN keeps the element

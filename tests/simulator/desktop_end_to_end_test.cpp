@@ -37,6 +37,7 @@
 #include "message_service.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "time_chart_view.h"
@@ -82,8 +83,8 @@ class DesktopEndToEndTest : public testing::Test {
   DesktopEndToEndTest() {
     // A free port for the programming tool's link.
     platform::Registry registry;
-    registry.createKey("Software\\wenrik");
-    registry.setDword("Software\\wenrik", "SocketPort", 0);
+    registry.createKey(settings::kLinkKey);
+    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
     // The time chart's element dialog answers with the next of `elements_`.
     previous_runner_ = installDialogRunner([this](QDialog& dialog) {
       auto* element = dynamic_cast<CAddElementDlg*>(&dialog);

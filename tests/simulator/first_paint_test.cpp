@@ -18,6 +18,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator_app.h"
 
 namespace {
@@ -53,8 +54,8 @@ class FirstPaintTest : public testing::Test {
   FirstPaintTest() {
     // Any free port: the programming tool's link is part of what starts.
     platform::Registry registry;
-    registry.createKey("Software\\wenrik");
-    registry.setDword("Software\\wenrik", "SocketPort", 0);
+    registry.createKey(settings::kLinkKey);
+    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
   }
 
   frame_test::ScratchFolder scratch_{"rv-first-paint"};

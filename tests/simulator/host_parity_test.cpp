@@ -22,6 +22,7 @@
 #include "online_fixture.h"
 #include "platform/poll_event_loop.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "tarvex/special_elements.h"
@@ -119,8 +120,8 @@ TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
   {
     // A free port for the programming tool's link.
     platform::Registry registry;
-    registry.createKey("Software\\wenrik");
-    registry.setDword("Software\\wenrik", "SocketPort", 0);
+    registry.createKey(settings::kLinkKey);
+    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
     auto app = std::make_unique<CSimulatorApp>();
     ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
     ASSERT_TRUE(frame_test::waitUntil(

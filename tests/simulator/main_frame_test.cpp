@@ -38,6 +38,7 @@
 #include "main_module.h"
 #include "message_service.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator_app.h"
 #include "tarvex/engine_messages.h"
 
@@ -136,8 +137,8 @@ TEST_F(MainFrameTest, CommandLineForms) {
 
 TEST_F(MainFrameTest, LanguageOtherThanChineseIsRefused) {
   platform::Registry registry;
-  ASSERT_TRUE(registry.createKey("Software\\wenrik\\Korvane\\Settings"));
-  ASSERT_TRUE(registry.setDword("Software\\wenrik\\Korvane\\Settings", "Language", 1033));
+  ASSERT_TRUE(registry.createKey(settings::kSimulatorSettingsKey));
+  ASSERT_TRUE(registry.setDword(settings::kSimulatorSettingsKey, settings::kLanguage, 1033));
   auto app = makeApp();
   EXPECT_FALSE(app->InitInstance({"?rv30", "2416qxa"}));
   EXPECT_THAT(messages_.ids(), ElementsAre(61476u));
@@ -469,7 +470,7 @@ TEST_F(MainFrameTest, WindowLayoutIsKeptUnderBcgSettings) {
   }
   platform::Registry registry;
   std::vector<std::uint8_t> state;
-  EXPECT_TRUE(registry.queryBinary(CMainFrame::kLayoutKey, "State", &state));
+  EXPECT_TRUE(registry.queryBinary(settings::kLayoutKey, settings::kLayoutState, &state));
   EXPECT_FALSE(state.empty());
   auto app = makeApp();
   ASSERT_TRUE(app->InitInstance({}));

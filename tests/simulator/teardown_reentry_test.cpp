@@ -23,6 +23,7 @@
 #include "message_service.h"
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator/core/long_scan_project.h"
 #include "simulator_app.h"
 
@@ -55,8 +56,8 @@ class TeardownReentryTest : public testing::Test {
     // Each project listens for the programming tool on a free port, so its
     // sockets are torn down too.
     platform::Registry registry;
-    registry.createKey("Software\\wenrik");
-    registry.setDword("Software\\wenrik", "SocketPort", 0);
+    registry.createKey(settings::kLinkKey);
+    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
     installDialogRunner(answerNew);
   }
   ~TeardownReentryTest() override { installDialogRunner({}); }

@@ -6,9 +6,6 @@
 #include "model_builds.h"
 #include "xml_text.h"
 
-// The XML declaration of a document in its language's encoding.
-std::string document_head(DocLanguage language);
-
 // The three documents of a build, as UTF-8 text (the caller converts them
 // to the encoding they declare).
 std::string hardware_document(const ModelBuild& build, DocLanguage language);

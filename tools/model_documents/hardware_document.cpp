@@ -5,6 +5,7 @@
 #include <string>
 
 #include "documents.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
@@ -214,22 +215,28 @@ struct NumberRange {
   int last;
 };
 
+using namespace special_elements;
+
+// The engine's relays and registers come from its memory map; the counters'
+// direction relays are numbered after the counters they steer.
 constexpr NumberRange kProgramRelays[] = {
-    {40, 47},    // input interrupt enables of X0-X7
-    {65, 65},    // high-speed compare interrupts enabled
-    {66, 68},    // timed interrupt enables
-    {80, 81},    // stop requests of the pulse outputs Y0 and Y1
-    {90, 97},    // inputs seen on: the engine sets them, the program clears them
-    {181, 181},  // carry: the rotations through it take it in as their extra bit
-    {186, 186},  // character mode of the ASCII conversions
-    {190, 190},  // kept through every initialisation for the program
+    {SM_INPUT_INTR_FIRST, SM_INPUT_INTR_LAST},            // input interrupt enables of X0-X7
+    {SM_COMPARE_INTERRUPTS, SM_COMPARE_INTERRUPTS},       // high-speed compare interrupts enabled
+    {SM_TIMED_INTR_FIRST, SM_TIMED_INTR_LAST},            // timed interrupt enables
+    {SM_PULSE_STOP_REQUEST, SM_PULSE_STOP_REQUEST_LAST},  // stop requests of Y0 and Y1
+    // inputs seen on: the engine sets them, the program clears them
+    {SM_EDGE_SEEN_FIRST, SM_EDGE_SEEN_LAST},
+    {SM_CARRY, SM_CARRY},  // carry: the rotations through it take it in as their extra bit
+    {SM_CHAR_PER_WORD, SM_CHAR_PER_WORD},        // character mode of the ASCII conversions
+    {SM_KEPT_FOR_PROGRAM, SM_KEPT_FOR_PROGRAM},  // kept through every initialisation
     {200, 235},  // counting direction of the 32-bit counters C200-C235
     {236, 245},  // counting direction of the one-input high-speed counters
 };
 
 constexpr NumberRange kProgramRegisters[] = {
-    {66, 68},  // periods of the timed interrupts
-    {84, 87},  // start frequency, highest frequency (two words) and ramp time of PLS
+    {SD_TIMED_INTR_FIRST, SD_TIMED_INTR_LAST},  // periods of the timed interrupts
+    // start frequency, highest frequency (two words) and ramp time of PLS
+    {SD_PULSE_START_HZ, SD_PULSE_RAMP_MS},
 };
 
 template <std::size_t N>
@@ -263,23 +270,21 @@ void read_only_elements(XmlText& xml, const ModelBuild& build) {
 // The values a program may write into special registers. A 32-bit value in
 // two registers has one range, under its first (high-half) register.
 void register_ranges(XmlText& xml) {
-  struct Range {
-    std::string_view reg;
-    int low;
-    int high;
+  const auto range = [&xml](unsigned reg, int low, int high) {
+    const std::string name = "SD" + std::to_string(reg);
+    xml.open(name);
+    xml.leaf("LowBound", low);
+    xml.leaf("HighBound", high);
+    xml.close(name);
   };
+  xml.open("SpecRegisterRange");
+  for (unsigned reg = SD_TIMED_INTR_FIRST; reg <= SD_TIMED_INTR_LAST; ++reg) range(reg, 1, 32767);
   // PLS keeps its parameters within these while it runs: the start
   // frequency at most a tenth of the highest one, the highest frequency
   // SD85:SD86 within 10-100000 Hz, the ramp time within 50-5000 ms.
-  constexpr Range kRanges[] = {{"SD66", 1, 32767}, {"SD67", 1, 32767}, {"SD68", 1, 32767},
-                               {"SD84", 10, 10000}, {"SD85", 10, 100000}, {"SD87", 50, 5000}};
-  xml.open("SpecRegisterRange");
-  for (const Range& range : kRanges) {
-    xml.open(range.reg);
-    xml.leaf("LowBound", range.low);
-    xml.leaf("HighBound", range.high);
-    xml.close(range.reg);
-  }
+  range(SD_PULSE_START_HZ, 10, 10000);
+  range(SD_PULSE_MAX_HZ_HIGH, 10, 100000);
+  range(SD_PULSE_RAMP_MS, 50, 5000);
   xml.close("SpecRegisterRange");
 }
 

@@ -125,11 +125,6 @@ std::vector<Entry> instruction_entries(const ModelBuild& build) {
       entries.push_back({std::string(strings.members[i]), 0xF200 + static_cast<int>(i), {}});
     }
   }
-  if (static_cast<int>(entries.size()) != build.instruction_entries) {
-    throw std::runtime_error(std::string(build.library) + ": " + std::to_string(entries.size()) +
-                             " instruction entries, expected " +
-                             std::to_string(build.instruction_entries));
-  }
   return entries;
 }
 

@@ -1,9 +1,14 @@
 // Writes the documents of one model-library build, in the encodings they
 // declare, as a resource table for the library:
 //
-//   model-documents LIBRARY OUTPUT.cpp [XML_FOLDER]
+//   model-documents LIBRARY IDENTIFIER_ID HARDWARE_ID INSTRUCTIONS_ID
+//                   MODULES_ID OUTPUT.cpp [XML_FOLDER]
 //
-// With XML_FOLDER it also writes each document there, for review.
+// The resource ids are the library's own, which the build gives both the
+// library and this program. With XML_FOLDER it also writes each document
+// there, for review.
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -41,15 +46,28 @@ std::string in_encoding(const std::string& text, const std::string& encoding) {
   return *converted;
 }
 
-}  // namespace
+// The identifier's and the three documents' resource ids.
+using ResourceIds = std::array<int, 4>;
 
-std::string document_head(DocLanguage language) {
-  return "<?xml version=\"1.0\" encoding=\"" + std::string(declared_encoding(language)) + "\"?>\n";
+std::optional<ResourceIds> resource_ids(char** arguments) {
+  ResourceIds ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string_view text = arguments[i];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ids[i]);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  }
+  return ids;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s LIBRARY OUTPUT.cpp [XML_FOLDER]\n", argv[0]);
+  const std::optional<ResourceIds> ids = argc >= 7 ? resource_ids(argv + 2) : std::nullopt;
+  if (!ids) {
+    std::fprintf(stderr,
+                 "usage: %s LIBRARY IDENTIFIER_ID HARDWARE_ID INSTRUCTIONS_ID MODULES_ID "
+                 "OUTPUT.cpp [XML_FOLDER]\n",
+                 argv[0]);
     return 2;
   }
   const ModelBuild* build = find_build(argv[1]);
@@ -57,16 +75,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown model library %s\n", argv[1]);
     return 2;
   }
+  const char* output = argv[6];
+  const char* xml_folder = argc > 7 ? argv[7] : nullptr;
   try {
     check_operands_against_instruction_set();
     std::vector<Document> documents;
     for (DocLanguage language : {DocLanguage::kEnglish, DocLanguage::kChinese}) {
       const std::string encoding(declared_encoding(language));
-      documents.push_back({"HARDWARE_CONFIG", build->resource_ids[1], language,
+      documents.push_back({"HARDWARE_CONFIG", (*ids)[1], language,
                            in_encoding(hardware_document(*build, language), encoding)});
-      documents.push_back({"INSTRUCTION_DESCRIB", build->resource_ids[2], language,
+      documents.push_back({"INSTRUCTION_DESCRIB", (*ids)[2], language,
                            in_encoding(instruction_document(*build, language), encoding)});
-      documents.push_back({"SPEC_MODULES", build->resource_ids[3], language,
+      documents.push_back({"SPEC_MODULES", (*ids)[3], language,
                            in_encoding(special_modules_document(*build, language), encoding)});
     }
 
@@ -77,7 +97,7 @@ int main(int argc, char** argv) {
       out += byte_array("kDocument" + std::to_string(i), documents[i].bytes);
     }
     out += "const platform::ResourceEntry kEntries[] = {\n";
-    out += "  {\"MODULE_IDENTIFIER\", \"\", " + std::to_string(build->resource_ids[0]) +
+    out += "  {\"MODULE_IDENTIFIER\", \"\", " + std::to_string((*ids)[0]) +
            ", 2052, kIdentifier, " + std::to_string(build->identifier.size()) + "},\n";
     for (std::size_t i = 0; i < documents.size(); ++i) {
       out += "  {\"" + std::string(documents[i].type) + "\", \"\", " +
@@ -87,11 +107,11 @@ int main(int argc, char** argv) {
     }
     out += "};\n}  // namespace\n\nconst platform::ResourceTable& modelResources() {\n"
            "  static const platform::ResourceTable table{kEntries};\n  return table;\n}\n";
-    std::ofstream(argv[2], std::ios::binary) << out;
+    std::ofstream(output, std::ios::binary) << out;
 
-    if (argc > 3) {
+    if (xml_folder != nullptr) {
       for (const Document& document : documents) {
-        const std::string path = std::string(argv[3]) + "/" + std::string(build->library) + "_" +
+        const std::string path = std::string(xml_folder) + "/" + std::string(build->library) + "_" +
                                  document.type + "_" +
                                  std::to_string(language_id(document.language)) + ".xml";
         std::ofstream(path, std::ios::binary) << document.bytes;

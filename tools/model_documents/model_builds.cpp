@@ -31,20 +31,20 @@ std::vector<ElementRange> small_elements() {
 
 const std::vector<ModelBuild>& model_builds() {
   static const std::vector<ModelBuild> builds = {
-      {Model::kRV30, "RV30", "RV30", 111, {11000, 11001, 11002, 11003}, "1410QXA",
+      {Model::kRV30, "RV30", "RV30", "1410QXA",
        {16384, 5120, 9216, 4000, 4096, 4096, 0},
-       elements(127, 2047, 255, 1023, 255, 255, 255, false), 40, 283, 9, 9, false},
-      {Model::kRV30B, "RV30B", "RV30B", 100, {6004, 6000, 6002, 6005}, "1006QXB",
-       {6144, 5120, 9216, 4000, 4096, 4096, 0}, small_elements(), 40, 203, 0, 0, false},
-      {Model::kRV50T, "RV50T", "RV50T", 28, {2004, 2000, 2002, 2005}, "3232QXT",
+       elements(127, 2047, 255, 1023, 255, 255, 255, false), 40, 9, 9, false},
+      {Model::kRV30B, "RV30B", "RV30B", "1006QXB",
+       {6144, 5120, 9216, 4000, 4096, 4096, 0}, small_elements(), 40, 0, 0, false},
+      {Model::kRV50T, "RV50T", "RV50T", "3232QXT",
        {32000, 5120, 65536, 40768, 4096, 40960, 0},
-       elements(255, 10239, 511, 4095, 511, 306, 511, true), 60, 353, 12, 12, true},
-      {Model::kRV50, "RV50", "RV50", 201, {9005, 9000, 9003, 9006}, "3232QXA",
+       elements(255, 10239, 511, 4095, 511, 306, 511, true), 60, 12, 12, true},
+      {Model::kRV50, "RV50", "RV50", "3232QXA",
        {12000, 7168, 11264, 5000, 8192, 12288, 24576},
-       elements(255, 1999, 511, 991, 255, 255, 511, false), 50, 300, 16, 14, true},
-      {Model::kRV30W, "RV30K", "RV30W", 112, {5003, 5001, 5002, 5004}, "1410QXA",
+       elements(255, 1999, 511, 991, 255, 255, 511, false), 50, 16, 14, true},
+      {Model::kRV30W, "RV30K", "RV30W", "1410QXA",
        {16384, 5120, 9216, 4000, 4096, 4096, 0},
-       elements(127, 2047, 511, 1023, 255, 306, 511, false), 40, 292, 10, 10, true},
+       elements(127, 2047, 511, 1023, 255, 306, 511, false), 40, 10, 10, true},
   };
   return builds;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-// What distinguishes the five builds of the model library: identifiers,
+// What distinguishes the five builds of the model library: identifier texts,
 // capacities, element ranges, feature values and which instructions,
 // interrupts, error codes and special modules their documents list.
 enum class Model { kRV30, kRV30B, kRV50T, kRV50, kRV30W };
@@ -19,13 +19,10 @@ struct ModelBuild {
   Model model;
   std::string_view library;      // the library's name
   std::string_view identifier;   // MODULE_IDENTIFIER text
-  int model_number;
-  std::array<int, 4> resource_ids;  // identifier, hardware, instructions, special modules
   std::string_view default_main_module;
   std::array<int, 7> capacities;  // Ucd, Sbk, Dbk, DbkWordCount, Pou, Gvt, Dbs
   std::vector<ElementRange> elements;
-  int interrupts;    // entries of the interrupt table
-  int instruction_entries;
+  int interrupts;  // entries of the interrupt table
   int special_modules_en;
   int special_modules_zh;
   bool sm_pages;  // PhaseDiv also gives the pages of SM

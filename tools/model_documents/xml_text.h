@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "document_language.h"
+
 // A small writer of indented XML text (UTF-8). Element names are ours;
 // texts are escaped.
 class XmlText {
@@ -74,3 +76,8 @@ class XmlText {
   std::string out_;
   int depth_ = 0;
 };
+
+// The XML declaration of a document in its language's encoding.
+inline std::string document_head(DocLanguage language) {
+  return "<?xml version=\"1.0\" encoding=\"" + std::string(declared_encoding(language)) + "\"?>\n";
+}

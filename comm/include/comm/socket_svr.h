@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/event_loop.h"
+#include "platform/settings_keys.h"
 #include "platform/socket.h"
 
 class CSocketClt;
@@ -13,7 +14,7 @@ class CSocketClt;
 // connected. Created, used and deleted on the user-interface thread.
 class CSocketSvr : public platform::Socket {
  public:
-  static constexpr unsigned kDefaultPort = 62800;
+  static constexpr unsigned kDefaultPort = settings::kDefaultSocketPort;
 
   // Links the connection back to this listener.
   CSocketSvr(platform::EventLoop& loop, CSocketClt* client);

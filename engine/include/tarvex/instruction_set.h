@@ -19,7 +19,19 @@
 //       a further opcode of a handler that an OWN row names,
 //   BARE(opcode, mnemonic, length, kind, family)
 //       an opcode without a handler: accepted, passed over or refused.
-// Adding an instruction takes its row here, its handler's body and its test.
+// Adding an instruction takes its row here and, where the build and the
+// tests ask for them:
+//   - its handler's body, f_CI_<handler> in its family's file of
+//     engine/src/instructions/ (an OWN row declares it);
+//   - its operands in tools/model_documents/instruction_operands.cpp, which
+//     must fill the row's length or the build stops; a member of the
+//     communication family is also listed by name in
+//     tools/model_documents/instruction_families.cpp, and a model that lacks
+//     the instruction says so in tools/model_documents/instruction_document.cpp;
+//   - its tests, and the figures the reference tests type apart from these
+//     rows: its entry in kListedInstructions and the number of executable
+//     opcodes in tests/engine/opcode_table_test.cpp, and each model's
+//     number of instruction entries in tests/definitions/model_library_test.cpp.
 // clang-format off
 #define RV_INSTRUCTION_SET(OWN, SHARED, BARE) \
   /* Program flow */                                                             \

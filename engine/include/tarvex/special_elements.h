@@ -2,7 +2,8 @@
 
 // The special relays (SM) and special registers (SD) the engine itself
 // reads or writes, by their element numbers: the controller's memory map
-// in one place. A range is named by its first element.
+// in one place. A range is named by its first element, and by its last
+// where a list of the ranges needs it.
 namespace special_elements {
 
 // State of the controller.
@@ -24,15 +25,19 @@ inline constexpr unsigned SM_VALUE_ERROR = 22;  // error 64
 
 // Interrupts.
 inline constexpr unsigned SM_INPUT_INTR_FIRST = 40;  // SM40-SM47: X0-X7 may interrupt
+inline constexpr unsigned SM_INPUT_INTR_LAST = 47;
 inline constexpr unsigned SM_COMPARE_INTERRUPTS = 65;
 inline constexpr unsigned SM_TIMED_INTR_FIRST = 66;  // SM66-SM68: timed interrupt enabled
+inline constexpr unsigned SM_TIMED_INTR_LAST = 68;
 
 // Pulse outputs Y0 and Y1.
 inline constexpr unsigned SM_PULSE_STOP_REQUEST = 80;  // SM80, SM81
-inline constexpr unsigned SM_PULSE_BUSY = 82;          // SM82, SM83
+inline constexpr unsigned SM_PULSE_STOP_REQUEST_LAST = 81;
+inline constexpr unsigned SM_PULSE_BUSY = 82;  // SM82, SM83
 
 // Inputs X0-X7 seen on since the last start.
 inline constexpr unsigned SM_EDGE_SEEN_FIRST = 90;  // SM90-SM97
+inline constexpr unsigned SM_EDGE_SEEN_LAST = 97;
 
 // The flags of the data instructions.
 inline constexpr unsigned SM_ZERO = 180;
@@ -42,8 +47,15 @@ inline constexpr unsigned SM_TABLE_WRAPPED = 185;
 inline constexpr unsigned SM_CHAR_PER_WORD = 186;  // text one character per word
 inline constexpr unsigned SM_CLOCK_ERROR = 193;
 
+// Initialisation: every relay is cleared but the program's own one, and a
+// few are set that the engine never reads.
+inline constexpr unsigned SM_KEPT_FOR_PROGRAM = 190;
+inline constexpr unsigned SM_SET_AT_INIT[] = {114, 124, 196};
+
 // Registers.
 inline constexpr unsigned SD_MODEL = 0;
+inline constexpr unsigned SD_FIXED_1 = 1;  // a fixed word the controller reports
+inline constexpr unsigned SD_FIXED_2 = 2;  // another one
 inline constexpr unsigned SD_SYSTEM_ERROR = 3;
 inline constexpr unsigned SD_STATUS_4 = 4;
 inline constexpr unsigned SD_RECORD5 = 5;
@@ -60,6 +72,7 @@ inline constexpr unsigned SD_WATCHDOG = 34;
 inline constexpr unsigned SD_RECORD6 = 35;
 inline constexpr unsigned SD_TIMED_INTR_FIRST =
     66;  // SD66-SD68: the timed interrupts' periods in ms
+inline constexpr unsigned SD_TIMED_INTR_LAST = 68;
 // The pulse outputs' start frequency, maximum frequency (32 bits, high half
 // first) and ramp time.
 inline constexpr unsigned SD_PULSE_START_HZ = 84;

@@ -35,7 +35,6 @@ class CSysParam {
   // Kept as the programming tool wrote them; nothing in the engine uses them.
   std::uint8_t record11_count() const { return record11_count_; }
   std::uint16_t record11_word(unsigned i) const { return i < kRecord11Words ? record11_[i] : 0; }
-  std::uint32_t record12_position() const { return record12_pos_; }
 
  private:
   void apply_record(std::uint16_t id, const std::uint8_t* record, const std::uint8_t* end);

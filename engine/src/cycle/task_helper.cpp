@@ -4,6 +4,7 @@
 
 #include "tarvex/exec_env.h"
 #include "tarvex/plc_elems.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ constexpr std::array<ErrorCodeRow, 17> kErrorCodes{{
     {3, 3, 26, false},
 }};
 
-constexpr unsigned kSystemErrorCode = 3;  // SD3 and SM3
-
 }  // namespace
 
 bool CTaskHelper::elapsed_at_least(std::uint32_t stamp, std::uint32_t limit) const {
@@ -46,16 +45,16 @@ bool CTaskHelper::elapsed_at_least(std::uint32_t stamp, std::uint32_t limit) con
 void CTaskHelper::update_error_code() {
   for (const ErrorCodeRow& row : kErrorCodes) {
     if (env_.err_flags[row.byte] & (1u << row.bit)) {
-      elems_.Set_SD(kSystemErrorCode, row.code);
-      elems_.Set_SM(kSystemErrorCode, 1);
+      elems_.Set_SD(special_elements::SD_SYSTEM_ERROR, row.code);
+      elems_.Set_SM(special_elements::SM_SYSTEM_ERROR, 1);
       if (row.stops) {
         env_.stop_req = true;
       }
       return;
     }
   }
-  elems_.Set_SD(kSystemErrorCode, 0);
-  elems_.Set_SM(kSystemErrorCode, 0);
+  elems_.Set_SD(special_elements::SD_SYSTEM_ERROR, 0);
+  elems_.Set_SM(special_elements::SM_SYSTEM_ERROR, 0);
 }
 
 void CTaskHelper::inter_task_manage() {

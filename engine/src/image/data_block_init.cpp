@@ -3,6 +3,7 @@
 #include "image/model_family.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/flash_block.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void CDataBlockInit::load_data_block() {
   }
   const std::uint8_t* payload = block + stFlashBlock::kPayloadOffset;
   const std::uint8_t* end = block + length - stFlashBlock::kTrailerSize;
-  switch (model_family(elems_.Get_SD(0))) {
+  switch (model_family(elems_.Get_SD(special_elements::SD_MODEL))) {
     case ModelFamily::Rv30:
     case ModelFamily::Rv50:
       if (get_be16(block + stFlashBlock::kVersionOffset) == kMaskedVersion) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "image/block_crc.h"
+#include "image/model_family.h"
 #include "tarvex/exec_env.h"
 #include "tarvex/flash_block.h"
 #include "tarvex/instruction_set.h"
@@ -195,14 +196,14 @@ std::vector<std::uint8_t> default_system_block(const Family& f) {
 
 const Family* family_of(unsigned short model) {
   switch (model) {
-    case 10:
+    case model_code::kUnknownSeries:
       return &kFamily10;
-    case 110:
-    case 112:
+    case model_code::kRv30:
+    case model_code::kRv30W:
       return &kFamily110;
-    case 20:
+    case model_code::kCode20:
       return &kFamily20;
-    case 201:
+    case model_code::kRv50:
       return &kFamily201;
     default:
       return nullptr;
@@ -227,20 +228,20 @@ CDefaultBlocks::CDefaultBlocks(unsigned short model)
 }
 
 const CDefaultBlocks& CDefaultBlocks::of_model(unsigned short model) {
-  static const CDefaultBlocks family10(10);
-  static const CDefaultBlocks family110(110);
-  static const CDefaultBlocks family20(20);
-  static const CDefaultBlocks family201(201);
+  static const CDefaultBlocks family10(model_code::kUnknownSeries);
+  static const CDefaultBlocks family110(model_code::kRv30);
+  static const CDefaultBlocks family20(model_code::kCode20);
+  static const CDefaultBlocks family201(model_code::kRv50);
   static const CDefaultBlocks unknown(0);
   switch (model) {
-    case 10:
+    case model_code::kUnknownSeries:
       return family10;
-    case 110:
-    case 112:
+    case model_code::kRv30:
+    case model_code::kRv30W:
       return family110;
-    case 20:
+    case model_code::kCode20:
       return family20;
-    case 201:
+    case model_code::kRv50:
       return family201;
     default:
       return unknown;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "image/model_family.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/flash_block.h"
 #include "tarvex/special_elements.h"
@@ -40,7 +41,10 @@ constexpr std::array<std::uint16_t, 5> kWrittenDefaults{FLASH_UCODE, FLASH_SYSTE
 
 // Only these models have a data-block source; the others' buffer for it has
 // no room.
-bool has_data_source(unsigned model) { return model == 20 || model == 201; }
+bool has_data_source(unsigned model) {
+  const ModelFamily family = model_family(model);
+  return family == ModelFamily::Code20 || family == ModelFamily::Rv50;
+}
 
 }  // namespace
 

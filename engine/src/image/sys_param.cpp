@@ -163,7 +163,7 @@ void CSysParam::bind(CExecUCode* engine) {
   }
 }
 
-unsigned CSysParam::model() const { return elems_->Get_SD(0); }
+unsigned CSysParam::model() const { return elems_->Get_SD(SD_MODEL); }
 
 bool CSysParam::apply_system_block() {
   const ModelFamily family = model_family(model());

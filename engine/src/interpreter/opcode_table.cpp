@@ -74,13 +74,6 @@ constexpr std::array<OpcodeEntry, OpcodeTable::kSlots> OpcodeTable::build() {
     entry.runs_when_on = row.runs == instruction_set::Runs::kWhenOn;
     entry.mnemonic = row.mnemonic;
   }
-  std::size_t executable = 0;
-  for (const OpcodeEntry& entry : table) {
-    executable += entry.known() && entry.kind != Kind::kRefused ? 1 : 0;
-  }
-  if (executable != kExecutableOpcodes) {
-    throw std::logic_error("the controller executes 273 extended opcodes");
-  }
   return table;
 }
 

@@ -35,13 +35,23 @@ struct OpcodeEntry {
   constexpr bool known() const { return kind != OpcodeKind::kInvalid; }
 };
 
+// The opcodes a program may hold and run: every row of the instruction set
+// but the refused ones (PR).
+constexpr std::size_t executable_opcodes() {
+  std::size_t count = 0;
+  for (const instruction_set::Instruction& row : instruction_set::kInstructions) {
+    count += row.kind != OpcodeKind::kInvalid && row.kind != OpcodeKind::kRefused ? 1 : 0;
+  }
+  return count;
+}
+
 // Every extended opcode from 0xF000 to 0xF160, indexed directly by
 // opcode - 0xF000, as the instruction set (tarvex/instruction_set.h) lists
 // them with their handlers.
 struct OpcodeTable {
   static constexpr std::size_t kSlots = ucode::kLastOpcode - ucode::kFirstOpcode + 1;
   // Opcodes a program may hold and run; PR is known besides them.
-  static constexpr std::size_t kExecutableOpcodes = 273;
+  static constexpr std::size_t kExecutableOpcodes = executable_opcodes();
 
   // The entry of an opcode; the invalid entry for any value outside the
   // table's range.

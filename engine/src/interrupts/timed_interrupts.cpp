@@ -13,7 +13,11 @@ namespace {
 
 using namespace special_elements;
 
-constexpr unsigned kInputInterrupts = 8;
+// X0-X7, one enable relay each.
+constexpr unsigned kInputInterrupts = SM_INPUT_INTR_LAST - SM_INPUT_INTR_FIRST + 1;
+static_assert(SM_TIMED_INTR_LAST - SM_TIMED_INTR_FIRST + 1 == CExecEnv::kTimedInterrupts &&
+                  SD_TIMED_INTR_LAST - SD_TIMED_INTR_FIRST + 1 == CExecEnv::kTimedInterrupts,
+              "one enable relay and one period register per timed interrupt");
 
 }  // namespace
 

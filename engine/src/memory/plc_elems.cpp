@@ -4,21 +4,13 @@
 #include <limits>
 #include <span>
 
+#include "image/model_family.h"
 #include "mondrel/module_def_sondrik.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
-// Model codes the engine tells apart; a series the query object does not
-// know runs as the RV30 family under code 10.
-constexpr int kModelUnknown = 10;
-constexpr int kModel20 = 20;
-constexpr int kModelRv30 = 110;
-constexpr int kModelRv30W = 112;
-constexpr int kModelRv50 = 201;
-
-// The user program's own relay, which survives every initialisation.
-constexpr unsigned kSmKeptThroughInit = 190;
-constexpr unsigned kSmSetAtInit[] = {114, 124, 196};
+using namespace special_elements;
 
 // Fixed words the controller reports in SD1 and SD2.
 constexpr unsigned short kSd1Value = 102;
@@ -40,19 +32,18 @@ constexpr SdRange kModel20Cleared[] = {{5, 6}, {20, 24}, {27, 49}, {56, 99}, {10
 constexpr SdRange kRv50Cleared[] = {{5, 6},     {20, 24},   {27, 49},   {56, 99},  {108, 201},
                                     {206, 206}, {210, 211}, {216, 216}, {220, 254}};
 
-std::span<const SdRange> sd_cleared_at_init(int model_code) {
-  switch (model_code) {
-    case kModelUnknown:
-    case kModelRv30:
-    case kModelRv30W:
+std::span<const SdRange> sd_cleared_at_init(int code) {
+  switch (model_family(static_cast<unsigned>(code))) {
+    case ModelFamily::Rv30:
       return kRv30FamilyCleared;
-    case kModel20:
+    case ModelFamily::Code20:
       return kModel20Cleared;
-    case kModelRv50:
+    case ModelFamily::Rv50:
       return kRv50Cleared;
-    default:
-      return {};
+    case ModelFamily::Unknown:
+      break;
   }
+  return {};
 }
 
 // An area the map names gets EndAddr + 1 elements (numbering always starts at
@@ -136,15 +127,15 @@ void CPLCElems::element_ini() {
 void CPLCElems::sm_sd_initial() {
   for (auto& source : clk_src_) source.store(0, std::memory_order_relaxed);
 
-  const unsigned char kept = Get_SM(kSmKeptThroughInit);
+  const unsigned char kept = Get_SM(SM_KEPT_FOR_PROGRAM);
   clear(sm_);
-  Set_SM(kSmKeptThroughInit, kept);
-  for (const unsigned n : kSmSetAtInit) Set_SM(n, 1);
+  Set_SM(SM_KEPT_FOR_PROGRAM, kept);
+  for (const unsigned n : SM_SET_AT_INIT) Set_SM(n, 1);
 
   const int code = model_code();
-  Set_SD(0, static_cast<unsigned short>(code));
-  Set_SD(1, kSd1Value);
-  Set_SD(2, kSd2Value);
+  Set_SD(SD_MODEL, static_cast<unsigned short>(code));
+  Set_SD(SD_FIXED_1, kSd1Value);
+  Set_SD(SD_FIXED_2, kSd2Value);
   for (const SdRange& range : sd_cleared_at_init(code)) clear_sd(range.first, range.last);
 }
 
@@ -157,8 +148,9 @@ void CPLCElems::g_Z_initial() { clear(z_); }
 // Asked on the worker thread at start-up and at every change to RUN; the
 // query object serialises its own operations.
 int CPLCElems::model_code() const {
-  int code = kModelUnknown;
-  if (query_ == nullptr || !query_->GetModuleID(series_, &code)) code = kModelUnknown;
+  constexpr int kUnknown = static_cast<int>(model_code::kUnknownSeries);
+  int code = kUnknown;
+  if (query_ == nullptr || !query_->GetModuleID(series_, &code)) code = kUnknown;
   return code;
 }
 

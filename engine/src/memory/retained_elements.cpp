@@ -12,6 +12,7 @@
 #include "tarvex/flash_block.h"
 #include "tarvex/prog_cmd.h"
 #include "tarvex/retain_area.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ void load(const std::uint8_t* at, Slot slot, unsigned n, CPLCElems& elems) {
 }
 
 bool keeps_all_ranges(const CPLCElems& elems) {
-  const ModelFamily family = model_family(elems.Get_SD(0));
+  const ModelFamily family = model_family(elems.Get_SD(special_elements::SD_MODEL));
   return family == ModelFamily::Code20 || family == ModelFamily::Rv50;
 }
 

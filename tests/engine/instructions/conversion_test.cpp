@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ASC with the characters 'A' to 'H'.
 DataProgram AscAtoH(bool one_per_word) {
   DataProgram p;
-  return p.Sm(SM_CHAR_MODE, one_per_word)
+  return p.Sm(kSmCharMode, one_per_word)
       .Set(14, {kUntouched})
       .Set(18, {kUntouched})
       .Ext(ASC, {K('A'), K('B'), K('C'), K('D'), K('E'), K('F'), K('G'), K('H'), D(10)});
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ItaOnePerWord",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, true)
+                       .Sm(kSmCharMode, true)
                        .Set(0, {0x1A2F})
                        .Ext(ITA, {D(0), D(10), K(4)});
                  },
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ItaTwoPerWord",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, false)
+                       .Sm(kSmCharMode, false)
                        .Set(0, {0x1A2F})
                        .Ext(ITA, {D(0), D(10), K(4)});
                  },
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ItaThreeDigitsTwoPerWord",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, false)
+                       .Sm(kSmCharMode, false)
                        .Set(0, {0x1A2F})
                        .Set(11, {kUntouched, kUntouched})
                        .Ext(ITA, {D(0), D(10), K(3)});
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ItaSixDigitsFromTwoWords",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, false)
+                       .Sm(kSmCharMode, false)
                        .Set(0, {0x1234, 0xABCD})
                        .Set(13, {kUntouched})
                        .Ext(ITA, {D(0), D(10), K(6)});
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ItaConstantGivesFourDigits",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, true)
+                       .Sm(kSmCharMode, true)
                        .Set(14, {kUntouched})
                        .Ext(ITA, {K(0xBEEF), D(10), K(8)});
                  },
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AtiOnePerWord",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, true)
+                       .Sm(kSmCharMode, true)
                        .Set(0, {0x31, 0x41, 0x32, 0x46})
                        .Ext(ATI, {D(0), D(10), K(4)});
                  },
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AtiShortGroup",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, true)
+                       .Sm(kSmCharMode, true)
                        .Set(0, {0x7731, 0x41, 0x32, 0x46})
                        .Ext(ATI, {D(0), D(10), K(2)});
                  },
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AtiTwoPerWord",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, false)
+                       .Sm(kSmCharMode, false)
                        .Set(0, {0x4131, 0x4632, 0x3030})
                        .Ext(ATI, {D(0), D(10), K(6)});
                  },
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AtiLowerCaseRefused",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, true)
+                       .Sm(kSmCharMode, true)
                        .Set(0, {'1', 'a', '2', 'F'})
                        .Set(10, {kUntouched})
                        .Ext(ATI, {D(0), D(10), K(4)});
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AtiBadCharacterInTheSecondGroup",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, false)
+                       .Sm(kSmCharMode, false)
                        .Set(0, {0x4241, 0x4443, 0x4745})
                        .Set(10, {kUntouched, kUntouched})
                        .Ext(ATI, {D(0), D(10), K(6)});
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AtiGroupPastTheArea",
                  [] {
                    return DataProgram()
-                       .Sm(SM_CHAR_MODE, true)
+                       .Sm(kSmCharMode, true)
                        .Set(7998, {'1', '2'})
                        .Set(10, {kUntouched})
                        .Ext(ATI, {D(7998), D(10), K(1)});
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ItaAtiRoundTrip",
             [] {
               return DataProgram()
-                  .Sm(SM_CHAR_MODE, false)
+                  .Sm(kSmCharMode, false)
                   .Set(0, {0xBEEF, 0x0907})
                   .Ext(ITA, {D(0), D(10), K(8)})
                   .Ext(ATI, {D(10), D(20), K(8)});

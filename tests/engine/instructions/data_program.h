@@ -27,7 +27,7 @@ inline constexpr std::uint16_t kFlowOffRelay = 1899;
 using special_elements::SM_BORROW;
 using special_elements::SM_CARRY;
 using special_elements::SM_ZERO;
-inline constexpr unsigned SM_CHAR_MODE = special_elements::SM_CHAR_PER_WORD;
+inline constexpr unsigned kSmCharMode = special_elements::SM_CHAR_PER_WORD;
 
 // A signed value as the 16-bit word that holds it.
 inline std::uint16_t W(int v) { return static_cast<std::uint16_t>(v); }

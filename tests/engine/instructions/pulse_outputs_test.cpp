@@ -17,9 +17,9 @@ using namespace opcode;
 using namespace hs_opcode;
 
 constexpr unsigned kX10 = 8;  // input X10, the ninth
-constexpr unsigned SM_STOP_Y0 = special_elements::SM_PULSE_STOP_REQUEST;
-constexpr unsigned SM_BUSY_Y0 = special_elements::SM_PULSE_BUSY;
-constexpr unsigned SM_BUSY_Y1 = special_elements::SM_PULSE_BUSY + 1;
+constexpr unsigned kSmStopY0 = special_elements::SM_PULSE_STOP_REQUEST;
+constexpr unsigned kSmBusyY0 = special_elements::SM_PULSE_BUSY;
+constexpr unsigned kSmBusyY1 = special_elements::SM_PULSE_BUSY + 1;
 
 UcodeBuilder& Plsy(UcodeBuilder& b, Operand f, std::uint32_t count, std::uint16_t y) {
   return b.ext(PLSY, {f.Wide(), K32(count), Y(y)});
@@ -63,15 +63,15 @@ TEST(PulseOutputs, PlsyShorterThanASecondEndsAtTheNextExecution) {
   b.LD(Area::SM, 0);
   ASSERT_TRUE(rig.start(Plsy(b, K32(1000), 500, 0).FEND()));
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
   EXPECT_EQ(Record(rig, 0).remaining, 0);
   EXPECT_EQ(chart.y0.value, 2u);
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
   EXPECT_EQ(Record(rig, 0).phase, pto_str::kDone);
   EXPECT_EQ(chart.y0.value, 0u);
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0);
   EXPECT_EQ(rig.elems().Get_Y(0), 0);
   EXPECT_EQ(rig.runError(), 0);
 }
@@ -93,14 +93,14 @@ TEST(PulseOutputs, PlsyRunsItsWholeSecondsWhateverItsFrequencyBecomes) {
   EXPECT_EQ(Record(rig, 1).freq, 2000u);
   EXPECT_EQ(Record(rig, 1).phase, pto_str::kRunning);
   EXPECT_EQ(chart.y1.value, 2u);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 1);
   // The 500th countdown reaches 5000 ms; the next execution ends the train.
   ASSERT_TRUE(rig.cycles(1));
   EXPECT_EQ(Record(rig, 1).phase, pto_str::kDone);
   EXPECT_EQ(chart.y1.value, 0u);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 1);
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 0);
   EXPECT_EQ(rig.runError(), 0);
 }
 
@@ -120,19 +120,19 @@ TEST(PulseOutputs, RunningPlsyStopsOnTheStopRequestOrABadFrequency) {
     HighSpeedRig rig;
     UcodeBuilder b;
     b.LD(Area::SM, 1).SET(Area::Y, 0).ext(DMOV, {K32(1000), D(0).Wide()});
-    b.LD(Area::X, kX10).OUT(Area::SM, SM_STOP_Y0);
+    b.LD(Area::X, kX10).OUT(Area::SM, kSmStopY0);
     b.LD(Area::X, kX10 + 1).ext(DMOV, {K32(0), D(0).Wide()});
     b.LD(Area::X, kX10 + 2).ext(DMOV, {K32(100001), D(0).Wide()});
     b.LD(Area::SM, 0);
     ASSERT_TRUE(rig.start(Plsy(b, D(0), 5000, 0).FEND()));
     ASSERT_TRUE(rig.cycles(3));
     EXPECT_EQ(Record(rig, 0).state, pto_str::kPlsyOrPls) << c.name;
-    EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1) << c.name;
+    EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1) << c.name;
     EXPECT_EQ(rig.elems().Get_Y(0), 1) << c.name;
     rig.x[c.input] = 1;
     ASSERT_TRUE(rig.cycles(1));
     EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle) << c.name;
-    EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0) << c.name;
+    EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0) << c.name;
     EXPECT_EQ(rig.elems().Get_Y(0), 0) << c.name;
     EXPECT_EQ(rig.runError(), c.error) << c.name;
   }
@@ -166,7 +166,7 @@ TEST_P(PlsrTest, CorrectsItsParametersAndTimesTheTrain) {
   EXPECT_EQ(pto.ramp_ms, c.ramp_used);
   EXPECT_EQ(pto.remaining, c.remaining);
   EXPECT_EQ(rig.elems().Get_SD(20), c.sd20);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,9 +189,9 @@ TEST(PulseOutputs, PlsrEndsAfterItsTime) {
   ASSERT_TRUE(rig.start(Plsr(b, 1000, 10000, 100, 0).FEND()));
   ASSERT_TRUE(rig.cycles(9201));  // the start, then 9200 scans of 1 ms
   EXPECT_EQ(Record(rig, 0).phase, pto_str::kDone);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0);
 }
 
 TEST(PulseOutputs, PlsrRefusesWhatItCannotCorrect) {
@@ -208,7 +208,7 @@ TEST(PulseOutputs, PlsrRefusesWhatItCannotCorrect) {
     ASSERT_TRUE(rig.cycles(2));
     EXPECT_EQ(rig.runError(), 64) << count;
     EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle) << count;
-    EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0) << count;
+    EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0) << count;
   }
 }
 
@@ -217,7 +217,7 @@ TEST(PulseOutputs, PwmRunsUntilItsRungOrTheStopRequestEndsIt) {
   HighSpeedRig rig;
   ChartSamples chart(rig);
   UcodeBuilder b;
-  b.LD(Area::X, kX10).OUT(Area::SM, SM_STOP_Y0);
+  b.LD(Area::X, kX10).OUT(Area::SM, kSmStopY0);
   b.LD(Area::X, kX10 + 1);
   Pwm(b, 0, 100, 0);
   b.LD(Area::X, kX10 + 2);
@@ -225,23 +225,23 @@ TEST(PulseOutputs, PwmRunsUntilItsRungOrTheStopRequestEndsIt) {
   ASSERT_TRUE(rig.start(b.FEND()));
   rig.x[kX10 + 1] = rig.x[kX10 + 2] = 1;
   ASSERT_TRUE(rig.cycles(3));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
   EXPECT_EQ(rig.elems().Get_Y(0), 0);  // width 0
   EXPECT_EQ(chart.y0.value, 2u);
   EXPECT_EQ(Record(rig, 0).phase, pto_str::kRunning);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 1);
   EXPECT_EQ(rig.elems().Get_Y(1), 1);
   EXPECT_EQ(Record(rig, 1).phase, pto_str::kRunningLong);  // a cycle above 349
 
   rig.x[kX10 + 2] = 0;  // the rung of Y1
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 0);
   EXPECT_EQ(rig.elems().Get_Y(1), 0);
   EXPECT_EQ(Record(rig, 1).state, pto_str::kIdle);
 
   rig.x[kX10] = 1;  // SM80
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0);
   EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle);
   EXPECT_EQ(chart.y0.value, 0u);
   EXPECT_EQ(rig.runError(), 0);
@@ -255,7 +255,7 @@ TEST(PulseOutputs, PwmRefusesAWidthBeyondItsCycle) {
   ASSERT_TRUE(rig.cycles(2));
   EXPECT_EQ(rig.runError(), 64);
   EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0);
 }
 
 // A width equal to the cycle is a duty of 100 %: the output stays on, with
@@ -270,7 +270,7 @@ TEST(PulseOutputs, PwmWithItsWidthEqualToItsCycleKeepsTheOutputOn) {
   EXPECT_EQ(rig.runError(), 0);
   EXPECT_EQ(Record(rig, 0).state, pto_str::kPwm);
   EXPECT_EQ(Record(rig, 0).phase, pto_str::kRunning);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
   EXPECT_EQ(rig.elems().Get_Y(0), 1);
   EXPECT_EQ(chart.y0.value, 2u);
 }
@@ -281,7 +281,7 @@ TEST(PulseOutputs, PwmWithItsWidthEqualToItsCycleKeepsTheOutputOn) {
 TEST(PulseOutputs, AnOutputBelongsToTheInstructionThatStartedIt) {
   HighSpeedRig rig;
   UcodeBuilder b;
-  b.LD(Area::X, kX10).OUT(Area::SM, SM_STOP_Y0);
+  b.LD(Area::X, kX10).OUT(Area::SM, kSmStopY0);
   b.LD(Area::SM, 0);
   Pwm(b, 50, 100, 0);
   Plsy(b, K32(1000), 5000, 0);
@@ -297,9 +297,9 @@ TEST(PulseOutputs, AnOutputBelongsToTheInstructionThatStartedIt) {
   rig.x[kX10] = 1;  // SM80 stops the PWM; Y1's train goes on
   ASSERT_TRUE(rig.cycles(1));
   EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0);
   EXPECT_EQ(Record(rig, 1).state, pto_str::kPlsyOrPls);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 1);
 }
 
 // A PLS profile: rows of frequency and pulse count, then the highest and
@@ -325,13 +325,13 @@ TEST(PulseOutputs, PlsTimesItsRowsAndKeepsTheParameterRegistersInRange) {
   // (500 / 1000 Hz + 30 ms) + (4000 / 2000 Hz + 30 ms) + 40 ms, less the
   // last scan's 1 ms counted off at once.
   EXPECT_EQ(Record(rig, 1).remaining, 2599);
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 1);
   EXPECT_EQ(rig.elems().Get_SD(87), 50);
   EXPECT_EQ(rig.elems().Get_SD(84), 2000);  // a tenth of 20000
   ASSERT_TRUE(rig.cycles(2599));
   EXPECT_EQ(Record(rig, 1).phase, pto_str::kDone);
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y1), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY1), 0);
   EXPECT_EQ(rig.runError(), 0);
 }
 
@@ -367,10 +367,10 @@ TEST(PulseOutputs, PlsInASubroutineStopsWithItsCall) {
   ASSERT_TRUE(rig.start(b));
   rig.x[kX10] = 1;
   ASSERT_TRUE(rig.cycles(3));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
   rig.x[kX10] = 0;
   ASSERT_TRUE(rig.cycles(1));
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 0);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 0);
   EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle);
   EXPECT_EQ(rig.runError(), 0);
 }
@@ -388,7 +388,7 @@ TEST(PulseOutputs, RunToStopDropsTheTrains) {
   EXPECT_EQ(rig.state(), EngineState::Stop);
   EXPECT_EQ(Record(rig, 0).state, pto_str::kIdle);
   EXPECT_FALSE(rig.engine().env().pulse_outputs.pto[0].busy());
-  EXPECT_EQ(rig.elems().Get_SM(SM_BUSY_Y0), 1);
+  EXPECT_EQ(rig.elems().Get_SM(kSmBusyY0), 1);
 }
 
 // --- Seed program of the compiled-program fuzz target ------------------------
@@ -403,7 +403,7 @@ std::vector<std::uint8_t> PulseOutputsSeed() {
   Plsr(b, 20, 1000, 2, 1);
   b.LD(Area::X, 2);
   Pwm(b, 50, 400, 0);
-  b.LD(Area::X, 3).OUT(Area::SM, SM_STOP_Y0);
+  b.LD(Area::X, 3).OUT(Area::SM, kSmStopY0);
   b.LD(Area::SM, 1).ext(DMOV, {K32(1000), D(100).Wide()}).ext(DMOV, {K32(500), D(102).Wide()});
   b.ext(DMOV, {K32(5000), D(104).Wide()}).MOV(K(100), D(106)).MOV(K(30), D(107)).MOV(K(40), D(108));
   b.LD(Area::X, 4).ext(PLS, {K(100), K(1), Y(1)});

@@ -17,6 +17,7 @@
 #include "core/recent_files.h"
 #include "core_test_support.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "scoped_env.h"
 
 namespace {
@@ -100,10 +101,11 @@ TEST_F(RegistryTest, LanguageValueDecidesBeforeTheSystemLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.value_or(0xDEAD));
-    registry_.deleteValue(language::kSettingsKey, language::kLanguageValue);
+    registry_.deleteValue(settings::kSimulatorSettingsKey, settings::kLanguage);
     if (c.value) {
-      ASSERT_TRUE(registry_.createKey(language::kSettingsKey));
-      ASSERT_TRUE(registry_.setDword(language::kSettingsKey, language::kLanguageValue, *c.value));
+      ASSERT_TRUE(registry_.createKey(settings::kSimulatorSettingsKey));
+      ASSERT_TRUE(
+          registry_.setDword(settings::kSimulatorSettingsKey, settings::kLanguage, *c.value));
     }
     EXPECT_EQ(language::startAllowed(registry_, c.system), c.allowed);
   }
