@@ -22,6 +22,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
 #include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "platform/thread_priority.h"
 #include "stop_signals.h"
 #include "tarvex/special_elements.h"
@@ -292,9 +293,10 @@ int main(int argc, char** argv) {
   const std::string endpoint = host.linkEndpoint();
   if (endpoint.empty()) {
     std::printf(
-        "not listening: %s; the programming tool cannot connect (set \"SocketPort\" or "
-        "\"ListenAddress\" under Software\\wenrik in %s)\n",
-        host.linkFailure().c_str(), platform::Registry::defaultPath().c_str());
+        "not listening: %s; the programming tool cannot connect (set \"%s\" or \"%s\" under "
+        "%s in %s)\n",
+        host.linkFailure().c_str(), settings::kSocketPort, settings::kListenAddress,
+        settings::kLinkKey, platform::Registry::defaultPath().c_str());
   } else {
     std::printf("listening on %s\n", endpoint.c_str());
   }
