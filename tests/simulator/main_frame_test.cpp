@@ -365,6 +365,27 @@ TEST_F(MainFrameTest, ALaterStartThatGetsNoAnswerSaysWhyItEnds) {
   EXPECT_THAT(messages_.ids(), ElementsAre(61501u));
 }
 
+// A later start with the program's own patience, as every real start has:
+// it says so after 5 s of silence from a first simulator that does not
+// answer, neither at once nor much later. The upper bound leaves room for a
+// loaded machine; the lower one is the program's own clock.
+TEST_F(MainFrameTest, ALaterStartWaitsFiveSecondsForAnAnswerByDefault) {
+  auto first = makeApp();
+  first->setShowWindow(false);
+  ASSERT_TRUE(first->InitInstance({"?rv30", "2416qxa"}));
+  auto later = makeApp();
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_FALSE(later->InitInstance({"?rv30", "1006qxa"}));
+  const qint64 elapsed_ms = waited.elapsed();
+  EXPECT_THAT(messages_.ids(), ElementsAre(61500u));
+  EXPECT_GE(elapsed_ms, 5000);
+  EXPECT_LT(elapsed_ms, 9000);
+  later.reset();
+  waitUntil([] { return false; }, 300);
+  EXPECT_EQ(first->lifecycle()->model(), "2416QXA");
+}
+
 TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
   const std::string read_only = scratch_.file("read-only.smp");
   std::ofstream(read_only) << "project";
