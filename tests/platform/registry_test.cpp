@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/safe_replace.h"
+#include "unprivileged_user.h"
 
 namespace platform {
 namespace {
@@ -291,22 +291,12 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
   writeFile(text);
   ASSERT_EQ(::chmod(file().c_str(), 0222), 0);
   ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      ::_exit(2);
-    }
-    Registry unreadable(file());
-    expectEveryWriteRefused(unreadable);
-    EXPECT_FALSE(unreadable.openKey("Software\\wenrik"));
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test_support::runAsUnprivilegedUser([&] {
+              Registry unreadable(file());
+              expectEveryWriteRefused(unreadable);
+              EXPECT_FALSE(unreadable.openKey("Software\\wenrik"));
+            }),
+            0);
   ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
   EXPECT_EQ(readFile(), text);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
