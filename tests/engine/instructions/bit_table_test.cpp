@@ -36,12 +36,11 @@ DataProgram BitTest(std::uint16_t op, std::uint16_t n) {
   return FlowToD10(p);
 }
 
-// A bit load of bit n of D0 = 0x8010 on top of a flow that is off, joined
-// with it by ORB: D10 shows the flow the load pushed.
+// A bit load of bit n of D0 = 0x8010 after a rung whose flow is off: D10
+// shows the flow the load pushed.
 DataProgram LoadAfterAnOffRung(std::uint16_t op, std::uint16_t n) {
   DataProgram p;
   p.Set(0, {0x8010}).FlowOff().Ext(op, {D(0), K(n)});
-  p.builder().stack(Stack::ORB);
   return FlowToD10(p);
 }
 
@@ -71,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"BorBit1", [] { return BitTest(BOR, 1); }, {{10, 0}}},
         DataCase{"BoriBit1", [] { return BitTest(BORI, 1); }, {{10, 1}}},
         DataCase{"BoriBit15", [] { return BitTest(BORI, 15); }, {{10, 0}}},
-        // A bit load starts a flow of its own after an off rung: ORB joins
-        // it with the off one.
+        // A bit load starts a flow of its own after an off rung.
         DataCase{"BldAfterAnOffRung", [] { return LoadAfterAnOffRung(BLD, 15); }, {{10, 1}}},
         DataCase{"BldiAfterAnOffRung", [] { return LoadAfterAnOffRung(BLDI, 0); }, {{10, 1}}},
         // A bad bit number pushes nothing: ANB joins the two

@@ -341,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{80, 3}, {81, 21}, {83, 23}, {90, 0}, {60, 1}, {61, 2}},
                  {{SM_ZERO, 1}, {SM_CARRY, 1}},
                  0},
-        // Nor do the fills, the double exchange and the real move.
+        // Nor do the fills, the double exchange, the real move and the
+        // left shift of words.
         DataCase{"FillsWithFlowOffWriteNothing",
                  [] {
                    return DataProgram()
@@ -350,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                        .Ext(FMOV, {K(7), D(40), K(3)})
                        .Ext(DFMOV, {K32(7), D(44).Wide(), K(2)})
                        .Ext(DXCH, {D(40).Wide(), D(42).Wide()})
-                       .Ext(RMOV, {KReal(1.5f), D(48).Wide()});
+                       .Ext(RMOV, {KReal(1.5f), D(48).Wide()})
+                       .Ext(WSFL, {D(50), D(40), K(4), K(2)});
                  },
                  {{40, 1},
                   {41, 2},
