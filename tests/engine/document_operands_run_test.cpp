@@ -320,6 +320,25 @@ TEST(DocumentedOperandsRunTest, EveryWrittenKindOfferedIsOneTheEngineWrites) {
   EXPECT_EQ(refused, "") << "written kinds the descriptions offer and the engine refuses";
 }
 
+// The operands whose values the descriptions limit, where a program may
+// give a constant.
+std::vector<std::size_t> limited_operands(const DocInstruction& d) {
+  std::vector<std::size_t> limited;
+  for (std::size_t i = 0; i < d.operands.size(); ++i) {
+    const DocOperand& op = d.operands[i];
+    if (op.limit == kValueLimit && (op.kinds & kBitK) != 0 && !op.written()) limited.push_back(i);
+  }
+  return limited;
+}
+
+// `operands` with each of the `limited` ones at its minimum.
+std::vector<Operand> at_their_minima(const DocInstruction& d,
+                                     const std::vector<std::size_t>& limited,
+                                     std::vector<Operand> operands) {
+  for (std::size_t i : limited) operands[i] = constant(d.operands[i], d.operands[i].min);
+  return operands;
+}
+
 TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheEngineRefuses) {
   ASSERT_FALSE(documented().empty());
   std::string refused;
@@ -327,19 +346,14 @@ TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheE
   int refused_below = 0;
   for (const DocInstruction& d : documented()) {
     if (names_a_place(d)) continue;
-    std::vector<std::size_t> limited;
-    for (std::size_t i = 0; i < d.operands.size(); ++i) {
-      const DocOperand& op = d.operands[i];
-      if (op.limit == kValueLimit && (op.kinds & kBitK) != 0 && !op.written()) limited.push_back(i);
-    }
+    const std::vector<std::size_t> limited = limited_operands(d);
     if (limited.empty()) continue;
     const std::optional<Runnable> base = runnable(d);
     if (!base) continue;
     // All limited operands at their minima at once: one operand's minimum
     // may hold only with another's (a shift register of length 0 shifts 0
     // words).
-    Variant at_minimum{base->operands, "at its minima"};
-    for (std::size_t i : limited) at_minimum.operands[i] = constant(d.operands[i], d.operands[i].min);
+    Variant at_minimum{at_their_minima(d, limited, base->operands), "at its minima"};
     for (std::size_t i : limited) {
       const DocOperand& op = d.operands[i];
       ++minima;
@@ -403,8 +417,8 @@ bool correctedBelowItsMinimum(const std::string& mnemonic, std::size_t operand) 
 }
 
 // The value limits the descriptions give are the engine's own: each
-// minimum is a value the engine takes (alone: the other operands at values
-// it takes too), and one below it is one the engine refuses as out of its
+// minimum is a value the engine takes (with the other limited operands at
+// their minima), and one below it is one the engine refuses as out of its
 // range. A minimum below the engine's would let the programming tool
 // build a program the controller flags; one above it, refuse a value the
 // controller takes.
@@ -429,13 +443,8 @@ TEST(DocumentedOperandsRunTest, EachValueMinimumIsWhereTheEnginesRangeBegins) {
     }
     // Every limited operand at its minimum: one operand's minimum may hold
     // only with another's (a shift register of length 0 shifts 0 words).
-    std::vector<std::size_t> limited;
-    for (std::size_t i = 0; i < d.operands.size(); ++i) {
-      const DocOperand& op = d.operands[i];
-      if (op.limit == kValueLimit && (op.kinds & kBitK) != 0 && !op.written()) limited.push_back(i);
-    }
-    std::vector<Operand> at_minima = *operands;
-    for (std::size_t i : limited) at_minima[i] = constant(d.operands[i], d.operands[i].min);
+    const std::vector<std::size_t> limited = limited_operands(d);
+    const std::vector<Operand> at_minima = at_their_minima(d, limited, *operands);
     for (std::size_t i : limited) {
       const DocOperand& op = d.operands[i];
       // The lowest value of the operand's type: a word whose limit reaches
