@@ -151,6 +151,10 @@ std::optional<Operand> element(long type_bit, const DocOperand& op, unsigned slo
   return op.wide() ? record->Wide() : *record;
 }
 
+// The first high-speed counter, the one a compare command's ordinary form
+// compares.
+constexpr std::uint16_t kFirstFastCounter = 236;
+
 // A constant operand holding `value`, in the form of the operand's width.
 Operand constant(const DocOperand& op, long value) {
   if (op.real()) return KReal(static_cast<float>(value));
@@ -175,14 +179,24 @@ std::optional<Operand> ordinary(const DocOperand& op, unsigned slot) {
   return std::nullopt;
 }
 
-// Runs the instruction once with power flow for each operand list of
-// `instances`, one after the other in one scan, each followed by `trailer`
-// zero bytes (an instance number), and answers the run error the scan
-// leaves (0: none).
-int run_error(std::uint16_t code, const std::vector<std::vector<Operand>>& instances,
-              int trailer) {
+// What a run gives the instruction besides its operands: D registers set
+// before it in every scan, and the scans it runs for.
+struct Setting {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> d;
+  int scans = 1;
+};
+
+// Runs the instruction with power flow for each operand list of
+// `instances`, one after the other in each scan, each followed by
+// `trailer` bytes (its instance number, counted from 1: an instance 0 of a
+// high-speed compare keeps no command and so checks nothing), and answers
+// the run error the scans leave (0: none).
+int run_error(std::uint16_t code, const std::vector<std::vector<Operand>>& instances, int trailer,
+              const Setting& setting = {}) {
   UcodeBuilder b;
   b.LDI(Area::M16, 1899);
+  for (const auto& [n, value] : setting.d) b.MOV(K(value), D(n));
+  std::uint8_t instance = 0;
   for (const std::vector<Operand>& operands : instances) {
     b.bytes({static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)});
     for (const Operand& op : operands) {
@@ -190,18 +204,20 @@ int run_error(std::uint16_t code, const std::vector<std::vector<Operand>>& insta
       record.ext(0, {op});
       for (std::size_t i = 2; i < record.stream().size(); ++i) b.bytes({record.stream()[i]});
     }
-    for (int i = 0; i < trailer; ++i) b.bytes({0});
+    ++instance;
+    for (int i = 0; i < trailer; ++i) b.bytes({i + 1 == trailer ? instance : std::uint8_t{0}});
   }
   const std::vector<std::uint8_t> block = b.FEND().block();
   ProgramRig rig;
   EXPECT_TRUE(rig.opened());
   EXPECT_TRUE(rig.load(block));
-  EXPECT_TRUE(rig.run(1));
+  EXPECT_TRUE(rig.run(setting.scans));
   return rig.runError();
 }
 
-int run_error(std::uint16_t code, const std::vector<Operand>& operands, int trailer) {
-  return run_error(code, std::vector<std::vector<Operand>>{operands}, trailer);
+int run_error(std::uint16_t code, const std::vector<Operand>& operands, int trailer,
+              const Setting& setting = {}) {
+  return run_error(code, std::vector<std::vector<Operand>>{operands}, trailer, setting);
 }
 
 // The instruction's ordinary operands, or none when one of them cannot be
@@ -278,9 +294,12 @@ TEST(DocumentedOperandsRunTest, EveryWrittenKindOfferedIsOneTheEngineWrites) {
       if (!op.written()) continue;
       for (long bit = 1; bit <= kBitSM; bit <<= 1) {
         if ((op.kinds & bit) == 0) continue;
-        if (const std::optional<Operand> kind = element(bit, op, static_cast<unsigned>(i))) {
-          variants.push_back({{}, "operand " + std::to_string(i) + " as kind bit " +
-                                      std::to_string(bit)});
+        std::optional<Operand> kind = element(bit, op, static_cast<unsigned>(i));
+        // The counter a compare command resets is the one it compares.
+        if (kind && d.mnemonic == "DHSCR" && bit == kBitC) kind = Op(kind::C, 0, kFirstFastCounter);
+        if (kind) {
+          variants.push_back(
+              {{}, "operand " + std::to_string(i) + " as kind bit " + std::to_string(bit)});
           variants.back().operands.push_back(*kind);
         }
       }
@@ -301,6 +320,25 @@ TEST(DocumentedOperandsRunTest, EveryWrittenKindOfferedIsOneTheEngineWrites) {
   EXPECT_EQ(refused, "") << "written kinds the descriptions offer and the engine refuses";
 }
 
+// The operands whose values the descriptions limit, where a program may
+// give a constant.
+std::vector<std::size_t> limited_operands(const DocInstruction& d) {
+  std::vector<std::size_t> limited;
+  for (std::size_t i = 0; i < d.operands.size(); ++i) {
+    const DocOperand& op = d.operands[i];
+    if (op.limit == kValueLimit && (op.kinds & kBitK) != 0 && !op.written()) limited.push_back(i);
+  }
+  return limited;
+}
+
+// `operands` with each of the `limited` ones at its minimum.
+std::vector<Operand> at_their_minima(const DocInstruction& d,
+                                     const std::vector<std::size_t>& limited,
+                                     std::vector<Operand> operands) {
+  for (std::size_t i : limited) operands[i] = constant(d.operands[i], d.operands[i].min);
+  return operands;
+}
+
 TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheEngineRefuses) {
   ASSERT_FALSE(documented().empty());
   std::string refused;
@@ -308,19 +346,14 @@ TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheE
   int refused_below = 0;
   for (const DocInstruction& d : documented()) {
     if (names_a_place(d)) continue;
-    std::vector<std::size_t> limited;
-    for (std::size_t i = 0; i < d.operands.size(); ++i) {
-      const DocOperand& op = d.operands[i];
-      if (op.limit == kValueLimit && (op.kinds & kBitK) != 0 && !op.written()) limited.push_back(i);
-    }
+    const std::vector<std::size_t> limited = limited_operands(d);
     if (limited.empty()) continue;
     const std::optional<Runnable> base = runnable(d);
     if (!base) continue;
     // All limited operands at their minima at once: one operand's minimum
     // may hold only with another's (a shift register of length 0 shifts 0
     // words).
-    Variant at_minimum{base->operands, "at its minima"};
-    for (std::size_t i : limited) at_minimum.operands[i] = constant(d.operands[i], d.operands[i].min);
+    Variant at_minimum{at_their_minima(d, limited, base->operands), "at its minima"};
     for (std::size_t i : limited) {
       const DocOperand& op = d.operands[i];
       ++minima;
@@ -340,6 +373,110 @@ TEST(DocumentedOperandsRunTest, EveryValueMinimumIsAcceptedAndBelowItIsWhereTheE
   // minima.
   EXPECT_GT(refused_below, 0);
   EXPECT_EQ(refused, "") << "minima the descriptions give and the engine refuses";
+}
+
+// The run errors of a value outside the engine's range: 64, and 70 for the
+// size of a stack or queue.
+bool out_of_range(int run_error) { return run_error == 64 || run_error == 70; }
+
+// What an instruction's ordinary form (every constant 1) lacks for its
+// value limits to show: constants in place of the ordinary ones (by
+// operand) and what the run gives it besides.
+struct Probe {
+  std::map<std::size_t, long> values;
+  Setting setting;
+};
+
+const std::map<std::string, Probe>& probes() {
+  // A wave that rises (its start and end differ) reads its step count at
+  // its second execution; the first only starts it.
+  const Probe rising{{{0, 0}, {1, 10}}, {{}, 2}};
+  static const std::map<std::string, Probe> list = {
+      // A pulse train the engine need not correct: enough pulses for the
+      // ramp, a ramp long enough for the lowest frequency.
+      {"PLSR", {{{0, 1000}, {1, 100000}, {2, 10000}}, {}}},
+      {"RAMP", rising},
+      {"HACKLE", rising},
+      {"TRIANGLE", rising},
+      // Text of hexadecimal digits ("00"), two characters a word.
+      {"ATI", {{{0, 0x3030}}, {}}},
+      // A table that scales (its ordinary place, D1101 on): x from 0 to 10
+      // gives y from 0 to 10.
+      {"LCNV", {{}, {{{1101, 0}, {1102, 10}, {1103, 0}, {1104, 10}}, 1}}},
+  };
+  return list;
+}
+
+// A value below the minimum that the engine corrects instead of refusing:
+// a PLSR frequency below 10 runs at 10 (the 64 it leaves in SD20 is then
+// replaced by the 77 of the too short ramp that such a frequency gives).
+// The programming tool's document alone refuses it, and the documents'
+// saved copies keep that minimum.
+bool correctedBelowItsMinimum(const std::string& mnemonic, std::size_t operand) {
+  return mnemonic == "PLSR" && operand == 0;
+}
+
+// The value limits the descriptions give are the engine's own: each
+// minimum is a value the engine takes (with the other limited operands at
+// their minima), and one below it is one the engine refuses as out of its
+// range. A minimum below the engine's would let the programming tool
+// build a program the controller flags; one above it, refuse a value the
+// controller takes.
+TEST(DocumentedOperandsRunTest, EachValueMinimumIsWhereTheEnginesRangeBegins) {
+  ASSERT_FALSE(documented().empty());
+  std::string wrong;
+  int probed = 0;
+  for (const DocInstruction& d : documented()) {
+    if (names_a_place(d)) continue;
+    std::optional<std::vector<Operand>> operands = ordinary_operands(d);
+    if (!operands) continue;
+    const auto probe = probes().find(d.mnemonic);
+    const Setting setting = probe != probes().end() ? probe->second.setting : Setting{};
+    if (probe != probes().end()) {
+      for (const auto& [i, value] : probe->second.values) {
+        (*operands)[i] = constant(d.operands[i], value);
+      }
+    }
+    std::optional<int> trailer;
+    for (int bytes : {0, 2}) {
+      if (!trailer && run_error(d.code, *operands, bytes, setting) == 0) trailer = bytes;
+    }
+    // Every limited operand at its minimum: one operand's minimum may hold
+    // only with another's (a shift register of length 0 shifts 0 words).
+    const std::vector<std::size_t> limited = limited_operands(d);
+    const std::vector<Operand> at_minima = at_their_minima(d, limited, *operands);
+    for (std::size_t i : limited) {
+      const DocOperand& op = d.operands[i];
+      // The lowest value of the operand's type: a word whose limit reaches
+      // beyond 32767 is read unsigned.
+      const long lowest = op.wide()                             ? -2147483648L
+                          : op.data_type == 2 || op.max > 32767 ? 0
+                                                                : -32768;
+      if (op.min <= lowest) continue;  // nothing below it to refuse
+      const std::string what = " " + d.mnemonic + " operand " + std::to_string(i);
+      if (!trailer) {
+        wrong += what + ": no run of it without a run error to probe from;";
+        continue;
+      }
+      ++probed;
+      // At the minimum among the others' minima; below it among the values
+      // the instruction runs with (a pulse train of frequency 0 reads no
+      // pulse count).
+      const bool corrected = correctedBelowItsMinimum(d.mnemonic, i);
+      for (const long value : {op.min, op.min - 1}) {
+        if (value < op.min && corrected) continue;
+        std::vector<Operand> tried = value < op.min ? *operands : at_minima;
+        tried[i] = constant(op, value);
+        const int error = run_error(d.code, tried, *trailer, setting);
+        if (out_of_range(error) != (value < op.min)) {
+          wrong +=
+              what + " at " + std::to_string(value) + ": run error " + std::to_string(error) + ";";
+        }
+      }
+    }
+  }
+  EXPECT_GT(probed, 0);
+  EXPECT_EQ(wrong, "") << "value minima the descriptions give that are not the engine's";
 }
 
 }  // namespace

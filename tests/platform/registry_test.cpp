@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -26,6 +25,7 @@
 
 #include "held_in_flush.h"
 #include "platform/safe_replace.h"
+#include "unprivileged_user.h"
 
 namespace platform {
 namespace {
@@ -93,29 +93,10 @@ class ScopedEnv {
 
 // In a forked child: the rest runs as `nobody` where the tests run as root,
 // whom no mode binds; false when the change fails.
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-bool becomeNobodyWhenRoot() {
-  return ::geteuid() != 0 ||
-         (::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0);
-}
-
 // Runs `check` in a forked child as `nobody` where the tests run as root;
 // its failures fail the test.
 void expectAsNobody(const std::function<void()>& check) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!becomeNobodyWhenRoot()) {
-      ::_exit(2);
-    }
-    check();
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test_support::runAsUnprivilegedUser(check), 0);
 }
 
 // Every call that writes the file, each of which must fail and write
@@ -615,7 +596,7 @@ bool writeAtOnce(const std::vector<Writer>& writers, int values, bool as_nobody)
     if (child < 0) return false;
     if (child == 0) {
       const Writer& writer = writers[program];
-      if ((as_nobody && !becomeNobodyWhenRoot()) ||
+      if ((as_nobody && !test_support::becomeUnprivilegedUser()) ||
           (!writer.working_folder.empty() && ::chdir(writer.working_folder.c_str()) != 0)) {
         ::_exit(2);
       }
@@ -695,9 +676,7 @@ TEST_F(RegistryTest, WritersInAFolderTheyCannotReadKeepEachOthersValues) {
   fs::create_directory(unreadable);
   ASSERT_EQ(::chmod(folder_.c_str(), 0711), 0);
   ASSERT_EQ(::chmod(unreadable.c_str(), 0300), 0);
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(unreadable.c_str(), kNobody, kNoGroup), 0);
-  }
+  ASSERT_TRUE(test_support::handToUnprivilegedUser(unreadable.string()));
   const std::string path = (unreadable / "registry.ini").string();
 
   EXPECT_TRUE(writeAtOnce({{path, ""}, {path, ""}}, kValues, true));
@@ -731,7 +710,7 @@ TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
 // holds it, -1 when it could not. The caller ends and waits for it.
 pid_t holdLockAsAnotherUser(const std::string& path) {
   return test_support::startChildUntilReady([&](int ready) {
-    const int fd = becomeNobodyWhenRoot() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int fd = test_support::becomeUnprivilegedUser() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
     [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
     for (;;) ::pause();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -365,6 +366,27 @@ TEST_F(MainFrameTest, ALaterStartThatGetsNoAnswerSaysWhyItEnds) {
   EXPECT_THAT(messages_.ids(), ElementsAre(61501u));
 }
 
+// A later start with the program's own patience, as every real start has:
+// it says so after 5 s of silence from a first simulator that does not
+// answer, neither at once nor much later. The upper bound leaves room for a
+// loaded machine; the lower one is the program's own clock.
+TEST_F(MainFrameTest, ALaterStartWaitsFiveSecondsForAnAnswerByDefault) {
+  auto first = makeApp();
+  first->setShowWindow(false);
+  ASSERT_TRUE(first->InitInstance({"?rv30", "2416qxa"}));
+  auto later = makeApp();
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_FALSE(later->InitInstance({"?rv30", "1006qxa"}));
+  const qint64 elapsed_ms = waited.elapsed();
+  EXPECT_THAT(messages_.ids(), ElementsAre(61500u));
+  EXPECT_GE(elapsed_ms, 5000);
+  EXPECT_LT(elapsed_ms, 9000);
+  later.reset();
+  waitUntil([] { return false; }, 300);
+  EXPECT_EQ(first->lifecycle()->model(), "2416QXA");
+}
+
 TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
   // Read-only for everyone, root included, whom the system would let
   // write: no write permission at all, or none for its owner.
@@ -410,6 +432,39 @@ TEST_F(MainFrameTest, SaveDialogRefusesAReadOnlyFileAndSaysWhy) {
     EXPECT_THAT(messages_.ids(), ElementsAre(61499u));
     EXPECT_EQ(messages_.shown.at(0).text,
               "文件：" + read_only + "是只读的，不能覆盖，请另选一个文件");
+  }
+}
+
+// A name that no file has yet is what saving a new project mostly takes:
+// the save dialog accepts it at its Save button, typed with or without the
+// suffix, without a message.
+TEST_F(MainFrameTest, SaveDialogAcceptsANewName) {
+  struct Case {
+    const char* typed;
+    const char* chosen;
+  };
+  for (const Case& c : {Case{"fresh.smp", "fresh.smp"}, Case{"fresh", "fresh.smp"}}) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_FALSE(std::filesystem::exists(file(c.chosen)));
+    const std::unique_ptr<QFileDialog> dialog = FileDialogPrompt(nullptr).dialog(false);
+    dialog->setDirectory(QString::fromStdString(scratch_.path()));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, c.typed);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{QString::fromStdString(file(c.chosen))});
+    EXPECT_THAT(messages_.ids(), IsEmpty());
   }
 }
 

@@ -36,6 +36,14 @@ DataProgram BitTest(std::uint16_t op, std::uint16_t n) {
   return FlowToD10(p);
 }
 
+// A bit load of bit n of D0 = 0x8010 after a rung whose flow is off: D10
+// shows the flow the load pushed.
+DataProgram LoadAfterAnOffRung(std::uint16_t op, std::uint16_t n) {
+  DataProgram p;
+  p.Set(0, {0x8010}).FlowOff().Ext(op, {D(0), K(n)});
+  return FlowToD10(p);
+}
+
 // Nine flows on the stack, all on; a BAND on bit n of D0 = 0x8010, then
 // eight pops: D10 shows the flow that was saved eighth.
 DataProgram DeepBand(std::uint16_t n) {
@@ -49,26 +57,30 @@ DataProgram DeepBand(std::uint16_t n) {
 
 INSTANTIATE_TEST_SUITE_P(
     BitTests, BitTableTest,
-    ::testing::Values(DataCase{"BldBit15", [] { return BitTest(BLD, 15); }, {{10, 1}}},
-                      DataCase{"BldBit3", [] { return BitTest(BLD, 3); }, {{10, 0}}},
-                      DataCase{"BldiBit4", [] { return BitTest(BLDI, 4); }, {{10, 0}}},
-                      DataCase{"BldiBit0", [] { return BitTest(BLDI, 0); }, {{10, 1}}},
-                      DataCase{"BandBit4", [] { return BitTest(BAND, 4); }, {{10, 1}}},
-                      DataCase{"BandBit5", [] { return BitTest(BAND, 5); }, {{10, 0}}},
-                      DataCase{"BaniBit15", [] { return BitTest(BANI, 15); }, {{10, 0}}},
-                      DataCase{"BaniBit14", [] { return BitTest(BANI, 14); }, {{10, 1}}},
-                      DataCase{"BorBit4", [] { return BitTest(BOR, 4); }, {{10, 1}}},
-                      DataCase{"BorBit1", [] { return BitTest(BOR, 1); }, {{10, 0}}},
-                      DataCase{"BoriBit1", [] { return BitTest(BORI, 1); }, {{10, 1}}},
-                      DataCase{"BoriBit15", [] { return BitTest(BORI, 15); }, {{10, 0}}},
-                      // A bad bit number pushes nothing: ANB joins the two
-                      // flows that were on before.
-                      DataCase{"BldBit16", [] { return BitTest(BLD, 16); }, {{10, 1}}, {}, 64},
-                      DataCase{"BandBit16", [] { return BitTest(BAND, 16); }, {{10, 1}}, {}, 64},
-                      // A BAND that clears the flow drops the flows saved
-                      // above bit 7; one that does not keeps them.
-                      DataCase{"BandClearingDropsDeepFlows", [] { return DeepBand(5); }, {{10, 0}}},
-                      DataCase{"BandKeepingKeepsDeepFlows", [] { return DeepBand(4); }, {{10, 1}}}),
+    ::testing::Values(
+        DataCase{"BldBit15", [] { return BitTest(BLD, 15); }, {{10, 1}}},
+        DataCase{"BldBit3", [] { return BitTest(BLD, 3); }, {{10, 0}}},
+        DataCase{"BldiBit4", [] { return BitTest(BLDI, 4); }, {{10, 0}}},
+        DataCase{"BldiBit0", [] { return BitTest(BLDI, 0); }, {{10, 1}}},
+        DataCase{"BandBit4", [] { return BitTest(BAND, 4); }, {{10, 1}}},
+        DataCase{"BandBit5", [] { return BitTest(BAND, 5); }, {{10, 0}}},
+        DataCase{"BaniBit15", [] { return BitTest(BANI, 15); }, {{10, 0}}},
+        DataCase{"BaniBit14", [] { return BitTest(BANI, 14); }, {{10, 1}}},
+        DataCase{"BorBit4", [] { return BitTest(BOR, 4); }, {{10, 1}}},
+        DataCase{"BorBit1", [] { return BitTest(BOR, 1); }, {{10, 0}}},
+        DataCase{"BoriBit1", [] { return BitTest(BORI, 1); }, {{10, 1}}},
+        DataCase{"BoriBit15", [] { return BitTest(BORI, 15); }, {{10, 0}}},
+        // A bit load starts a flow of its own after an off rung.
+        DataCase{"BldAfterAnOffRung", [] { return LoadAfterAnOffRung(BLD, 15); }, {{10, 1}}},
+        DataCase{"BldiAfterAnOffRung", [] { return LoadAfterAnOffRung(BLDI, 0); }, {{10, 1}}},
+        // A bad bit number pushes nothing: ANB joins the two
+        // flows that were on before.
+        DataCase{"BldBit16", [] { return BitTest(BLD, 16); }, {{10, 1}}, {}, 64},
+        DataCase{"BandBit16", [] { return BitTest(BAND, 16); }, {{10, 1}}, {}, 64},
+        // A BAND that clears the flow drops the flows saved
+        // above bit 7; one that does not keeps them.
+        DataCase{"BandClearingDropsDeepFlows", [] { return DeepBand(5); }, {{10, 0}}},
+        DataCase{"BandKeepingKeepsDeepFlows", [] { return DeepBand(4); }, {{10, 1}}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(

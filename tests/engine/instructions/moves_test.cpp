@@ -340,7 +340,30 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{80, 3}, {81, 21}, {83, 23}, {90, 0}, {60, 1}, {61, 2}},
                  {{SM_ZERO, 1}, {SM_CARRY, 1}},
-                 0}),
+                 0},
+        // Nor do the fills, the double exchange, the real move and the
+        // left shift of words.
+        DataCase{"FillsWithFlowOffWriteNothing",
+                 [] {
+                   return DataProgram()
+                       .Set(40, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+                       .FlowOff()
+                       .Ext(FMOV, {K(7), D(40), K(3)})
+                       .Ext(DFMOV, {K32(7), D(44).Wide(), K(2)})
+                       .Ext(DXCH, {D(40).Wide(), D(42).Wide()})
+                       .Ext(RMOV, {KReal(1.5f), D(48).Wide()})
+                       .Ext(WSFL, {D(50), D(40), K(4), K(2)});
+                 },
+                 {{40, 1},
+                  {41, 2},
+                  {42, 3},
+                  {43, 4},
+                  {44, 5},
+                  {45, 6},
+                  {46, 7},
+                  {47, 8},
+                  {48, 9},
+                  {49, 10}}}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return info.param.name; });
 
 // --- Seed programs of the compiled-program fuzz target ------------------------

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data_program.h"
+#include "tarvex/instruction_set.h"
 
 namespace engine_test::power_flow_off_test {
 namespace {
@@ -37,10 +39,9 @@ DataProgram AroundFlags(const Instruction& i, bool flow) {
   return p;
 }
 
-class PowerFlowOffTest : public ::testing::TestWithParam<Instruction> {};
-
-TEST_P(PowerFlowOffTest, TouchesNothing) {
-  const Instruction& i = GetParam();
+// With its flow off the instruction leaves its operands, the flags and
+// the run error alone, and the next instruction runs.
+void ExpectTouchesNothing(const Instruction& i) {
   ExpectCase(DataCase{i.mnemonic,
                       [&i] { return AroundFlags(i, false); },
                       {{kMarker, 1}},
@@ -48,15 +49,26 @@ TEST_P(PowerFlowOffTest, TouchesNothing) {
                       0});
 }
 
+// The run error the same bytes leave with the power flow on.
+std::uint16_t RunErrorWithItsFlowOn(const Instruction& i, EngineState* state) {
+  ProgramRig rig;
+  EXPECT_TRUE(rig.opened());
+  EXPECT_TRUE(rig.load(AroundFlags(i, true).builder().FEND().block()));
+  EXPECT_TRUE(rig.run(2));
+  *state = rig.state();
+  return rig.runError();
+}
+
+class PowerFlowOffTest : public ::testing::TestWithParam<Instruction> {};
+
+TEST_P(PowerFlowOffTest, TouchesNothing) { ExpectTouchesNothing(GetParam()); }
+
 // The same bytes with the power flow on: the instruction reads an operand
 // and stops the controller.
 TEST_P(PowerFlowOffTest, WithItsFlowOnItsOperandsStopTheController) {
-  ProgramRig rig;
-  ASSERT_TRUE(rig.opened());
-  ASSERT_TRUE(rig.load(AroundFlags(GetParam(), true).builder().FEND().block()));
-  ASSERT_TRUE(rig.run(2));
-  EXPECT_EQ(rig.runError(), 63);
-  EXPECT_NE(rig.state(), EngineState::Run);
+  EngineState state = EngineState::Run;
+  EXPECT_EQ(RunErrorWithItsFlowOn(GetParam(), &state), 63);
+  EXPECT_NE(state, EngineState::Run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +125,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Instruction{"ITA", 0xF0B6, 14}, Instruction{"ATI", 0xF0B7, 14},
                       Instruction{"LCNV", 0xF150, 18}),
     [](const auto& info) { return std::string(info.param.mnemonic); });
+
+// Every instruction the instruction set marks to run only with its power
+// flow on, whatever its family: the dispatcher's step over it is what keeps
+// a move or a fill from writing on an off rung.
+std::vector<Instruction> RunsOnlyWithItsFlowOn() {
+  std::vector<Instruction> rows;
+  for (const instruction_set::Instruction& row : instruction_set::kInstructions) {
+    if (row.runs == instruction_set::Runs::kWhenOn) {
+      rows.push_back({row.mnemonic, row.opcode, row.length});
+    }
+  }
+  return rows;
+}
+
+class FlowColumnTest : public ::testing::TestWithParam<Instruction> {};
+
+TEST_P(FlowColumnTest, WithItsFlowOffTouchesNothing) { ExpectTouchesNothing(GetParam()); }
+
+// With its flow on it does look at its operands (it refuses them): so
+// with the flow off it was stepped over, not merely harmless.
+TEST_P(FlowColumnTest, WithItsFlowOnItRefusesTheOperands) {
+  EngineState state = EngineState::Run;
+  EXPECT_NE(RunErrorWithItsFlowOn(GetParam(), &state), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FlowColumnTest, ::testing::ValuesIn(RunsOnlyWithItsFlowOn()),
+                         [](const auto& info) { return std::string(info.param.mnemonic); });
 
 }  // namespace
 }  // namespace engine_test::power_flow_off_test

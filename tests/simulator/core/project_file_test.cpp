@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "message_service.h"
 #include "platform/safe_replace.h"
 #include "small_disk.h"
+#include "unprivileged_user.h"
 
 namespace {
 
@@ -677,21 +679,120 @@ TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {
   ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
   const std::string inside = closed + "/p.smp";
   core_test::writeBytes(inside, {1});
-  ASSERT_EQ(::chmod(closed.c_str(), 0500), 0);
-  if (::access(closed.c_str(), W_OK) == 0) {
-    std::printf(
-        "note: no folder that may not be written as root; the headless-host test "
-        "covers it without the right to override permissions\n");
-  } else {
-    ASSERT_TRUE(project_file::save(inside, project));
-    EXPECT_TRUE(core_test::readBytes(inside) == expected);
-    messages_.shown.clear();
-    EXPECT_FALSE(project_file::save(closed + "/new.smp", project));
-    EXPECT_EQ(messages_.shown.at(0).text,
-              "保存文件：" + closed + "/new.smp失败\n没有写入权限：文件或它所在的文件夹是只读的");
+  for (const std::string& path : {folder_.path(), closed, inside}) {
+    ASSERT_TRUE(test_support::handToUnprivilegedUser(path)) << path;
   }
+  ASSERT_EQ(::chmod(closed.c_str(), 0500), 0);
+  EXPECT_EQ(test_support::runAsUnprivilegedUser([&] {
+              ASSERT_TRUE(project_file::save(inside, project));
+              EXPECT_TRUE(core_test::readBytes(inside) == expected);
+              messages_.shown.clear();
+              EXPECT_FALSE(project_file::save(closed + "/new.smp", project));
+              EXPECT_EQ(messages_.shown.at(0).text,
+                        "保存文件：" + closed +
+                            "/new.smp失败\n没有写入权限：文件或它所在的文件夹是只读的");
+            }),
+            0);
   ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
   EXPECT_THAT(folder_.names(), ElementsAre("closed", "linked.smp", "other-name.smp"));
+}
+
+// A project that this user may not write is kept, though others (its
+// group) may write it and the folder lets a new file take its name. Run
+// as a user without the right to override permissions.
+TEST_F(ProjectFileTest, AProjectThisUserMayNotWriteIsKept) {
+  const std::string path = folder_.file("group-only.smp");
+  core_test::writeBytes(path, {1, 2, 3});
+  for (const std::string& owned : {folder_.path(), path}) {
+    ASSERT_TRUE(test_support::handToUnprivilegedUser(owned)) << owned;
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0460), 0);  // its owner reads, its group writes
+  EXPECT_EQ(test_support::runAsUnprivilegedUser([&] {
+              EXPECT_FALSE(project_file::save(path, newRv30Project()));
+              EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+              EXPECT_EQ(messages_.shown.at(0).text,
+                        "保存文件：" + path + "失败\n没有写入权限：文件或它所在的文件夹是只读的");
+              EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+              EXPECT_THAT(folder_.names(), ElementsAre("group-only.smp"));
+            }),
+            0);
+}
+
+// Sets RLIMIT_FSIZE, so that a file cannot grow beyond `bytes` (a disk
+// filling up half-way through a write, with the system's own partial
+// write), until destroyed.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit small = previous_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previous_signal_)(int) = SIG_DFL;
+};
+
+// A new project on a disk that fills up during the save: whether it went
+// to a temporary file first or was made under its own name (its name too
+// long for the temporary one's), no half-written project is left under
+// its name, and the user is told why.
+TEST_F(ProjectFileTest, ANewProjectOnADiskThatFillsUpLeavesNothingBehind) {
+  const std::string names[] = {"new.smp", std::string(NAME_MAX - 4, 'n') + ".smp"};
+  for (const std::string& name : names) {
+    const std::string path = folder_.file(name);
+    for (const bool small_disk : {true, false}) {
+      SCOPED_TRACE(name.size());
+      SCOPED_TRACE(small_disk ? "no room for new blocks" : "file size limit");
+      messages_.shown.clear();
+      {
+        const auto disk = small_disk ? std::make_unique<test_support::SmallDisk>(0) : nullptr;
+        const auto limit = small_disk ? nullptr : std::make_unique<FileSizeLimit>(4096);
+        EXPECT_FALSE(project_file::save(path, newRv30Project()));
+      }
+      EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+      EXPECT_EQ(messages_.shown.at(0).text, "保存文件：" + path + "失败\n磁盘空间不足");
+      EXPECT_THAT(folder_.names(), IsEmpty());
+    }
+  }
+}
+
+// A reservation that took room and then failed (the disk filled up
+// meanwhile) gives the room back: a project saved in place (it has a
+// second name, or its name is too long for a temporary file) keeps its old
+// length and bytes.
+TEST_F(ProjectFileTest, AFailedReservationLeavesAProjectSavedInPlaceAsItWas) {
+  platform::FileSystemCalls calls = platform::systemFileCalls();
+  calls.fallocate = [](int fd, off_t offset, off_t length) {
+    const int error = ::posix_fallocate(fd, offset, length);
+    return error != 0 ? error : ENOSPC;
+  };
+  const std::string linked = folder_.file("linked.smp");
+  const std::string longest = folder_.file(std::string(NAME_MAX - 4, 'n') + ".smp");
+  core_test::writeBytes(linked, {1, 2, 3});
+  ASSERT_EQ(::link(linked.c_str(), folder_.file("other-name.smp").c_str()), 0);
+  core_test::writeBytes(longest, {1, 2, 3});
+  for (const std::string& path : {linked, longest}) {
+    SCOPED_TRACE(path);
+    messages_.shown.clear();
+    const platform::FileSystemCalls previous = platform::setFileSystemCalls(calls);
+    const bool saved = project_file::save(path, newRv30Project());
+    platform::setFileSystemCalls(previous);
+    EXPECT_FALSE(saved);
+    EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
+    EXPECT_EQ(messages_.shown.at(0).text, "保存文件：" + path + "失败\n磁盘空间不足");
+    EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+  }
+  EXPECT_EQ(folder_.names().size(), 3u) << "no temporary file is left";
 }
 
 TEST_F(ProjectFileTest, SaveKeepsTheModeOfAReplacedFile) {
