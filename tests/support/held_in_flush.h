@@ -20,6 +20,11 @@ inline pid_t startChildUntilReady(const std::function<void(int ready)>& run) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ready[0]);
+    // A suite started in the background of a script inherits SIGINT and
+    // SIGQUIT ignored, and the program rightly leaves an ignored signal
+    // alone; the child starts from the defaults that a program run by a
+    // user has, which the tests that signal it are about.
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) ::signal(signal, SIG_DFL);
     run(ready[1]);
     ::_exit(0);
   }
