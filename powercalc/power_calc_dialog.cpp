@@ -44,7 +44,9 @@ constexpr int kDialogWidth = 271;
 // The dialog font's height: what an 8-point dialog font is on a 96 dpi screen.
 constexpr int kFontPixels = 11;
 constexpr int kDialogHeight = 255;
-// Column widths of the grid: twips of the original control, 15 to a pixel.
+// The grid's column widths in twips, the unit its layout is given in (15 to
+// a pixel on a 96 dpi screen); a title that needs more room widens its
+// column (see the grid's set-up).
 constexpr int kColumnWidths[] = {800, 1200, 800, 800, 800};
 constexpr int kTwipsPerPixel = 15;
 // The room a header keeps on each side of its title.
