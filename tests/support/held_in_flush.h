@@ -10,6 +10,22 @@
 
 namespace test_support {
 
+// A suite started in the background of a script inherits SIGINT and
+// SIGQUIT ignored, and the writer rightly leaves an ignored signal alone. The
+// tests that signal a writer are about a program that a user runs, with the
+// defaults: a suite that holds them restores them as it starts, before any
+// file is written (the writer takes the ending signals at its first
+// replacement, once a process, and a child inherits what it took).
+inline const bool kEndingSignalsAtTheirDefaults = [] {
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      ::signal(signal, SIG_DFL);
+    }
+  }
+  return true;
+}();
+
 // Runs `run` in a child process that writes a byte to the descriptor it is
 // given once it stands where the caller wants it, and stays there; answers
 // the child's id once it does, -1 when it never got there. The caller ends
@@ -20,11 +36,6 @@ inline pid_t startChildUntilReady(const std::function<void(int ready)>& run) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ready[0]);
-    // A suite started in the background of a script inherits SIGINT and
-    // SIGQUIT ignored, and the program rightly leaves an ignored signal
-    // alone; the child starts from the defaults that a program run by a
-    // user has, which the tests that signal it are about.
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) ::signal(signal, SIG_DFL);
     run(ready[1]);
     ::_exit(0);
   }
