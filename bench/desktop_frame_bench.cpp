@@ -15,15 +15,15 @@
 
 #include <QApplication>
 
-#include "core/project_lifecycle.h"
-#include "core/simulator_services.h"
 #include "engine_harness.h"
+#include "host/simulator_services.h"
 #include "host_round_trip.h"
 #include "main_frame.h"
 #include "median_figures.h"
 #include "message_service.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
+#include "project/project_lifecycle.h"
 #include "qt_event_loop.h"
 
 namespace {

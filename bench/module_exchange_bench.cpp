@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/simulator_services.h"
 #include "extend_module.h"
+#include "host/simulator_services.h"
 #include "main_module.h"
 #include "module_picture.h"
 #include "mondrel/module_def_sondrik.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/time_chart_model.h"
+#include "time_chart/time_chart_model.h"
 
 namespace {
 

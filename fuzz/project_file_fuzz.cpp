@@ -15,8 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/project_file.h"
 #include "message_service.h"
+#include "project/project_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
     : loop_(loop), query_(query) {}

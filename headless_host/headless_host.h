@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/extend_module_state.h"
-#include "core/main_module_state.h"
-#include "core/simulation_host.h"
+#include "host/extend_module_state.h"
+#include "host/main_module_state.h"
+#include "host/simulation_host.h"
 #include "platform/event_loop.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/host_records.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/project_file.h"
 #include "headless_host.h"
+#include "project/project_file.h"
 
 // A saved project (.smp) on the headless host: its blocks become the host's
 // program image, and the image goes back into the project for saving.

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "comm/message_box.h"
-#include "core/project_file.h"
 #include "headless_host.h"
 #include "host_project.h"
 #include "mondrel/module_def_sondrik.h"
@@ -24,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
 #include "platform/thread_priority.h"
+#include "project/project_file.h"
 #include "stop_signals.h"
 #include "tarvex/special_elements.h"
 

@@ -19,10 +19,6 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "core/command_line.h"
-#include "core/frame_commands.h"
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "main_module.h"
@@ -34,7 +30,11 @@
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
 #include "project_file_dialog.h"
+#include "start_up/command_line.h"
 #include "tarvex/engine_messages.h"
+#include "texts/frame_commands.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 #include "time_chart_view.h"
 
 namespace {

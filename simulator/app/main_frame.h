@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/instance_handover.h"
-#include "core/project_lifecycle.h"
-#include "core/run_control.h"
-#include "core/time_chart_model.h"
 #include "held_commands.h"
+#include "host/run_control.h"
 #include "interface_view.h"
+#include "project/project_lifecycle.h"
 #include "qt_event_loop.h"
+#include "start_up/instance_handover.h"
+#include "time_chart/time_chart_model.h"
 
 class CExtendModule;
 class CMainModule;

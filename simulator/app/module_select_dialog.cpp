@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "application_icon.h"
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "mondrel/module_def_sondrik.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 

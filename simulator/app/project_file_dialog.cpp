@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <string>
 
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "platform/safe_replace.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 ProjectFileDialog::ProjectFileDialog(QWidget* parent, bool open) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);

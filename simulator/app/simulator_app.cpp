@@ -5,16 +5,16 @@
 #include <cstdio>
 
 #include "application_icon.h"
-#include "core/command_line.h"
-#include "core/instance_handover.h"
-#include "core/language_check.h"
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "instance_server.h"
 #include "main_frame.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 #include "qt_translations.h"
+#include "start_up/command_line.h"
+#include "start_up/instance_handover.h"
+#include "start_up/language_check.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 

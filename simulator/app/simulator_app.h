@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/project_lifecycle.h"
-#include "core/simulator_services.h"
+#include "host/simulator_services.h"
 #include "platform/registry.h"
+#include "project/project_lifecycle.h"
 #include "qt_event_loop.h"
 
 class CMainFrame;

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "add_element_dialog.h"
-#include "core/element_code.h"
-#include "core/show_message.h"
-#include "core/string_table.h"
-#include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
 #include "paint_pacer.h"
 #include "scale_dialog.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
+#include "time_chart/element_code.h"
+#include "time_chart/time_chart_geometry.h"
 
 namespace tc = time_chart;
 

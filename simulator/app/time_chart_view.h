@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/time_chart_geometry.h"
-#include "core/time_chart_model.h"
+#include "time_chart/time_chart_geometry.h"
+#include "time_chart/time_chart_model.h"
 
 class PaintPacer;
 class QAction;

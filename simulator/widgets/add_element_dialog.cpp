@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/element_code.h"
-#include "core/show_message.h"
-#include "core/simulator_services.h"
-#include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "digit_keys.h"
+#include "host/simulator_services.h"
 #include "mondrel/module_def_sondrik.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
+#include "time_chart/element_code.h"
 
 namespace {
 constexpr int kAddressDigits = 4;  // addresses 0..9999

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "core/show_message.h"
-#include "core/simulator_services.h"
-#include "core/string_table.h"
+#include "host/simulator_services.h"
 #include "module_artwork.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 constexpr double kFreeSlotCorner = 10.0;  // 20 x 20 corner ellipses

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/extend_module_state.h"
+#include "host/extend_module_state.h"
 #include "module_picture.h"
 #include "plc_module.h"
 

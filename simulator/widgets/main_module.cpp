@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "core/show_message.h"
-#include "core/simulator_services.h"
-#include "core/string_table.h"
 #include "dialog_runner.h"
 #include "high_speed_input_dialog.h"
+#include "host/simulator_services.h"
 #include "module_artwork.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 

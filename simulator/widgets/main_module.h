@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_module_state.h"
+#include "host/main_module_state.h"
 #include "module_picture.h"
 #include "plc_module.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/module_geometry.h"
-#include "core/plc_module_state.h"
+#include "host/module_geometry.h"
+#include "host/plc_module_state.h"
 
 class CModulePicture;
 class CPlcModule;

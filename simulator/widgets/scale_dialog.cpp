@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "dialog_buttons.h"
 #include "digit_keys.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "add_element_dialog.h"
-#include "core/frame_commands.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
@@ -40,6 +39,7 @@
 #include "platform/settings_keys.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
+#include "texts/frame_commands.h"
 #include "time_chart_view.h"
 #include "tool_client.h"
 #include "ucode_builder.h"

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "add_element_dialog.h"
-#include "core/string_table.h"
 #include "module_test_support.h"
 #include "scale_dialog.h"
+#include "texts/string_table.h"
 
 namespace picture_test {
 namespace {

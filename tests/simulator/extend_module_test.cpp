@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QTest>
 
-#include "core/string_table.h"
 #include "module_artwork.h"
 #include "module_test_support.h"
+#include "texts/string_table.h"
 
 namespace picture_test {
 namespace {

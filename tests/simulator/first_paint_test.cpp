@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_commands.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

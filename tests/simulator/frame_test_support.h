@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/project_lifecycle.h"
 #include "main_frame.h"
 #include "module_select_dialog.h"
+#include "project/project_lifecycle.h"
 #include "simulator_app.h"
 
 namespace frame_test {

@@ -15,13 +15,13 @@
 #include <optional>
 #include <string>
 
-#include "core/frame_commands.h"
-#include "core/project_file.h"
 #include "frame_test_support.h"
 #include "instance_server.h"
 #include "main_frame.h"
 #include "message_service.h"
+#include "project/project_file.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 #include "time_chart_view.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QObject>
 #include <vector>
 
-#include "core/frame_commands.h"
 #include "frame_test_support.h"
+#include "texts/frame_commands.h"
 
 namespace held_commands_test {
 namespace {

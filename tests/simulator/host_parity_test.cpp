@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/project_file.h"
 #include "frame_test_support.h"
 #include "host_project.h"
 #include "link_host.h"
@@ -23,6 +22,7 @@
 #include "platform/poll_event_loop.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
+#include "project/project_file.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "tarvex/special_elements.h"

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_commands.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "frame_test_support.h"
@@ -26,6 +25,7 @@
 #include "message_service.h"
 #include "module_select_dialog.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_commands.h"
-#include "core/project_file.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "frame_test_support.h"
@@ -31,7 +29,9 @@
 #include "message_service.h"
 #include "module_picture.h"
 #include "module_select_dialog.h"
+#include "project/project_file.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <future>
 #include <string>
 
-#include "core/instance_handover.h"
 #include "frame_test_support.h"
 #include "instance_server.h"
 #include "message_service.h"
 #include "simulator_app.h"
+#include "start_up/instance_handover.h"
 
 namespace {
 

@@ -16,8 +16,6 @@
 #include <memory>
 #include <string>
 
-#include "core/frame_commands.h"
-#include "core/recent_files.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "high_speed_input_dialog.h"
@@ -25,7 +23,9 @@
 #include "main_module.h"
 #include "message_service.h"
 #include "platform/registry.h"
+#include "project/recent_files.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

@@ -30,9 +30,6 @@
 #include <future>
 #include <string>
 
-#include "core/command_line.h"
-#include "core/frame_commands.h"
-#include "core/project_file.h"
 #include "extend_module.h"
 #include "frame_test_support.h"
 #include "instance_server.h"
@@ -40,8 +37,11 @@
 #include "message_service.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
+#include "project/project_file.h"
 #include "simulator_app.h"
+#include "start_up/command_line.h"
 #include "tarvex/engine_messages.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

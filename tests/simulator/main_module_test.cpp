@@ -11,13 +11,13 @@
 #include <QTest>
 #include <array>
 
-#include "core/string_table.h"
 #include "dialog_runner.h"
 #include "high_speed_input_dialog.h"
 #include "module_artwork.h"
 #include "module_picture.h"
 #include "module_test_support.h"
 #include "paint_pacer.h"
+#include "texts/string_table.h"
 
 namespace picture_test::main_module_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/simulator_services.h"
+#include "host/simulator_services.h"
 #include "message_service.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"

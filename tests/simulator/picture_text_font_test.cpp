@@ -4,7 +4,7 @@
 #include <QFontMetricsF>
 #include <QString>
 
-#include "core/picture_text.h"
+#include "host/picture_text.h"
 #include "module_picture.h"
 #include "plc_module.h"
 

@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "core/string_table.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "qt_message_service.h"
 #include "simulator_app.h"
+#include "texts/string_table.h"
 
 namespace {
 

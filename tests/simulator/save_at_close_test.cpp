@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_commands.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
 #include "simulator/core/test_frame.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

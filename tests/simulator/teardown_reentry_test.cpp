@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_commands.h"
-#include "core/instance_handover.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
@@ -26,6 +24,8 @@
 #include "platform/settings_keys.h"
 #include "simulator/core/long_scan_project.h"
 #include "simulator_app.h"
+#include "start_up/instance_handover.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/string_table.h"
-#include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
 #include "message_service.h"
 #include "scale_dialog.h"
+#include "texts/string_table.h"
+#include "time_chart/time_chart_geometry.h"
 #include "time_chart_view.h"
 
 namespace {

@@ -25,9 +25,6 @@
 #include <vector>
 
 #include "add_element_dialog.h"
-#include "core/frame_commands.h"
-#include "core/project_file.h"
-#include "core/time_chart_geometry.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
@@ -36,7 +33,10 @@
 #include "module_test_support.h"
 #include "paint_pacer.h"
 #include "program_rig.h"
+#include "project/project_file.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
+#include "time_chart/time_chart_geometry.h"
 #include "ucode_builder.h"
 
 namespace time_chart_view_test {

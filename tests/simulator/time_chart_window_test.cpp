@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "add_element_dialog.h"
-#include "core/frame_commands.h"
 #include "dialog_runner.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 #include "time_chart_view.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/frame_commands.h"
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
 #include "minimised_children.h"
 #include "simulator_app.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/element_code.h"
+#include "time_chart/element_code.h"
 
 #include <gtest/gtest.h>
 

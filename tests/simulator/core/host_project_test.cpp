@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "core/project_file.h"
 #include "core_test_support.h"
 #include "message_service.h"
 #include "platform/poll_event_loop.h"
+#include "project/project_file.h"
 #include "tarvex/special_elements.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_file.h"
+#include "project/project_file.h"
 #include "ucode_builder.h"
 
 namespace core_test {

@@ -2,7 +2,7 @@
 // each module's points land in the engine's input and output images, which
 // module a changed output is reported for, and the I/O sizes the engine
 // asks for.
-#include "core/module_rack.h"
+#include "host/module_rack.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/extend_module_state.h"
-#include "core/main_module_state.h"
 #include "core_test_support.h"
+#include "host/extend_module_state.h"
+#include "host/main_module_state.h"
 
 namespace module_rack_test {
 namespace {

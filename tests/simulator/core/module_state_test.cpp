@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/extend_module_state.h"
-#include "core/main_module_state.h"
-#include "core/module_geometry.h"
 #include "core_test_support.h"
+#include "host/extend_module_state.h"
+#include "host/main_module_state.h"
+#include "host/module_geometry.h"
 #include "message_service.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/extend_module_state.h"
-#include "core/main_module_state.h"
-#include "core/picture_text.h"
 #include "core_test_support.h"
+#include "host/extend_module_state.h"
+#include "host/main_module_state.h"
+#include "host/picture_text.h"
 
 // Every lamp, lamp number and label of the module pictures keeps clear of
 // every other and stays inside its picture, for every module of every

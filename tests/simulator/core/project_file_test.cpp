@@ -1,4 +1,4 @@
-#include "core/project_file.h"
+#include "project/project_file.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "core/string_table.h"
 #include "core_test_support.h"
 #include "held_in_flush.h"
 #include "memory_runs_out.h"
 #include "message_service.h"
 #include "platform/safe_replace.h"
 #include "small_disk.h"
+#include "texts/string_table.h"
 #include "unprivileged_user.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // under a frame stand-in: new, save, close, open again, and every way a
 // project ends, also when its save fails, while another project command is
 // still running, or when it is named by another spelling of its path.
-#include "core/project_lifecycle.h"
+#include "project/project_lifecycle.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "core/project_file.h"
-#include "core/string_table.h"
 #include "core_test_support.h"
 #include "long_scan_project.h"
 #include "memory_runs_out.h"
 #include "message_service.h"
 #include "platform/registry.h"
+#include "project/project_file.h"
 #include "tarvex/exec_ucode.h"
 #include "test_frame.h"
+#include "texts/string_table.h"
 
 namespace project_lifecycle_test {
 namespace {

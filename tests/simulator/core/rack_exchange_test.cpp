@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/extend_module_state.h"
-#include "core/main_module_state.h"
 #include "engine_harness.h"
+#include "host/extend_module_state.h"
+#include "host/main_module_state.h"
 
 namespace {
 

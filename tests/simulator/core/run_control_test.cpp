@@ -1,10 +1,10 @@
 // Run control and the command table of the main frame, without widgets.
-#include "core/run_control.h"
+#include "host/run_control.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/frame_commands.h"
+#include "texts/frame_commands.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
-#include "core/instance_handover.h"
-#include "core/language_check.h"
-#include "core/recent_files.h"
 #include "core_test_support.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
+#include "project/recent_files.h"
 #include "scoped_env.h"
+#include "start_up/command_line.h"
+#include "start_up/instance_handover.h"
+#include "start_up/language_check.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/project_lifecycle.h"
-#include "core/run_control.h"
+#include "host/run_control.h"
 #include "platform/poll_event_loop.h"
+#include "project/project_lifecycle.h"
 #include "tarvex/engine_messages.h"
 
 namespace core_test {

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "core/time_chart_model.h"
 #include "program_rig.h"
+#include "time_chart/time_chart_model.h"
 #include "ucode_builder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/simulator_services.h"
+#include "host/simulator_services.h"
 
 namespace {
 

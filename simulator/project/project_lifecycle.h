@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/recent_files.h"
-#include "core/sim_project.h"
-#include "core/simulation_host.h"
+#include "host/simulation_host.h"
+#include "project/recent_files.h"
+#include "project/sim_project.h"
 
 class CExecUCode;
 class IModuleDefSondrik;

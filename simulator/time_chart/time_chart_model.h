@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "core/sample_buffer.h"
 #include "tarvex/host_records.h"
+#include "time_chart/sample_buffer.h"
 
 // What the time chart records: the monitored element codes in row order
 // (at most 64, each once), one sample buffer per code, whether sampling is

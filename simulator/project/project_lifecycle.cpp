@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <new>
 
-#include "core/project_path.h"
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/registry.h"
+#include "project/project_path.h"
 #include "tarvex/exec_ucode.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 

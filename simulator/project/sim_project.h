@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_file.h"
+#include "project/project_file.h"
 #include "tarvex/plc_flash.h"
 
 class IModuleDefSondrik;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/extend_module_state.h"
-#include "core/main_module_state.h"
+#include "host/extend_module_state.h"
+#include "host/main_module_state.h"
 #include "tarvex/host_records.h"
 
 // The controller's modules as the engine sees them: the main module and the

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/module_geometry.h"
-#include "core/plc_module_state.h"
+#include "host/module_geometry.h"
+#include "host/plc_module_state.h"
 
 class IModuleDefSondrik;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/module_geometry.h"
+#include "host/module_geometry.h"
 
 // The room the small texts of the module pictures take (lamp numbers, "IN",
 // "OUT", status-lamp labels), known without a font at hand so that the

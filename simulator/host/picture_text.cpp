@@ -1,4 +1,4 @@
-#include "core/picture_text.h"
+#include "host/picture_text.h"
 
 namespace picture_text {
 

@@ -1,4 +1,4 @@
-#include "core/time_chart_model.h"
+#include "time_chart/time_chart_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/plc_module_state.h"
+#include "host/plc_module_state.h"
 
 #include <algorithm>
 

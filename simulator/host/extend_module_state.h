@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/main_module_state.h"
-#include "core/module_geometry.h"
-#include "core/plc_module_state.h"
+#include "host/main_module_state.h"
+#include "host/module_geometry.h"
+#include "host/plc_module_state.h"
 
 class IModuleDefSondrik;
 

@@ -1,10 +1,10 @@
-#include "core/extend_module_state.h"
+#include "host/extend_module_state.h"
 
 #include <algorithm>
 
-#include "core/show_message.h"
-#include "core/string_table.h"
 #include "mondrel/module_def_sondrik.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 

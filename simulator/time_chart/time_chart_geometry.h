@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/sample_buffer.h"
+#include "time_chart/sample_buffer.h"
 
 // The time chart's geometry and drawing, as plain values: the widget turns
 // the primitives into painter calls, and tests check them without pixels.

@@ -10,8 +10,8 @@
 
 #include "file_access.h"
 #include "mondrel/module_def_sondrik.h"
-#include "show_message.h"
-#include "string_table.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace project_file {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "string_table.h"
+#include "texts/string_table.h"
 
 bool RunControl::continueWith(std::string_view cycles_text) {
   const unsigned cycles = cyclesOf(cycles_text);

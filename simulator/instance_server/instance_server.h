@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/instance_handover.h"
+#include "start_up/instance_handover.h"
 
 class QLocalServer;
 class QLocalSocket;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/module_rack.h"
-#include "core/run_control.h"
+#include "host/module_rack.h"
+#include "host/run_control.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
 #include "tarvex/host_records.h"

@@ -1,4 +1,4 @@
-#include "core/time_chart_geometry.h"
+#include "time_chart/time_chart_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>

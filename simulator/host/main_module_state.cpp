@@ -1,12 +1,12 @@
-#include "core/main_module_state.h"
+#include "host/main_module_state.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "core/show_message.h"
-#include "core/simulator_services.h"
-#include "core/string_table.h"
+#include "host/simulator_services.h"
 #include "mondrel/module_def_sondrik.h"
+#include "texts/show_message.h"
+#include "texts/string_table.h"
 
 namespace {
 
