@@ -13,8 +13,8 @@
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
-#include "simulator/core/test_frame.h"
 #include "simulator_app.h"
+#include "test_frame.h"
 #include "texts/frame_commands.h"
 
 namespace {

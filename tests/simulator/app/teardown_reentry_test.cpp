@@ -17,12 +17,12 @@
 
 #include "dialog_runner.h"
 #include "frame_test_support.h"
+#include "long_scan_project.h"
 #include "main_frame.h"
 #include "message_service.h"
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
-#include "simulator/core/long_scan_project.h"
 #include "simulator_app.h"
 #include "start_up/instance_handover.h"
 #include "texts/frame_commands.h"
