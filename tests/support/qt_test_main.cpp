@@ -1,5 +1,5 @@
-// The simulator's tests need the application object that the desktop
-// program has, created before the first test and on the main thread.
+// The desktop programs' test suites need the application object that the
+// programs have, created before the first test and on the main thread.
 
 #include <gtest/gtest.h>
 
