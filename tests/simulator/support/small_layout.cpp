@@ -1,7 +1,7 @@
-// A layout library for the core tests, with what the shipped document has
-// no example of: a series without extension slots, and a special extension
-// module whose entry also lists points. Its RV30 is the shipped one
-// otherwise, so that a project of it runs on the engine.
+// A layout library for the Qt-free simulator tests, with what the shipped
+// document has no example of: a series without extension slots, and a
+// special extension module whose entry also lists points. Its RV30 is the
+// shipped one otherwise, so that a project of it runs on the engine.
 extern "C" __attribute__((visibility("default"))) const char* ReadModuleDefine() {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Modules>
