@@ -55,11 +55,11 @@ std::string firstDifference(const std::string& saved, const std::string& generat
 }
 
 // The name a generated document is saved under: the special-modules
-// documents' resource name written out.
+// documents are named after the entries they list (ModuleDefine).
 std::string savedName(std::string name) {
   const std::string kResource = "_SPEC_MODULES_";
   if (const auto at = name.find(kResource); at != std::string::npos) {
-    name.replace(at, kResource.size(), "_SPECIAL_MODULES_");
+    name.replace(at, kResource.size(), "_MODULE_DEFINES_");
   }
   return name;
 }
