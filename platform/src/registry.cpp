@@ -292,7 +292,7 @@ bool writeSettings(const std::string& path, LoadedFile& file, SettingsText chang
 // `edit` answers false when it changes nothing and the call fails.
 template <typename Edit>
 bool change(const std::string& path, Edit edit) {
-  std::lock_guard lock(files().mutex);
+  std::unique_lock lock(files().mutex);
   // What is never written is not opened to be locked either: a device may
   // act on an open.
   if (!current(path).writable) {
@@ -308,7 +308,13 @@ bool change(const std::string& path, Edit edit) {
       return *answer;
     }
     if (error == kLockHeldElsewhere) {
-      error = file_lock.take(lockWait(path));
+      // The process's other settings calls go on while this one waits for
+      // another program; the file's lock alone keeps writers of this file
+      // apart, threads as well (each takes it on a descriptor of its own).
+      const std::chrono::milliseconds wait = lockWait(path);
+      lock.unlock();
+      error = file_lock.take(wait);
+      lock.lock();
     }
   }
   if (!lockTaken(path, error)) {

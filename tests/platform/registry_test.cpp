@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "held_in_flush.h"
@@ -725,6 +727,8 @@ pid_t holdLockAsAnotherUser(const std::string& path) {
 TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
   constexpr char kWenrik[] = "Software\\wenrik";
   writeFile("[Software\\wenrik]\n\"Kept\"=dword:00000001\n");
+  const std::string other_file = (folder_ / "other.ini").string();
+  std::ofstream(other_file, std::ios::binary) << "[Software\\wenrik]\n\"Other\"=dword:00000007\n";
   // Where another user may open the file, that user may hold its lock.
   ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
   ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
@@ -748,7 +752,17 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
     Registry registry(file());
 
     auto start = Clock::now();
-    EXPECT_FALSE(registry.setDword(kWenrik, "V", 2));
+    std::future<bool> waiting = std::async(std::launch::async, [&] {
+      return registry.setDword(kWenrik, "V", 2);
+    });
+    // Meanwhile the process's other settings answer at once.
+    std::this_thread::sleep_for(200ms);
+    const auto read_start = Clock::now();
+    std::uint32_t other = 0;
+    EXPECT_TRUE(Registry(other_file).queryDword(kWenrik, "Other", &other));
+    EXPECT_LT(Clock::now() - read_start, 1s);
+    EXPECT_EQ(other, 7u);
+    EXPECT_FALSE(waiting.get());
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, Registry::kLockWait);
     EXPECT_LT(waited, Registry::kLockWait + 2s);
@@ -777,6 +791,7 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
     ASSERT_TRUE(registry.deleteValue(kWenrik, "V"));
   }
   // The stuck writer's temporary file went with the next write.
+  fs::remove(other_file);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
   EXPECT_FALSE(Registry(file()).hasValue(kWenrik, "Stuck"));
 }
