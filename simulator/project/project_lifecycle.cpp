@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "mondrel/module_def_sondrik.h"
 #include "platform/registry.h"
@@ -179,10 +180,17 @@ int ProjectLifecycle::saveNow(const std::string& path) {
   if (const int error = takeFileData(data); error != 0) return error;
   const std::string normal = normalProjectPath(path);
   if (const int error = project_file::write(normal, data); error != 0) return error;
-  project_->markSaved(data);
-  recent_.add(normal);
-  recent_.save(profile_);
-  path_ = normal;
+  // The file holds the project now: taking note of that allocates nothing,
+  // so a save is never reported failed once it is done.
+  path_ = std::move(normal);
+  project_->markSaved(std::move(data));
+  try {
+    recent_.add(path_);
+    recent_.save(profile_);
+  } catch (const std::bad_alloc&) {
+    // A recent-file list that cannot grow for want of memory leaves the
+    // save as it is.
+  }
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "sim_project.h"
 
 #include <algorithm>
+#include <utility>
 
 void SimProject::setNames(const std::string& series, const std::string& model, bool add_free_slot) {
   series_ = series;
@@ -60,7 +61,7 @@ project_file::ProjectData SimProject::fileData(const std::vector<std::uint32_t>&
   return data;
 }
 
-void SimProject::markSaved(const project_file::ProjectData& data) {
-  codes_ = data.codes;
+void SimProject::markSaved(project_file::ProjectData&& data) {
+  codes_ = std::move(data.codes);
   modified_ = false;
 }

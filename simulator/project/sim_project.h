@@ -29,8 +29,9 @@ class SimProject {
   // The project as a file holds it, with `codes` as its element codes. Call
   // only while no engine writes the image (between scans, or with none).
   project_file::ProjectData fileData(const std::vector<std::uint32_t>& codes);
-  // After a successful save of `data`: its codes are the project's now.
-  void markSaved(const project_file::ProjectData& data);
+  // After a successful save of `data`: its codes are the project's now,
+  // taken over without a copy.
+  void markSaved(project_file::ProjectData&& data);
 
   const std::string& series() const { return series_; }
   const std::string& model() const { return model_; }
