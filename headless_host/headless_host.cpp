@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mondrel/module_def_sondrik.h"
+#include "platform/quoted_text.h"
 #include "texts/show_message.h"
 #include "texts/string_table.h"
 
@@ -84,8 +85,11 @@ bool HeadlessHost::takeExtensions(const std::string& series,
     // not describe as one of the series' extension modules.
     if (!extension->described()) {
       showMessage(strings::kPictureLoadFailed);
-      error_ = "extension slot " + std::to_string(slot + 1) + " holds '" + names[slot] +
-               "', which is no extension module of " + series;
+      // The name comes from the file as it stands: quoted, it stays one
+      // short line whatever it holds.
+      error_ = "extension slot " + std::to_string(slot + 1) + " holds " +
+               platform::quotedForLine(names[slot]) + ", which is no extension module of " +
+               series;
       extensions_.clear();
       return false;
     }

@@ -225,9 +225,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule) {
   const std::string path = folder_.file("unknown.smp");
   ProjectData project = saveNewProject(path, "RV30", "2416QXA", {"0808QXA"});
-  // A main module's name and a name no series knows, in the second slot.
-  for (const std::string& name : {std::string("2416QXA"), std::string("9999ZZ")}) {
-    SCOPED_TRACE(name);
+  // In the second slot: a main module's name, a name no series knows, and
+  // names that would break or flood the line, which are quoted and cut.
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"2416QXA", "\"2416QXA\""},
+      {"9999ZZ", "\"9999ZZ\""},
+      {"08\x1b[2J\nQXA", "\"08\\x1b[2J\\nQXA\""},
+      {std::string(300, 'Q'), "\"" + std::string(64, 'Q') + "\"... (300 bytes)"},
+  };
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(shown);
     project.extensions = {"0808QXA", name};
     ASSERT_EQ(project_file::write(path, project), 0);
     const std::vector<std::uint8_t> before = core_test::readBytes(path);
@@ -235,7 +246,8 @@ TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule)
     EXPECT_EQ(run.status, 1);
     // The desktop program's message for a module it cannot show, then which.
     EXPECT_THAT(run.err, HasSubstr("载入模块图失败\n"));
-    EXPECT_THAT(run.err, HasSubstr("extension slot 2 holds '" + name + "'"));
+    EXPECT_THAT(run.err, HasSubstr("extension slot 2 holds " + shown + ", which is no"));
+    EXPECT_THAT(run.err, Not(HasSubstr("\x1b")));
     EXPECT_THAT(run.out, Not(HasSubstr("simulating")));
     EXPECT_TRUE(core_test::readBytes(path) == before);
   }
