@@ -8,6 +8,7 @@
 // elements the engine left, is written back to the file at exit.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -231,6 +232,10 @@ int main(int argc, char** argv) {
     printHelp();
     return 0;
   }
+  // Standard output may be a pipe whose reader goes away (`| head`, a
+  // terminal closed under `| tee`): that loses the status lines, not the
+  // project, which the host still serves and saves at its end.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before any thread starts; until the loop serves, a signal ends the host
   // at once, whatever the load or the start is waiting for.
   StopSignals stop_signals;

@@ -451,6 +451,21 @@ TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
   EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
 }
 
+// A reader of the status lines that goes away (`| head -n 1`, a terminal
+// closed under `| tee`) costs the host its output, not the project: it
+// serves on, and the end of its time still saves.
+TEST_F(HostProjectTest, AStatusReaderThatGoesAwayDoesNotEndTheHostUnsaved) {
+  const std::string path = folder_.file("piped.smp");
+  saveRunProject(path);
+  const std::string status = folder_.file("piped.status");
+  const ProgramRun run =
+      runShell(folder_, "(" + std::string(RV_HEADLESS_HOST_PROGRAM) + " --open " + path +
+                            " --save --run --seconds 2; echo $? >" + status + ") | head -n 1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("listening"));
+  EXPECT_EQ(textOf(status), "0\n") << run.err;
+}
+
 // Whether the main thread of process `pid` waits in a write to its standard
 // output.
 bool blockedWritingOutput(pid_t pid) {
