@@ -48,6 +48,21 @@ constexpr unsigned kArrangeIcons = 57649;
 constexpr unsigned kCloseView = 57602;
 constexpr unsigned kRecentCount = 4;
 
+// The commands that open, save or end a project: each waits for the one
+// before it (see HeldCommands).
+bool isProjectCommand(unsigned id) {
+  switch (id) {
+    case cmd::kNew:
+    case cmd::kOpen:
+    case cmd::kClose:
+    case cmd::kSave:
+    case cmd::kExit:
+      return true;
+    default:
+      return id >= cmd::kRecentFirst && id < cmd::kRecentFirst + kRecentCount;
+  }
+}
+
 constexpr int kPaneWidths[3] = {70, 50, 100};
 // The longest a project's start waits for the window's paint.
 constexpr int kHeldStartPatienceMs = 1000;
@@ -141,7 +156,7 @@ CMainFrame::CMainFrame(QtEventLoop& loop, platform::Registry& profile, QWidget* 
       [this] {
         return (lifecycle_ && lifecycle_->busy()) || QApplication::activeModalWidget() != nullptr;
       },
-      [this](unsigned id) { onCommand(id); });
+      [this](unsigned id) { runProjectCommand(id); });
   held_start_patience_ = new QTimer(this);
   held_start_patience_->setSingleShot(true);
   held_start_patience_->setInterval(kHeldStartPatienceMs);
@@ -211,12 +226,7 @@ void CMainFrame::createMenus() {
     const unsigned id = cmd::kRecentFirst + i;
     auto* recent = new QAction(this);
     recent->setObjectName(QString::number(id));
-    connect(recent, &QAction::triggered, this, [this, id] {
-      if (!lifecycle_) return;
-      lifecycle_->onRecentFile(id);
-      // An entry that failed to open has left the list.
-      updateRecentFiles();
-    });
+    connect(recent, &QAction::triggered, this, [this, id] { onCommand(id); });
     actions_[id] = recent;
     file->addAction(recent);
   }
@@ -402,29 +412,13 @@ void CMainFrame::releaseHeldStarts() {
 }
 
 void CMainFrame::onCommand(unsigned id) {
+  if (isProjectCommand(id)) {
+    held_commands_->give(id);
+    return;
+  }
   const bool open = lifecycle_ && lifecycle_->isProjectOpen();
   if (cmd::find(id) && !cmd::enabled(id, open, runStateShown())) return;
   switch (id) {
-    case cmd::kNew:
-    case cmd::kOpen:
-      // Pressed while another project operation runs: done when it is over.
-      if (lifecycle_ && lifecycle_->busy()) {
-        held_commands_->hold(id);
-      } else if (id == cmd::kNew) {
-        onSimNew();
-      } else if (lifecycle_) {
-        lifecycle_->openProject({});
-      }
-      break;
-    case cmd::kClose:
-      onSimClose();
-      break;
-    case cmd::kSave:
-      if (lifecycle_) lifecycle_->saveProject();
-      break;
-    case cmd::kExit:
-      close();
-      break;
     case cmd::kViewInterface:
       onViewChild(0);
       break;
@@ -475,6 +469,41 @@ void CMainFrame::onCommand(unsigned id) {
   }
 }
 
+void CMainFrame::runProjectCommand(unsigned id) {
+  // Enabled or not as the state is when it runs, which for a held command
+  // is after the ones before it.
+  const bool open = lifecycle_ && lifecycle_->isProjectOpen();
+  if (cmd::find(id) && !cmd::enabled(id, open, runStateShown())) return;
+  switch (id) {
+    case cmd::kNew:
+      onSimNew();
+      break;
+    case cmd::kOpen:
+      if (lifecycle_) lifecycle_->openProject({});
+      break;
+    case cmd::kClose:
+      onSimClose();
+      break;
+    case cmd::kSave:
+      if (lifecycle_) lifecycle_->saveProject();
+      break;
+    case cmd::kExit:
+      close();
+      break;
+    default:
+      if (!lifecycle_) return;
+      lifecycle_->onRecentFile(id);
+      // An entry that failed to open has left the list.
+      updateRecentFiles();
+      break;
+  }
+}
+
+bool CMainFrame::projectCommandsBusy() const {
+  return (lifecycle_ && lifecycle_->busy()) || held_commands_->running() != 0 ||
+         !held_commands_->empty();
+}
+
 void CMainFrame::cascadeViews() {
   mdi_->cascadeSubWindows();
   // Qt sizes each child from its view's size hint, which for the picture
@@ -506,7 +535,7 @@ void CMainFrame::onSimClose() {
   lifecycle_->closeProject(save);
 }
 
-void CMainFrame::childCloseRequested() { onSimClose(); }
+void CMainFrame::childCloseRequested() { onCommand(cmd::kClose); }
 
 void CMainFrame::onSimContinue() {
   if (control().continueWith(cycle_box_->text().toStdString())) {
@@ -624,7 +653,7 @@ void CMainFrame::placeModules() {
   std::vector<ExtendModuleState*> row;
   for (const auto& module : extensions_) row.push_back(&module->core());
   lifecycle_->host().rack().setModules(main_module_ ? &main_module_->core() : nullptr,
-                                        std::move(row));
+                                       std::move(row));
 }
 
 void CMainFrame::destroyModuleWindows() {
@@ -758,6 +787,13 @@ std::uint32_t CMainFrame::onCopyData(const instance::Request& request) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // Asked to close (the window's close box) while a project command runs
+  // or waits, a save among them: the window closes as Exit does, after them.
+  if (held_commands_->running() != cmd::kExit && projectCommandsBusy()) {
+    event->ignore();
+    held_commands_->hold(cmd::kExit);
+    return;
+  }
   if (lifecycle_) {
     bool save = false;
     if (!lifecycle_->querySaveProject(save) || !lifecycle_->closeProject(save)) {

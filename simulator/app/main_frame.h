@@ -54,8 +54,12 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
 
   // The menu and tool-bar commands, by id.
   QAction* action(unsigned id) const;
-  // Runs a command as its menu item would.
+  // Runs a command as its menu item would; a project command given while
+  // another runs or waits is held (see HeldCommands).
   void onCommand(unsigned id);
+  // Whether a project operation runs or project commands wait: a later
+  // start's hand-over waits for them.
+  bool projectCommandsBusy() const;
   // A request handed over by a later start; answers 1 when a new
   // simulation lacks a name (after 61451), else 0.
   std::uint32_t onCopyData(const instance::Request& request);
@@ -99,9 +103,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   void expectShow() { show_expected_ = true; }
 
   // InterfaceViewFrame.
-  std::uint8_t runStateShown() const override {
-    return lifecycle_ ? control().runStateShown() : 0;
-  }
+  std::uint8_t runStateShown() const override { return lifecycle_ ? control().runStateShown() : 0; }
   std::string series() const override;
   void CopyModuleList(CMainModule*& main, std::vector<CExtendModule*>& list) const override;
   void ReplaceModules(CMainModule* main, const std::vector<CExtendModule*>& list,
@@ -124,6 +126,8 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   QAction* makeAction(unsigned id);
   // The Window menu's cascade, with every child at a usable size.
   void cascadeViews();
+  // A project command, in its turn.
+  void runProjectCommand(unsigned id);
   void onSimNew();
   void onSimClose();
   void onSimContinue();
@@ -172,7 +176,7 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
   // long they wait at most when no paint comes.
   std::vector<std::function<void()>> held_starts_;
   QTimer* held_start_patience_ = nullptr;
-  // New and Open given while another project operation runs.
+  // The project commands, each in its turn.
   std::unique_ptr<HeldCommands> held_commands_;
   bool show_expected_ = false;
 

@@ -94,7 +94,7 @@ bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {
         frame_->raise();
         frame_->activateWindow();
       },
-      [this] { return lifecycle_ && lifecycle_->busy(); });
+      [this] { return frame_ && frame_->projectCommandsBusy(); });
   switch (instance_server_->start(*folder)) {
     case InstanceServer::Start::kFirst:
       return false;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "host/beside_loop.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/registry.h"
 #include "project/project_path.h"
@@ -105,7 +106,7 @@ bool ProjectLifecycle::onRecentFile(unsigned command) {
         break;
       }
     }
-    recent_.save(profile_);
+    saveRecentFiles();
   }
   return true;
 }
@@ -149,7 +150,7 @@ bool ProjectLifecycle::loadNow(const std::string& path) {
   startEngine(false);
   path_ = path;
   recent_.add(path);
-  recent_.save(profile_);
+  saveRecentFiles();
   if (!frame_.openView(0)) {
     closeNow(false);
     return false;
@@ -179,19 +180,40 @@ int ProjectLifecycle::saveNow(const std::string& path) {
   // Nothing is written without the project's data.
   if (const int error = takeFileData(data); error != 0) return error;
   const std::string normal = normalProjectPath(path);
-  if (const int error = project_file::write(normal, data); error != 0) return error;
+  // The engine goes on while the file is written: a program downloaded
+  // meanwhile is not in the file, and leaves the project modified.
+  const bool modified_before = project_->modified();
+  project_->setModified(false);
+  if (const int error = writeAway(normal, data); error != 0) {
+    project_->setModified(modified_before || project_->modified());
+    return error;
+  }
+  const bool modified_meanwhile = project_->modified();
   // The file holds the project now: taking note of that allocates nothing,
   // so a save is never reported failed once it is done.
   path_ = std::move(normal);
   project_->markSaved(std::move(data));
+  project_->setModified(modified_meanwhile);
   try {
     recent_.add(path_);
-    recent_.save(profile_);
+    saveRecentFiles();
   } catch (const std::bad_alloc&) {
     // A recent-file list that cannot grow for want of memory leaves the
     // save as it is.
   }
   return 0;
+}
+
+int ProjectLifecycle::writeAway(const std::string& path, const project_file::ProjectData& data) {
+  int error = 0;
+  // The user-interface thread serves the engine's scans, the programming
+  // tool and the window while the file is written and flushed.
+  runBesideLoop(frame_.loop(), [&] { error = project_file::write(path, data); });
+  return error;
+}
+
+void ProjectLifecycle::saveRecentFiles() {
+  settings_writer_.give([list = recent_, &profile = profile_] { list.save(profile); });
 }
 
 int ProjectLifecycle::takeFileData(project_file::ProjectData& data) {

@@ -9,6 +9,7 @@
 
 #include "host/simulation_host.h"
 #include "project/recent_files.h"
+#include "project/settings_writer.h"
 #include "project/sim_project.h"
 
 class CExecUCode;
@@ -52,10 +53,10 @@ class ProjectPathPrompt {
 // thread.
 //
 // Some of these operations serve the event loop while they wait (for the
-// engine's worker to end, for a scan boundary, for the user's answer), so a
-// click, a key or a later start's hand-over can arrive in the middle of
-// one. While one runs, busy() is true and every other operation here is
-// refused: it answers false (onRecentFile: true) and changes nothing.
+// engine's worker to end, for a scan boundary, for the user's answer, for
+// the disk while a project file is written), so a click, a key or a later
+// start's hand-over can arrive in the middle of one. While one runs, busy() is true and every other
+// operation here is refused: it answers false (onRecentFile: true) and changes nothing.
 class ProjectLifecycle {
  public:
   using EngineFactory = std::function<std::unique_ptr<CExecUCode>()>;
@@ -78,6 +79,8 @@ class ProjectLifecycle {
   bool openProject(const std::string& path);
   bool loadProject(const std::string& path);
   // Saves to the project path, asking for one when the project has none.
+  // The project's bytes are taken between two scans; the file is written
+  // beside the event loop, so that the engine and the window go on.
   bool saveProject();
   // Whether the open project is to be saved before it ends: without a path
   // the user is asked (61452); false when they cancel.
@@ -106,6 +109,9 @@ class ProjectLifecycle {
   const SimulationHost& host() const { return host_; }
   IModuleDefSondrik* query() { return query_; }
   RecentFiles& recentFiles() { return recent_; }
+  // Returns once the recent-file lists handed to the settings file so far
+  // are written (they are written off this thread, see SettingsWriter).
+  void finishSettingsWrites() { settings_writer_.finish(); }
 
   void setProjectDirty(bool dirty);
   void setModel(const std::string& model);
@@ -149,6 +155,11 @@ class ProjectLifecycle {
   int saveTo(const std::string& path);
   // saveTo's work, which may throw std::bad_alloc.
   int saveNow(const std::string& path);
+  // Writes `data` to `path` on a thread of its own, serving the event loop
+  // meanwhile; 0 or why it failed.
+  int writeAway(const std::string& path, const project_file::ProjectData& data);
+  // Hands the recent-file list as it is now to the settings writer.
+  void saveRecentFiles();
   void discardProject();
 
   IModuleDefSondrik* query_;
@@ -162,4 +173,6 @@ class ProjectLifecycle {
   std::string path_;
   // Ends before the project whose image its engine runs on.
   SimulationHost host_;
+  // Ends first, having written what it was given.
+  SettingsWriter settings_writer_;
 };

@@ -3,8 +3,9 @@
 // to end its scan serves the event loop, so a click on Close or New and a
 // later start's hand-over are handled right there. They must neither run
 // inside the teardown (freeing the message target, the sockets and the
-// records that the old worker still uses) nor be lost: a click on Close is
-// refused, New and Open and the hand-over wait until the teardown is over.
+// records that the old worker still uses) nor be lost: Close, New and Open
+// and the hand-over wait until the teardown is over (Close then finds no
+// project left to close).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <QLocalSocket>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog_runner.h"
@@ -123,7 +126,7 @@ TEST_F(TeardownReentryTest, CloseNewAndHandOverDuringATeardownAreRefusedOrWait) 
     // The hand-over and the held New, each run once the teardown was over
     // (in either order), started the new simulation they asked for; the
     // second asked first whether to save the never-saved first one (No).
-    // The click on Close did nothing.
+    // The click on Close, run after the teardown, found nothing to close.
     messages_.answers = {MessageAnswer::kNo};
     ASSERT_TRUE(waitUntil([&] { return later.bytesAvailable() >= 4; }));
     const QByteArray answer = later.readAll();
@@ -156,19 +159,99 @@ TEST_F(TeardownReentryTest, NewAndOpenPressedDuringACloseRunWhenTheCloseIsOver) 
     EXPECT_TRUE(during_close);
     EXPECT_FALSE(lifecycle.isProjectOpen());
     if (command == cmd::kNew) {
-      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000))
-          << "New was lost";
+      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000)) << "New was lost";
       EXPECT_EQ(lifecycle.model(), "1006QXA");
       ASSERT_TRUE(lifecycle.closeProject(false));
     } else {
       // The open dialog (the test's prompt) gives the saved project again.
-      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000))
-          << "Open was lost";
+      ASSERT_TRUE(waitUntil([&] { return lifecycle.isProjectOpen(); }, 5000)) << "Open was lost";
       EXPECT_EQ(lifecycle.projectPath(), path_);
       ASSERT_TRUE(lifecycle.closeProject(false));
     }
   }
   EXPECT_THAT(messages_.ids(), IsEmpty());
+}
+
+// Where a command arrives during a close, placed by the test.
+enum class Arrival {
+  kDuringTheWait,  // while the close waits for the engine's long scan
+  kAtTheEnd,       // as the close takes the project's views down, its last step
+  kJustAfter,      // from the event loop, as soon as the close has returned
+};
+
+// Calls `act` on every close event the watched object gets.
+class OnClose : public QObject {
+ public:
+  explicit OnClose(std::function<void()> act) : act_(std::move(act)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) act_();
+    return false;
+  }
+
+ private:
+  std::function<void()> act_;
+};
+
+// New and Open pressed at each point of a close (in that order): whatever
+// the point, each runs once, New first. New's simulation is never saved, so
+// Open asks whether to save it (No) and then opens the saved project; had
+// Open run first, New would have replaced it without a question.
+TEST_F(TeardownReentryTest, NewThenOpenAroundTheEndOfACloseRunOnceEachInThatOrder) {
+  CMainFrame& frame = this->frame();
+  ProjectLifecycle& lifecycle = this->lifecycle();
+  int new_dialogs = 0;
+  installDialogRunner([&](QDialog& dialog) {
+    ++new_dialogs;
+    return answerNew(dialog);
+  });
+  const std::pair<Arrival, Arrival> cases[] = {
+      {Arrival::kDuringTheWait, Arrival::kAtTheEnd},
+      {Arrival::kDuringTheWait, Arrival::kJustAfter},
+      {Arrival::kAtTheEnd, Arrival::kJustAfter},
+      {Arrival::kJustAfter, Arrival::kJustAfter},
+  };
+  for (const auto& [new_arrives, open_arrives] : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "New " << int(new_arrives) << ", Open " << int(open_arrives));
+    ASSERT_NO_FATAL_FAILURE(loadAndRunIntoALongScan());
+    new_dialogs = 0;
+    prompt_.asked = 0;
+    messages_.shown.clear();
+    messages_.answers = {MessageAnswer::kNo};
+
+    std::vector<unsigned> at_the_end;
+    std::vector<unsigned> just_after;
+    for (const auto& [command, arrival] :
+         {std::pair{cmd::kNew, new_arrives}, std::pair{cmd::kOpen, open_arrives}}) {
+      if (arrival == Arrival::kDuringTheWait) {
+        QTimer::singleShot(0, &frame, [&frame, command = command] { frame.onCommand(command); });
+      } else {
+        (arrival == Arrival::kAtTheEnd ? at_the_end : just_after).push_back(command);
+      }
+    }
+    OnClose end_of_close([&] {
+      for (unsigned command : at_the_end) frame.onCommand(command);
+      for (unsigned command : just_after) {
+        QTimer::singleShot(0, &frame, [&frame, command] { frame.onCommand(command); });
+      }
+      at_the_end.clear();
+      just_after.clear();
+    });
+    frame.interfaceChild()->installEventFilter(&end_of_close);
+    frame.onCommand(cmd::kClose);
+    EXPECT_FALSE(lifecycle.isProjectOpen());
+
+    ASSERT_TRUE(waitUntil([&] { return prompt_.asked > 0 && !lifecycle.busy(); }, 10000))
+        << "Open was lost";
+    EXPECT_TRUE(lifecycle.isProjectOpen());
+    EXPECT_EQ(lifecycle.projectPath(), path_);
+    EXPECT_EQ(new_dialogs, 1);
+    EXPECT_THAT(messages_.ids(), ElementsAre(61452u)) << "Open ran before New";
+    // Nothing comes again.
+    EXPECT_FALSE(waitUntil([&] { return new_dialogs > 1 || prompt_.asked > 1; }, 300));
+    ASSERT_TRUE(lifecycle.closeProject(false));
+  }
+  installDialogRunner(answerNew);
 }
 
 }  // namespace

@@ -146,6 +146,8 @@ TEST_F(ProjectLifecycleTest, OpeningAProjectPutsItFirstInTheRecentFiles) {
 
   ASSERT_TRUE(app_.openProject(path));
   EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(path, earlier));
+  // Written off the user-interface thread.
+  app_.finishSettingsWrites();
   RecentFiles stored;
   stored.load(profile_);
   EXPECT_THAT(stored.paths(), ElementsAre(path, earlier));
@@ -502,6 +504,7 @@ TEST_F(ProjectLifecycleTest, SavedProjectComesBackWhole) {
   EXPECT_THAT(frame_.calls, IsEmpty());
 
   // The profile keeps the recent files.
+  app_.finishSettingsWrites();
   RecentFiles stored;
   stored.load(profile_);
   EXPECT_THAT(stored.paths(), ElementsAre(path));

@@ -106,9 +106,12 @@ class PathPrompt : public ProjectPathPrompt {
  public:
   explicit PathPrompt(std::string path) : path_(std::move(path)) {}
   bool promptProjectPath(bool, std::string& path) override {
+    ++asked;
     path = path_;
     return true;
   }
+
+  int asked = 0;  // how often the dialog was answered
 
  private:
   std::string path_;
