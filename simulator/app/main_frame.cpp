@@ -833,8 +833,15 @@ std::unique_ptr<QFileDialog> FileDialogPrompt::dialog(bool open) const {
   return std::make_unique<ProjectFileDialog>(parent_, open);
 }
 
+FileDialogPrompt::~FileDialogPrompt() {
+  for (const QPointer<QFileDialog>& kept : dialogs_) delete kept.data();
+}
+
 bool FileDialogPrompt::promptProjectPath(bool open, std::string& path) {
-  const std::unique_ptr<QFileDialog> chooser = dialog(open);
+  QPointer<QFileDialog>& chooser = dialogs_[open ? 0 : 1];
+  if (chooser == nullptr) chooser = dialog(open).release();
+  // Each choice starts with no name, in the folder of the last one.
+  chooser->selectFile(QString());
   // The dialog itself refuses a read-only file to save over.
   if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return false;
   path = QFileInfo(chooser->selectedFiles().front()).absoluteFilePath().toStdString();

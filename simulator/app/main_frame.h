@@ -196,10 +196,19 @@ class CMainFrame : public QMainWindow, public ProjectFrame, public InterfaceView
 class FileDialogPrompt : public ProjectPathPrompt {
  public:
   explicit FileDialogPrompt(QWidget* parent) : parent_(parent) {}
+  ~FileDialogPrompt() override;
+  FileDialogPrompt(const FileDialogPrompt&) = delete;
+  FileDialogPrompt& operator=(const FileDialogPrompt&) = delete;
+
   bool promptProjectPath(bool open, std::string& path) override;
-  // The open or save dialog that `promptProjectPath` runs, not yet shown.
+  // A new open or save dialog as `promptProjectPath` runs it, not yet shown.
   std::unique_ptr<QFileDialog> dialog(bool open) const;
 
  private:
   QWidget* parent_;
+  // The open and the save dialog, each made at its first use and kept until
+  // the program ends: Qt writes a file dialog's settings to disk as the
+  // dialog is destroyed, and the thread that would wait for that disk
+  // serves the running engine.
+  QPointer<QFileDialog> dialogs_[2];
 };
