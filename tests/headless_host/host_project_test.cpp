@@ -305,8 +305,7 @@ TEST_F(HostProjectTest, HeadlessHostKeepsAProjectItsOwnerMadeReadOnly) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --save --seconds 0");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("保存文件：" + path +
-                                   "失败\n没有写入权限：文件或它所在的文件夹是只读的"));
+    EXPECT_THAT(run.err, HasSubstr(project_file::saveFailedText(path, EACCES)));
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     EXPECT_TRUE(core_test::readBytes(path) == before);
   }

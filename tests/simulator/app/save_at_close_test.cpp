@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
+#include "project/project_file.h"
 #include "simulator_app.h"
 #include "test_frame.h"
 #include "texts/frame_commands.h"
@@ -58,8 +60,7 @@ TEST_F(SaveAtCloseTest, EveryWayOutOfAFailedSaveAtCloseHolds) {
   messages_.answers = {MessageAnswer::kCancel};
   EXPECT_FALSE(frame.close());
   ASSERT_THAT(messages_.ids(), ElementsAre(61498u));
-  EXPECT_THAT(messages_.shown[0].text,
-              HasSubstr("保存文件：" + path + "失败\n文件所在的文件夹不存在"));
+  EXPECT_THAT(messages_.shown[0].text, HasSubstr(project_file::saveFailedText(path, ENOENT)));
   EXPECT_TRUE(frame.isVisible());
   ASSERT_TRUE(lifecycle.isProjectOpen());
   const QString count = frame.pane(3)->text();

@@ -442,6 +442,8 @@ TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
 #endif
 }
 
+// What the user reads of a failed save, written out here alone: the other
+// tests compare with saveFailedText() for the error they cause.
 TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
   const ProjectData project = newRv30Project();
   const std::string kept = folder_.file("kept.smp");
@@ -449,6 +451,10 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
   const auto failed = [&](const std::string& path, const std::string& why) {
     return "保存文件：" + path + "失败\n" + why;
   };
+  EXPECT_EQ(project_file::saveFailedText(kept, ENOMEM), failed(kept, "内存不足，无法保存这个文件"));
+  EXPECT_EQ(project_file::saveFailedText(kept, ELOOP),
+            failed(kept, std::string("系统错误：") + std::strerror(ELOOP)));
+  EXPECT_EQ(project_file::saveFailedText(kept, 0), "保存文件：" + kept + "失败");
 
   // An existing project its owner made read-only is not replaced, even by
   // a process that may override permissions (the tests may run as root).
@@ -635,7 +641,7 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfMemoryFailsAndKeepsTheFile) {
     for (const auto& shown : messages_.shown) out << ' ' << shown.id << '\n' << shown.text;
     return out.str();
   });
-  EXPECT_EQ(report, "01 61453\n保存文件：" + path + "失败\n内存不足，无法保存这个文件");
+  EXPECT_EQ(report, "01 61453\n" + project_file::saveFailedText(path, ENOMEM));
   EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
   EXPECT_THAT(folder_.names(), ElementsAre("kept.smp"));
 #endif
@@ -689,8 +695,7 @@ TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {
               messages_.shown.clear();
               EXPECT_FALSE(project_file::save(closed + "/new.smp", project));
               EXPECT_EQ(messages_.shown.at(0).text,
-                        "保存文件：" + closed +
-                            "/new.smp失败\n没有写入权限：文件或它所在的文件夹是只读的");
+                        project_file::saveFailedText(closed + "/new.smp", EACCES));
             }),
             0);
   ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
@@ -710,8 +715,7 @@ TEST_F(ProjectFileTest, AProjectThisUserMayNotWriteIsKept) {
   EXPECT_EQ(test_support::runAsUnprivilegedUser([&] {
               EXPECT_FALSE(project_file::save(path, newRv30Project()));
               EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
-              EXPECT_EQ(messages_.shown.at(0).text,
-                        "保存文件：" + path + "失败\n没有写入权限：文件或它所在的文件夹是只读的");
+              EXPECT_EQ(messages_.shown.at(0).text, project_file::saveFailedText(path, EACCES));
               EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
               EXPECT_THAT(folder_.names(), ElementsAre("group-only.smp"));
             }),
@@ -760,7 +764,7 @@ TEST_F(ProjectFileTest, ANewProjectOnADiskThatFillsUpLeavesNothingBehind) {
         EXPECT_FALSE(project_file::save(path, newRv30Project()));
       }
       EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
-      EXPECT_EQ(messages_.shown.at(0).text, "保存文件：" + path + "失败\n磁盘空间不足");
+      EXPECT_EQ(messages_.shown.at(0).text, project_file::saveFailedText(path, ENOSPC));
       EXPECT_THAT(folder_.names(), IsEmpty());
     }
   }
@@ -789,7 +793,7 @@ TEST_F(ProjectFileTest, AFailedReservationLeavesAProjectSavedInPlaceAsItWas) {
     platform::setFileSystemCalls(previous);
     EXPECT_FALSE(saved);
     EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
-    EXPECT_EQ(messages_.shown.at(0).text, "保存文件：" + path + "失败\n磁盘空间不足");
+    EXPECT_EQ(messages_.shown.at(0).text, project_file::saveFailedText(path, ENOSPC));
     EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
   }
   EXPECT_EQ(folder_.names().size(), 3u) << "no temporary file is left";
@@ -848,7 +852,7 @@ TEST_F(ProjectFileTest, ASparseProjectOnAFullDiskIsWrittenWholeOrNotBegun) {
   }
   EXPECT_TRUE(core_test::readBytes(path) == old_bytes);
   ASSERT_THAT(messages_.ids(), ElementsAre(61453u));
-  EXPECT_EQ(messages_.shown[0].text, "保存文件：" + path + "失败\n磁盘空间不足");
+  EXPECT_EQ(messages_.shown[0].text, project_file::saveFailedText(path, ENOSPC));
   {
     test_support::SmallDisk disk(1 << 20);
     EXPECT_TRUE(project_file::save(path, fullRv30Project()));
@@ -887,7 +891,7 @@ TEST_F(ProjectFileTest, ASparseProjectOnAFullSmallFileSystemIsNeverMixed) {
   });
   if (report == "no mount") GTEST_SKIP() << "no file system may be mounted here";
   const std::string path = disk + "/sparse.smp";
-  EXPECT_EQ(report, "failed old\n保存文件：" + path + "失败\n磁盘空间不足");
+  EXPECT_EQ(report, "failed old\n" + project_file::saveFailedText(path, ENOSPC));
 }
 
 // A save that a signal ends (the user ends the program, the session
@@ -988,9 +992,8 @@ TEST_F(ProjectFileTest, SaveThroughALinkWritesItsTargetOrSaysWhy) {
   ASSERT_EQ(::symlink("loop-a.smp", folder_.file("loop-b.smp").c_str()), 0);
   EXPECT_FALSE(project_file::save(loop, newRv30Project()));
   ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[0].text, "保存文件：" + far + "失败\n文件所在的文件夹不存在");
-  EXPECT_EQ(messages_.shown[1].text,
-            "保存文件：" + loop + "失败\n系统错误：" + std::strerror(ELOOP));
+  EXPECT_EQ(messages_.shown[0].text, project_file::saveFailedText(far, ENOENT));
+  EXPECT_EQ(messages_.shown[1].text, project_file::saveFailedText(loop, ELOOP));
   for (const char* name : {"link.smp", "far.smp", "loop-a.smp", "loop-b.smp"}) {
     struct stat info {};
     EXPECT_TRUE(::lstat(folder_.file(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << name;

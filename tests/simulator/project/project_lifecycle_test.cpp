@@ -202,7 +202,7 @@ TEST_F(ProjectLifecycleTest, FailedSaveAtCloseSaysWhyAndOffersEveryWayOut) {
   ASSERT_TRUE(runsIn(RunControl::kRun));
   setD3000(77);
   std::filesystem::remove_all(folder_.file("plant"));
-  const std::string why = "保存文件：" + path + "失败\n文件所在的文件夹不存在";
+  const std::string why = project_file::saveFailedText(path, ENOENT);
 
   // Cancel: the project stays open, its engine started again in RUN with
   // the retained value the ended one wrote.
@@ -243,6 +243,8 @@ TEST_F(ProjectLifecycleTest, FailedSaveAtCloseSaysWhyAndOffersEveryWayOut) {
   ASSERT_TRUE(app_.closeProject(true));
   EXPECT_THAT(messages_.ids(), ElementsAre(61498u));
   EXPECT_FALSE(app_.isProjectOpen());
+  // The recent-file list of the last open is written off this thread.
+  app_.finishSettingsWrites();
   EXPECT_THAT(folder_.names(), ElementsAre("profile.ini"));
 }
 
@@ -358,7 +360,7 @@ TEST_F(ProjectLifecycleTest, ASaveThatRunsOutOfMemoryFailsAndTheProjectStays) {
     for (const auto& shown : messages.shown) out << '\n' << shown.id << ' ' << shown.text;
     return out.str();
   });
-  const std::string why = "保存文件：" + path + "失败\n内存不足，无法保存这个文件";
+  const std::string why = project_file::saveFailedText(path, ENOMEM);
   EXPECT_EQ(report, "011\n011\n61453 " + why + "\n61498 " +
                         strings::filled(strings::kSaveFailedAtClose, why));
   EXPECT_TRUE(core_test::readBytes(path) == before);
