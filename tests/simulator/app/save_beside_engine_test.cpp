@@ -10,10 +10,14 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +25,14 @@
 #include "frame_test_support.h"
 #include "main_frame.h"
 #include "message_service.h"
+#include "platform/registry.h"
+#include "platform/settings_keys.h"
 #include "simulator_app.h"
 #include "slow_disk.h"
+#include "tarvex/online_commands.h"
 #include "test_frame.h"
 #include "texts/frame_commands.h"
+#include "tool_client.h"
 
 namespace {
 
@@ -52,18 +60,40 @@ class SaveBesideEngineTest : public testing::Test {
 
   // Starts a new simulation, saves it at path_ with the disk let through,
   // and runs it; the disk holds its flushes again from then on.
-  void startSavedAndRunning() {
+  // With `link`, the simulation listens for the programming tool on a free
+  // port.
+  void startSavedAndRunning(bool link = false) {
+    disk_.letThrough();
+    platform::Registry registry;
+    ASSERT_TRUE(registry.createKey(settings::kLinkKey));
+    ASSERT_TRUE(registry.setDword(settings::kLinkKey, settings::kSocketPort, 0));
     app_ = std::make_unique<CSimulatorApp>();
-    app_->setLinkEnabled(false);
+    app_->setLinkEnabled(link);
     app_->setPrompt(&prompt_);
     ASSERT_TRUE(app_->InitInstance({"?rv30", "2416qxa"}));
-    disk_.letThrough();
     prompt_.answers = {path_};
     ASSERT_TRUE(lifecycle().saveProject());
     lifecycle().finishSettingsWrites();
     disk_.hold();
     frame().onCommand(cmd::kRun);
     ASSERT_TRUE(waitUntil([&] { return frame().pane(1)->text() == "正常运行"; }));
+  }
+
+  // The run state as the programming tool reads it over the link, served
+  // by the loop while the test waits; nullopt when no answer came.
+  std::optional<std::uint8_t> runStateOverTheLink() {
+    const std::string endpoint = lifecycle().linkEndpoint();
+    const auto port =
+        static_cast<std::uint16_t>(std::stoul(endpoint.substr(endpoint.rfind(':') + 1)));
+    link_test::ToolClient tool(port);
+    if (!tool.connected()) return std::nullopt;
+    std::future<link_test::Answer> answer =
+        std::async(std::launch::async, [&] { return tool.request(CMD_READ_RUN); });
+    waitUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const link_test::Answer read = answer.get();
+    if (read.code != CMD_READ_RUN || read.data.size() != 1) return std::nullopt;
+    return read.data[0];
   }
 
   // From inside the save started by `save`: waits until its flush waits on
@@ -107,13 +137,15 @@ class SaveBesideEngineTest : public testing::Test {
 };
 
 // While the flush waits, the engine goes on scanning in RUN with short
-// scans and the status bar follows; New, Open and Close given meanwhile wait
-// for the save and then run in that order, once each (New's dialog and
-// Open's were cancelled, so Close ends the project, saving it again).
+// scans, the status bar follows and the programming tool is answered; New, Open and Close given
+// meanwhile wait for the save and then run in that order, once each (New's dialog and Open's were
+// cancelled, so Close ends the project, saving it again).
 TEST_F(SaveBesideEngineTest, TheControllerRunsOnWhileTheDiskIsSlowAndCommandsWaitTheirTurn) {
-  ASSERT_NO_FATAL_FAILURE(startSavedAndRunning());
+  ASSERT_NO_FATAL_FAILURE(startSavedAndRunning(true));
   duringHeldSave([&] { frame().onCommand(cmd::kSave); },
                  [&] {
+                   EXPECT_EQ(runStateOverTheLink(), std::optional<std::uint8_t>(1))
+                       << "the programming tool got no answer while the disk was slow";
                    const long before = scanCount();
                    EXPECT_TRUE(waitUntil([&] { return scanCount() > before + 100; }))
                        << "the controller stood still while the disk was slow";
@@ -168,6 +200,7 @@ TEST_F(SaveBesideEngineTest, TheFirstWindowDoesNotWaitForSettingsWrites) {
   {
     disk_.letThrough();
     CSimulatorApp maker;
+    maker.setLinkEnabled(false);
     frame_test::PathPrompt prompt(path_);
     ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(maker, prompt));
   }
