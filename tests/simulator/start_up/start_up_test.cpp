@@ -14,6 +14,7 @@
 #include "core_test_support.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
+#include "platform/system_language.h"
 #include "project/recent_files.h"
 #include "scoped_env.h"
 #include "start_up/command_line.h"
@@ -127,7 +128,7 @@ TEST(LanguageTest, SystemLanguageComesFromTheFirstLocaleVariableSet) {
     const ScopedEnv all("LC_ALL", c.lc_all);
     const ScopedEnv messages("LC_MESSAGES", c.lc_messages);
     const ScopedEnv lang("LANG", c.lang);
-    EXPECT_EQ(language::systemDefault(), c.expected);
+    EXPECT_EQ(platform::systemDefaultLanguage(), c.expected);
   }
 }
 
