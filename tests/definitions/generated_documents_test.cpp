@@ -59,7 +59,7 @@ std::string firstDifference(const std::string& saved, const std::string& generat
 std::string savedName(std::string name) {
   const std::string kResource = "_SPEC_MODULES_";
   if (const auto at = name.find(kResource); at != std::string::npos) {
-    name.replace(at, kResource.size(), "_MODULE_DEFINES_");
+    name.replace(at, kResource.size(), "_SPEC_MODULES_");
   }
   return name;
 }
