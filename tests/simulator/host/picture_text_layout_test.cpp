@@ -6,7 +6,7 @@
 #include "core_test_support.h"
 #include "host/extend_module_state.h"
 #include "host/main_module_state.h"
-#include "host/picture_text.h"
+#include "picture_text.h"
 
 // Every lamp, lamp number and label of the module pictures keeps clear of
 // every other and stays inside its picture, for every module of every

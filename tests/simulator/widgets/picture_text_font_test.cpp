@@ -4,8 +4,8 @@
 #include <QFontMetricsF>
 #include <QString>
 
-#include "host/picture_text.h"
 #include "module_picture.h"
+#include "picture_text.h"
 #include "plc_module.h"
 
 // The picture geometry keeps texts apart by the lamp font's bounds; these
