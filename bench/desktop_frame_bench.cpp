@@ -9,7 +9,9 @@
 // waits for 100 scans, so that the loop is entered once per 100 scans as a
 // running program's event loop would be. At the end the ratio of the Qt
 // frame's scan rate to the headless rate is printed, from the medians under
-// --benchmark_repetitions.
+// --benchmark_repetitions. Every scan sends two host messages (WM_SIM_INPUT
+// and WM_SIM_OUTPUT), so 2 x a round trip over the time of a scan is their
+// share of an idle scan, under either loop.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

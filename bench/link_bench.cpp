@@ -1,9 +1,8 @@
 // The programming tool's link against a running engine over loopback: the
 // round trip of a single-frame request to its acknowledgement and the
 // controller's acceptance, next to a plain TCP echo round trip of the same
-// request on the same machine, and a 24676-byte transfer in frames of 240
-// data bytes, each acknowledged before the next is sent (a download that is
-// never closed, so nothing is stored). The engine looks at the link once a
+// request on the same machine (a whole program's transfer, frame by frame,
+// is online_commands_bench's download). The engine looks at the link once a
 // cycle and sleeps 1 ms in every cycle, so a request waits for the next
 // cycle: the link's round trip is bounded below by the cycle, not by TCP.
 // At the end the link's round trip is printed in echo round trips, from the
@@ -14,7 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -30,8 +28,6 @@ namespace {
 using link_test::Bytes;
 
 constexpr std::chrono::milliseconds kPatience{5000};
-constexpr std::size_t kTransferBytes = 24676;
-constexpr std::size_t kTransferFrameData = 240;
 
 // The request both round trips carry: a single frame, as the programming
 // tool sends it.
@@ -128,45 +124,6 @@ void BM_LinkRoundTrip(benchmark::State& state) {
   measureRoundTrips(state, peer, kRequest, answer);
 }
 BENCHMARK(BM_LinkRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// The frames of the transfer: sequence 0, 1, 2 ..., each with up to 240 of
-// the bytes.
-std::vector<Bytes> transferFrames() {
-  std::vector<Bytes> frames;
-  for (std::size_t offset = 0; offset < kTransferBytes; offset += kTransferFrameData) {
-    const std::size_t count = std::min(kTransferFrameData, kTransferBytes - offset);
-    Bytes data(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      data[i] = static_cast<std::uint8_t>(offset + i);
-    }
-    const auto seq = static_cast<std::uint8_t>(frames.size());
-    frames.push_back(prefixed(link_test::wire(link_test::kDownloadRequest, seq, data)));
-  }
-  return frames;
-}
-
-void BM_LinkTransfer24676Bytes(benchmark::State& state) {
-  link_test::LinkHost host;
-  TestPeer peer(host.port());
-  if (host.port() == 0 || !peer.connected()) {
-    state.SkipWithError("cannot start the headless host or reach its link");
-    return;
-  }
-  const std::vector<Bytes> frames = transferFrames();
-  for (auto _ : state) {
-    for (std::size_t seq = 0; seq < frames.size(); ++seq) {
-      peer.send(frames[seq]);
-      const Bytes ack = link_test::wire(link_test::kAck, static_cast<std::uint8_t>(seq));
-      if (peer.receive(ack.size(), kPatience) != ack) {
-        state.SkipWithError("wrong or missing acknowledgement");
-        return;
-      }
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTransferBytes));
-  state.counters["frames"] = static_cast<double>(frames.size());
-}
-BENCHMARK(BM_LinkTransfer24676Bytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,10 +41,8 @@ constexpr CalcTexts kChinese{
 }  // namespace
 
 CalcLanguage choose_language(std::optional<std::uint32_t> registry_value, unsigned system_default) {
-  const std::uint32_t value = registry_value.value_or(0);
-  // A non-zero value is a locale id: the language in its low 16 bits, a sort
-  // order above them (0x10804 is Chinese with its stroke-count order).
-  const std::uint32_t language = value == 0 ? system_default : value & 0xFFFF;
+  const unsigned language =
+      platform::configuredLanguage(registry_value.value_or(0), system_default);
   return language == platform::kLanguageChinese ? CalcLanguage::kChinese : CalcLanguage::kEnglish;
 }
 

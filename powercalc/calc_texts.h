@@ -7,10 +7,9 @@
 // The calculator's two user-interface languages and their texts.
 enum class CalcLanguage { kEnglish, kChinese };
 
-// The language the registry value "Language" asks for: 2052 Chinese, 1033
-// English, 0 or absent the system's default, anything else English. Only
-// the value's low 16 bits name the language; the value is only ever mapped
-// to one of the two languages.
+// The calculator's language for the registry value "Language" (absent reads
+// as 0): Chinese where platform::configuredLanguage gives 2052, else
+// English; the value is only ever mapped to one of the two languages.
 CalcLanguage choose_language(std::optional<std::uint32_t> registry_value, unsigned system_default);
 
 // Reads "Language" under settings::kSuiteSettingsKey of the user's registry

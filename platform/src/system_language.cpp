@@ -15,4 +15,8 @@ unsigned systemDefaultLanguage() {
   return kLanguageEnglish;
 }
 
+unsigned configuredLanguage(std::uint32_t value, unsigned system_default) {
+  return value == 0 ? system_default : value & 0xFFFF;
+}
+
 }  // namespace platform

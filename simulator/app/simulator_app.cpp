@@ -9,6 +9,7 @@
 #include "main_frame.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
+#include "platform/system_language.h"
 #include "qt_translations.h"
 #include "start_up/command_line.h"
 #include "start_up/instance_handover.h"
@@ -36,7 +37,7 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   // The interface is simplified Chinese, Qt's buttons and file dialogs too.
-  translations_ = std::make_unique<QtTranslations>(language::kSimplifiedChinese);
+  translations_ = std::make_unique<QtTranslations>(platform::kLanguageChinese);
   if (ActivateRunningInstance(arguments)) return false;
   previous_services_ = SimulatorServices::install(this);
   services_installed_ = true;
@@ -73,7 +74,7 @@ bool CSimulatorApp::InitInstance(const QStringList& arguments) {
 }
 
 bool CSimulatorApp::CheckLanguage() const {
-  return language::startAllowed(profile_, language::systemDefault());
+  return language::startAllowed(profile_, platform::systemDefaultLanguage());
 }
 
 bool CSimulatorApp::ActivateRunningInstance(const QStringList& arguments) {

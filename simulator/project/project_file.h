@@ -9,9 +9,11 @@
 
 class IModuleDefSondrik;
 
-// The simulator's project file (".smp"): a plain sequence of fields in the
-// archive encoding of the first Windows simulator, which existing project
-// files use: little-endian DWORDs and length-prefixed strings.
+// The simulator's project file (".smp"): a plain sequence of fields,
+// little-endian DWORDs and length-prefixed strings (project_file.cpp gives
+// the length prefix). The ".smp" files users already have are written in
+// this encoding, and it stays so: every one of them opens here, and a
+// project saved here is read like them.
 //
 //   "RV_SIMULATOR"  version 10  series  main module  n  n slot names
 //   seven blocks (DWORD length, then the bytes)  m  m element codes

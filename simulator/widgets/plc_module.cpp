@@ -86,9 +86,11 @@ WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 namespace module_drawing {
 
-// The narrow face of the Latin font stands in for the original picture
-// font, whose letters are about as narrow: lamp numbers and labels keep
-// their gaps at the positions the pictures give them.
+// Lamp numbers and labels are written in a condensed face at 9 pixels: the
+// pictures give them fixed places between lamps as little as 10 pixels
+// apart, where a wider face would run one text into the next or into a
+// lamp. A widget test holds the face to the room the tests of the geometry
+// allow each text.
 QFont lampFont() {
   QFont font("DejaVu Sans Condensed");
   font.setPixelSize(9);
@@ -108,7 +110,11 @@ void drawLamp(QPainter& painter, const ModuleRect& lamp, std::uint32_t rgb) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::black, 1.0));
   painter.setBrush(QColor::fromRgb(rgb));
-  // Win32 ellipses leave out the right and bottom edge.
+  // Drawn one pixel short on the right and bottom: the lamp's rectangle is
+  // half-open (right and bottom one past its last pixel), and the outline's
+  // path runs through the centres of its edge pixels, so that the 1-pixel
+  // outline covers the lamp's pixels and not one beside them, where the
+  // geometry keeps numbers and labels clear of the lamp.
   painter.drawEllipse(
       QRectF(lamp.left + 0.5, lamp.top + 0.5, lamp.width() - 1.0, lamp.height() - 1.0));
   painter.restore();

@@ -54,22 +54,6 @@ std::string firstDifference(const std::string& saved, const std::string& generat
   }
 }
 
-// The name a generated document is saved under: the special-modules
-// documents are named after the entries they list (ModuleDefine).
-std::string savedName(std::string name) {
-  const std::string kResource = "_SPEC_MODULES_";
-  if (const auto at = name.find(kResource); at != std::string::npos) {
-    name.replace(at, kResource.size(), "_MODULE_DEFINES_");
-  }
-  return name;
-}
-
-std::set<std::string> savedNames(const std::set<std::string>& generated) {
-  std::set<std::string> names;
-  for (const std::string& name : generated) names.insert(savedName(name));
-  return names;
-}
-
 TEST(GeneratedDocuments, AreTheSavedOnesByteForByte) {
   const fs::path generated_folder = RV_MODEL_DOCUMENTS_DIR;
   const std::set<std::string> generated = documentsIn(generated_folder);
@@ -77,17 +61,15 @@ TEST(GeneratedDocuments, AreTheSavedOnesByteForByte) {
   ASSERT_EQ(generated.size(), 30u) << "in " << generated_folder;
   if (const char* renew = std::getenv("RV_MODEL_DOCUMENTS")) {
     for (const std::string& name : generated) {
-      std::ofstream(fs::path(renew) / savedName(name), std::ios::binary)
-          << readFile(generated_folder / name);
+      std::ofstream(fs::path(renew) / name, std::ios::binary) << readFile(generated_folder / name);
     }
-    EXPECT_EQ(documentsIn(renew), savedNames(generated))
-        << "a saved document no build makes any more";
+    EXPECT_EQ(documentsIn(renew), generated) << "a saved document no build makes any more";
     return;
   }
   const fs::path saved_folder = RV_SAVED_MODEL_DOCUMENTS_DIR;
-  EXPECT_EQ(documentsIn(saved_folder), savedNames(generated));
+  EXPECT_EQ(documentsIn(saved_folder), generated);
   for (const std::string& name : generated) {
-    const std::string saved = readFile(saved_folder / savedName(name));
+    const std::string saved = readFile(saved_folder / name);
     const std::string made = readFile(generated_folder / name);
     EXPECT_TRUE(saved == made) << name << " differs from its saved copy, "
                                << firstDifference(saved, made)

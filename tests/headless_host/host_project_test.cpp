@@ -24,16 +24,16 @@
 #include <string>
 #include <thread>
 
-#include "core_test_support.h"
 #include "message_service.h"
 #include "platform/poll_event_loop.h"
 #include "project/project_file.h"
+#include "qt_free_test_support.h"
 #include "tarvex/special_elements.h"
 
 namespace {
 
-using core_test::ScratchFolder;
 using project_file::ProjectData;
+using qt_free_test::ScratchFolder;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -43,7 +43,7 @@ constexpr unsigned kRetained = 6;  // the retained-element area, last of the blo
 
 class HostProjectTest : public testing::Test {
  protected:
-  core_test::QueryPtr query_ = core_test::shippedQuery();
+  qt_free_test::QueryPtr query_ = qt_free_test::shippedQuery();
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   ScratchFolder folder_;
@@ -122,7 +122,7 @@ struct ProgramRun {
 };
 
 std::string textOf(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = core_test::readBytes(path);
+  const std::vector<std::uint8_t> bytes = qt_free_test::readBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -241,7 +241,7 @@ TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule)
     SCOPED_TRACE(shown);
     project.extensions = {"0808QXA", name};
     ASSERT_EQ(project_file::write(path, project), 0);
-    const std::vector<std::uint8_t> before = core_test::readBytes(path);
+    const std::vector<std::uint8_t> before = qt_free_test::readBytes(path);
     const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --save --seconds 0");
     EXPECT_EQ(run.status, 1);
     // The desktop program's message for a module it cannot show, then which.
@@ -249,7 +249,7 @@ TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule)
     EXPECT_THAT(run.err, HasSubstr("extension slot 2 holds " + shown + ", which is no"));
     EXPECT_THAT(run.err, Not(HasSubstr("\x1b")));
     EXPECT_THAT(run.out, Not(HasSubstr("simulating")));
-    EXPECT_TRUE(core_test::readBytes(path) == before);
+    EXPECT_TRUE(qt_free_test::readBytes(path) == before);
   }
 }
 
@@ -270,20 +270,20 @@ TEST_F(HostProjectTest, HeadlessHostProgramServesAndSavesAProject) {
   EXPECT_TRUE(again.blocks[kRetained] == saved.blocks[kRetained]);
 
   // Without --save the file is left as it was.
-  const std::vector<std::uint8_t> before = core_test::readBytes(path);
+  const std::vector<std::uint8_t> before = qt_free_test::readBytes(path);
   EXPECT_EQ(runHeadlessHost(folder_, "--open " + path + " --seconds 0").status, 0);
-  EXPECT_TRUE(core_test::readBytes(path) == before);
+  EXPECT_TRUE(qt_free_test::readBytes(path) == before);
 }
 
 TEST_F(HostProjectTest, HeadlessHostProgramRefusesBadProjectsAndArguments) {
   const std::string bad = folder_.file("bad.smp");
   const std::vector<std::uint8_t> small_magic = {0x0C, 'r', 'v', '_', 's', 'i', 'm',
                                                  'u',  'l', 'a', 't', 'o', 'r'};
-  core_test::writeBytes(bad, small_magic);
+  qt_free_test::writeBytes(bad, small_magic);
   ProgramRun run = runHeadlessHost(folder_, "--open " + bad + " --save --seconds 0");
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr("文件格式错误\n打开文件：" + bad + "失败"));
-  EXPECT_EQ(core_test::readBytes(bad), small_magic);
+  EXPECT_EQ(qt_free_test::readBytes(bad), small_magic);
 
   run = runHeadlessHost(folder_, "--open " + folder_.file("missing.smp") + " --seconds 0");
   EXPECT_EQ(run.status, 1);
@@ -299,7 +299,7 @@ TEST_F(HostProjectTest, HeadlessHostProgramRefusesBadProjectsAndArguments) {
 TEST_F(HostProjectTest, HeadlessHostKeepsAProjectItsOwnerMadeReadOnly) {
   const std::string path = folder_.file("kept.smp");
   saveRunProject(path);
-  const std::vector<std::uint8_t> before = core_test::readBytes(path);
+  const std::vector<std::uint8_t> before = qt_free_test::readBytes(path);
   for (const mode_t mode : {0464, 0406, 0444}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
@@ -307,7 +307,7 @@ TEST_F(HostProjectTest, HeadlessHostKeepsAProjectItsOwnerMadeReadOnly) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr(project_file::saveFailedText(path, EACCES)));
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_TRUE(core_test::readBytes(path) == before);
+    EXPECT_TRUE(qt_free_test::readBytes(path) == before);
   }
 }
 
@@ -346,7 +346,7 @@ TEST_F(HostProjectTest, HeadlessHostSavesInPlaceInAFolderItMayNotWrite) {
   struct stat after {};
   ASSERT_EQ(::stat(closed_path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_TRUE(core_test::readBytes(closed_path) == core_test::readBytes(open_path));
+  EXPECT_TRUE(qt_free_test::readBytes(closed_path) == qt_free_test::readBytes(open_path));
   ProjectData saved;
   ASSERT_TRUE(project_file::load(closed_path, query_.get(), saved));
   EXPECT_FALSE(saved.blocks[1] == damaged);
@@ -362,7 +362,7 @@ TEST_F(HostProjectTest, HeadlessHostSavesA48795ByteProjectOnA64KiBDisk) {
   project.codes.clear();
   const std::string source = folder_.file("source.smp");
   ASSERT_EQ(project_file::write(source, project), 0);
-  ASSERT_EQ(core_test::readBytes(source).size(), 48795u);
+  ASSERT_EQ(qt_free_test::readBytes(source).size(), 48795u);
   const std::string disk = folder_.file("disk");
   ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
   const std::string mount = "mount -t tmpfs -o size=64k rv-test " + disk;
@@ -383,7 +383,7 @@ TEST_F(HostProjectTest, HeadlessHostSavesA48795ByteProjectOnA64KiBDisk) {
   EXPECT_THAT(run.out, HasSubstr("saved " + on_disk));
   EXPECT_EQ(run.err, "p.smp\n");  // no temporary file left beside it
   ASSERT_EQ(runHeadlessHost(folder_, "--open " + source + " --save --seconds 0").status, 0);
-  EXPECT_TRUE(core_test::readBytes(result) == core_test::readBytes(source));
+  EXPECT_TRUE(qt_free_test::readBytes(result) == qt_free_test::readBytes(source));
 }
 
 TEST_F(HostProjectTest, HeadlessHostRefusesSpecialFilesAtOnce) {

@@ -31,7 +31,11 @@
 //   - its tests, and the figures the reference tests type apart from these
 //     rows: its entry in kListedInstructions and the number of executable
 //     opcodes in tests/engine/opcode_table_test.cpp, and each model's
-//     number of instruction entries in tests/definitions/model_library_test.cpp.
+//     number of instruction entries in tests/definitions/model_library_test.cpp;
+//   - the saved copies of the models' instruction documents
+//     (*_INSTRUCTION_DESCRIB_*.xml in tests/definitions/model_documents),
+//     saved again on purpose with RV_MODEL_DOCUMENTS set
+//     (tests/definitions/generated_documents_test.cpp gives the command).
 // clang-format off
 #define RV_INSTRUCTION_SET(OWN, SHARED, BARE) \
   /* Program flow */                                                             \

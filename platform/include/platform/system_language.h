@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 inline constexpr unsigned kLanguageEnglish = 1033;
@@ -9,5 +11,11 @@ inline constexpr unsigned kLanguageChinese = 2052;
 // first of LC_ALL, LC_MESSAGES and LANG that is set and not empty starts
 // with "zh_CN", else English (1033).
 unsigned systemDefaultLanguage();
+
+// The language a "Language" settings value asks for. A non-zero value is a
+// locale id: the language in its low 16 bits, a sort order above them
+// (0x10804 is Chinese with its stroke-count order). 0, as an absent value
+// reads, asks for `system_default`.
+unsigned configuredLanguage(std::uint32_t value, unsigned system_default);
 
 }  // namespace platform

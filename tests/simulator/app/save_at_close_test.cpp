@@ -38,7 +38,7 @@ class SaveAtCloseTest : public testing::Test {
   frame_test::ScratchFolder scratch_{"rv-save-at-close"};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
-  core_test::ScriptedPrompt prompt_;
+  qt_free_test::ScriptedPrompt prompt_;
 };
 
 TEST_F(SaveAtCloseTest, EveryWayOutOfAFailedSaveAtCloseHolds) {

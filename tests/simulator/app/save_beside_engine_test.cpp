@@ -130,7 +130,7 @@ class SaveBesideEngineTest : public testing::Test {
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   const std::string path_ = scratch_.file("plant.smp");
-  core_test::ScriptedPrompt prompt_;
+  qt_free_test::ScriptedPrompt prompt_;
   std::vector<std::string> ran_;
   DialogRunner previous_runner_;
   std::unique_ptr<CSimulatorApp> app_;

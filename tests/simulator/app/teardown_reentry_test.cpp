@@ -69,7 +69,7 @@ class TeardownReentryTest : public testing::Test {
   // started with it closed.
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(frame_test::saveNewProjectAndClose(app_, prompt_));
-    core_test::putLongScanProgram(path_, app_.GetSondrik());
+    qt_free_test::putLongScanProgram(path_, app_.GetSondrik());
   }
 
   // Opens the project and lets it run until its worker is inside a long

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
 #include "host/extend_module_state.h"
 #include "host/main_module_state.h"
+#include "qt_free_test_support.h"
 
 namespace module_rack_test {
 namespace {
@@ -28,7 +28,7 @@ class LoadedRack {
   LoadedRack(const std::string& series, const std::string& main_name,
              const std::vector<std::string>& extension_names)
       : main_(series, main_name) {
-    const core_test::QueryPtr query = core_test::shippedQuery();
+    const qt_free_test::QueryPtr query = qt_free_test::shippedQuery();
     EXPECT_TRUE(main_.Load(query.get()));
     std::vector<ExtendModuleState*> borrowed;
     for (const std::string& name : extension_names) {

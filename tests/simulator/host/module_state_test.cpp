@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
 #include "host/extend_module_state.h"
 #include "host/main_module_state.h"
 #include "host/module_geometry.h"
 #include "message_service.h"
+#include "qt_free_test_support.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(ExtendModuleStateTest, SwitchIdsThatWouldBeAnotherModulesAreRefused) {
 TEST(ExtendModuleStateTest, ASpecialModuleTakesNoPointsWhateverItsEntryLists) {
   RecordingMessageService messages;
   ScopedMessageService scoped(messages);
-  const core_test::QueryPtr query = core_test::smallLayoutQuery();
+  const qt_free_test::QueryPtr query = qt_free_test::smallLayoutQuery();
   ASSERT_NE(query, nullptr);
 
   ExtendModuleState special("RV30", "AD88");

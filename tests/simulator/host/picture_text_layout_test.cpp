@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
 #include "host/extend_module_state.h"
 #include "host/main_module_state.h"
-#include "host/picture_text.h"
+#include "picture_text.h"
+#include "qt_free_test_support.h"
 
 // Every lamp, lamp number and label of the module pictures keeps clear of
 // every other and stays inside its picture, for every module of every
@@ -60,7 +60,7 @@ MainPictureSizes shippedSizes(const std::string& series) {
 
 class PictureTextLayout : public ::testing::Test {
  protected:
-  core_test::QueryPtr query_ = core_test::shippedQuery();
+  qt_free_test::QueryPtr query_ = qt_free_test::shippedQuery();
 
   std::vector<std::string> series() {
     CStringList names;

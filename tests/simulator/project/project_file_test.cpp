@@ -25,21 +25,21 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
 #include "held_in_flush.h"
 #include "memory_runs_out.h"
 #include "message_service.h"
 #include "platform/safe_replace.h"
+#include "qt_free_test_support.h"
 #include "small_disk.h"
 #include "texts/string_table.h"
 #include "unprivileged_user.h"
 
 namespace {
 
-using core_test::inChildProcess;
-using core_test::ScratchFolder;
 using project_file::ProjectData;
 using project_file::ReadResult;
+using qt_free_test::inChildProcess;
+using qt_free_test::ScratchFolder;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -126,14 +126,14 @@ long peakKilobytes() {
 
 class ProjectFileTest : public testing::Test {
  protected:
-  core_test::QueryPtr query_ = core_test::shippedQuery();
+  qt_free_test::QueryPtr query_ = qt_free_test::shippedQuery();
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   ScratchFolder folder_;
 
   std::vector<unsigned> loadFails(const std::vector<std::uint8_t>& bytes) {
     const std::string path = folder_.file("p.smp");
-    core_test::writeBytes(path, bytes);
+    qt_free_test::writeBytes(path, bytes);
     messages_.shown.clear();
     ProjectData loaded;
     EXPECT_FALSE(project_file::load(path, query_.get(), loaded));
@@ -144,7 +144,7 @@ class ProjectFileTest : public testing::Test {
 TEST_F(ProjectFileTest, NewRv30SimulationIsWrittenFieldByField) {
   const std::string path = folder_.file("new.smp");
   ASSERT_TRUE(project_file::save(path, newRv30Project()));
-  const std::vector<std::uint8_t> written = core_test::readBytes(path);
+  const std::vector<std::uint8_t> written = qt_free_test::readBytes(path);
   const std::vector<std::uint8_t> expected = newRv30File().bytes;
   ASSERT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);
@@ -171,9 +171,9 @@ TEST_F(ProjectFileTest, WrittenProjectReadsBackWhole) {
   EXPECT_THAT(messages_.ids(), IsEmpty());
 
   // Saved again over itself: the same bytes.
-  const std::vector<std::uint8_t> first = core_test::readBytes(path);
+  const std::vector<std::uint8_t> first = qt_free_test::readBytes(path);
   ASSERT_TRUE(project_file::save(path, loaded));
-  EXPECT_TRUE(core_test::readBytes(path) == first);
+  EXPECT_TRUE(qt_free_test::readBytes(path) == first);
 }
 
 TEST_F(ProjectFileTest, StringPrefixFormsFollowTheLength) {
@@ -370,7 +370,7 @@ TEST_F(ProjectFileTest, ASlotBombOpensInBoundedMemory) {
   for (std::uint32_t size : kRv30Sizes) file.block(size);
   file.dword(0);
   const std::string path = folder_.file("bomb.smp");
-  core_test::writeBytes(path, file.bytes);
+  qt_free_test::writeBytes(path, file.bytes);
   file.bytes = {};
 
   // A child's peak starts at what it shares with this process; what the
@@ -408,7 +408,7 @@ TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back((kCodes >> shift) & 0xFF);
   bytes.resize(bytes.size() + std::size_t{4} * kCodes, 0x01);
   const std::string path = folder_.file("huge.smp");
-  core_test::writeBytes(path, bytes);
+  qt_free_test::writeBytes(path, bytes);
   bytes = {};
 
   const std::string report = inChildProcess([&] {
@@ -447,7 +447,7 @@ TEST_F(ProjectFileTest, AFileThatDoesNotFitInMemoryOnlyFailsToOpen) {
 TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
   const ProjectData project = newRv30Project();
   const std::string kept = folder_.file("kept.smp");
-  core_test::writeBytes(kept, {1, 2, 3});
+  qt_free_test::writeBytes(kept, {1, 2, 3});
   const auto failed = [&](const std::string& path, const std::string& why) {
     return "保存文件：" + path + "失败\n" + why;
   };
@@ -464,7 +464,7 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
     EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
     EXPECT_EQ(messages_.shown.at(0).text,
               failed(kept, "没有写入权限：文件或它所在的文件夹是只读的"));
-    EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
+    EXPECT_THAT(qt_free_test::readBytes(kept), ElementsAre(1, 2, 3));
   }
   ::chmod(kept.c_str(), 0644);
 
@@ -489,7 +489,7 @@ TEST_F(ProjectFileTest, FailedSavesLeaveWhatWasThereAndSayWhy) {
   EXPECT_FALSE(saved);
   EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
   EXPECT_EQ(messages_.shown[0].text, failed(kept, "磁盘空间不足"));
-  EXPECT_THAT(core_test::readBytes(kept), ElementsAre(1, 2, 3));
+  EXPECT_THAT(qt_free_test::readBytes(kept), ElementsAre(1, 2, 3));
 
   // Something that is not a plain file is never written, and nothing blocks.
   const std::string fifo = folder_.file("fifo.smp");
@@ -515,17 +515,17 @@ std::string saveOverEachMode(const std::string& folder) {
   std::ostringstream out;
   for (const mode_t mode : {0464, 0046, 0444, 0400, 0644, 0620}) {
     const std::string path = folder + "/mode-" + std::to_string(mode) + ".smp";
-    core_test::writeBytes(path, before);
+    qt_free_test::writeBytes(path, before);
     ::chmod(path.c_str(), mode);
     messages.shown.clear();
     const bool saved = project_file::save(path, newRv30Project());
     out << std::oct << mode << ' ';
     if (saved) {
-      out << (core_test::readBytes(path) == newRv30File().bytes);
+      out << (qt_free_test::readBytes(path) == newRv30File().bytes);
     } else {
       ::chmod(path.c_str(), 0600);
       const std::string& text = messages.shown.empty() ? std::string() : messages.shown[0].text;
-      out << text.substr(text.find('\n') + 1) << (core_test::readBytes(path) == before);
+      out << text.substr(text.find('\n') + 1) << (qt_free_test::readBytes(path) == before);
     }
     out << '\n';
   }
@@ -548,7 +548,7 @@ TEST_F(ProjectFileTest, AFileItsOwnerMadeReadOnlyIsKeptFromEveryUser) {
   ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
   const std::string foreign = folder_.file("root-0046.smp");
-  core_test::writeBytes(foreign, {1, 2, 3});
+  qt_free_test::writeBytes(foreign, {1, 2, 3});
   ASSERT_EQ(::chmod(foreign.c_str(), 0046), 0);
   const std::string report = inChildProcess([&] {
     constexpr uid_t kNobody = 65534;
@@ -562,7 +562,7 @@ TEST_F(ProjectFileTest, AFileItsOwnerMadeReadOnlyIsKeptFromEveryUser) {
            std::to_string(messages.shown.size());
   });
   EXPECT_EQ(report, expected + "root's 0046: 0 1");
-  EXPECT_THAT(core_test::readBytes(foreign), ElementsAre(1, 2, 3));
+  EXPECT_THAT(qt_free_test::readBytes(foreign), ElementsAre(1, 2, 3));
 }
 
 // Names of every length the archive prefix tells apart, written long or
@@ -579,7 +579,7 @@ TEST_F(ProjectFileTest, AWrittenFileIsTheSerializedProjectWhateverItsNamesLength
   project.codes = {0x10000, 0x20007};
   const std::string path = folder_.file("lengths.smp");
   ASSERT_TRUE(project_file::save(path, project));
-  const std::vector<std::uint8_t> written = core_test::readBytes(path);
+  const std::vector<std::uint8_t> written = qt_free_test::readBytes(path);
   EXPECT_TRUE(written == project_file::serialize(project));
   ProjectData loaded;
   ASSERT_EQ(readBytes(written, loaded), ReadResult::kOk);
@@ -613,7 +613,7 @@ TEST_F(ProjectFileTest, ASaveNeedsLittleMoreMemoryThanTheProject) {
            std::to_string(messages_.shown.size());
   });
   EXPECT_EQ(report, "111 0");
-  EXPECT_TRUE(core_test::readBytes(target) == core_test::readBytes(source));
+  EXPECT_TRUE(qt_free_test::readBytes(target) == qt_free_test::readBytes(source));
 #endif
 }
 
@@ -624,7 +624,7 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfMemoryFailsAndKeepsTheFile) {
   GTEST_SKIP() << "a sanitizer reserves address space of its own: no limit on it holds";
 #else
   const std::string path = folder_.file("kept.smp");
-  core_test::writeBytes(path, {1, 2, 3});
+  qt_free_test::writeBytes(path, {1, 2, 3});
   ProjectData project = newRv30Project();
   project.extensions = {std::string(std::size_t{8} << 20, 'N'), ""};
   const std::string report = inChildProcess([&] {
@@ -642,7 +642,7 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfMemoryFailsAndKeepsTheFile) {
     return out.str();
   });
   EXPECT_EQ(report, "01 61453\n" + project_file::saveFailedText(path, ENOMEM));
-  EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+  EXPECT_THAT(qt_free_test::readBytes(path), ElementsAre(1, 2, 3));
   EXPECT_THAT(folder_.names(), ElementsAre("kept.smp"));
 #endif
 }
@@ -659,23 +659,23 @@ TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {
   // A name within the temporary suffix of the name limit: an existing file
   // is written in place, a new one under its own name.
   const std::string longest = folder_.file(std::string(NAME_MAX - 4, 'n') + ".smp");
-  core_test::writeBytes(longest, {1, 2, 3});
+  qt_free_test::writeBytes(longest, {1, 2, 3});
   const auto before = inode(longest);
   ASSERT_TRUE(project_file::save(longest, project));
-  EXPECT_TRUE(core_test::readBytes(longest) == expected);
+  EXPECT_TRUE(qt_free_test::readBytes(longest) == expected);
   EXPECT_EQ(inode(longest), before);
   ASSERT_EQ(::unlink(longest.c_str()), 0);
   ASSERT_TRUE(project_file::save(longest, project));
-  EXPECT_TRUE(core_test::readBytes(longest) == expected);
+  EXPECT_TRUE(qt_free_test::readBytes(longest) == expected);
   ASSERT_EQ(::unlink(longest.c_str()), 0);
 
   // A file with a second hard link keeps it: both names see the new project.
   const std::string linked = folder_.file("linked.smp");
   const std::string other_name = folder_.file("other-name.smp");
-  core_test::writeBytes(linked, std::vector<std::uint8_t>(60000, 7));  // larger: it shrinks
+  qt_free_test::writeBytes(linked, std::vector<std::uint8_t>(60000, 7));  // larger: it shrinks
   ASSERT_EQ(::link(linked.c_str(), other_name.c_str()), 0);
   ASSERT_TRUE(project_file::save(linked, project));
-  EXPECT_TRUE(core_test::readBytes(other_name) == expected);
+  EXPECT_TRUE(qt_free_test::readBytes(other_name) == expected);
   EXPECT_EQ(inode(linked).second, 2u);
   EXPECT_EQ(inode(linked).first, inode(other_name).first);
 
@@ -684,14 +684,14 @@ TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {
   const std::string closed = folder_.file("closed");
   ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
   const std::string inside = closed + "/p.smp";
-  core_test::writeBytes(inside, {1});
+  qt_free_test::writeBytes(inside, {1});
   for (const std::string& path : {folder_.path(), closed, inside}) {
     ASSERT_TRUE(test_support::handToUnprivilegedUser(path)) << path;
   }
   ASSERT_EQ(::chmod(closed.c_str(), 0500), 0);
   EXPECT_EQ(test_support::runAsUnprivilegedUser([&] {
               ASSERT_TRUE(project_file::save(inside, project));
-              EXPECT_TRUE(core_test::readBytes(inside) == expected);
+              EXPECT_TRUE(qt_free_test::readBytes(inside) == expected);
               messages_.shown.clear();
               EXPECT_FALSE(project_file::save(closed + "/new.smp", project));
               EXPECT_EQ(messages_.shown.at(0).text,
@@ -707,7 +707,7 @@ TEST_F(ProjectFileTest, SaveWritesInPlaceWhereRenamingWouldFailOrHarm) {
 // as a user without the right to override permissions.
 TEST_F(ProjectFileTest, AProjectThisUserMayNotWriteIsKept) {
   const std::string path = folder_.file("group-only.smp");
-  core_test::writeBytes(path, {1, 2, 3});
+  qt_free_test::writeBytes(path, {1, 2, 3});
   for (const std::string& owned : {folder_.path(), path}) {
     ASSERT_TRUE(test_support::handToUnprivilegedUser(owned)) << owned;
   }
@@ -716,7 +716,7 @@ TEST_F(ProjectFileTest, AProjectThisUserMayNotWriteIsKept) {
               EXPECT_FALSE(project_file::save(path, newRv30Project()));
               EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
               EXPECT_EQ(messages_.shown.at(0).text, project_file::saveFailedText(path, EACCES));
-              EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+              EXPECT_THAT(qt_free_test::readBytes(path), ElementsAre(1, 2, 3));
               EXPECT_THAT(folder_.names(), ElementsAre("group-only.smp"));
             }),
             0);
@@ -782,9 +782,9 @@ TEST_F(ProjectFileTest, AFailedReservationLeavesAProjectSavedInPlaceAsItWas) {
   };
   const std::string linked = folder_.file("linked.smp");
   const std::string longest = folder_.file(std::string(NAME_MAX - 4, 'n') + ".smp");
-  core_test::writeBytes(linked, {1, 2, 3});
+  qt_free_test::writeBytes(linked, {1, 2, 3});
   ASSERT_EQ(::link(linked.c_str(), folder_.file("other-name.smp").c_str()), 0);
-  core_test::writeBytes(longest, {1, 2, 3});
+  qt_free_test::writeBytes(longest, {1, 2, 3});
   for (const std::string& path : {linked, longest}) {
     SCOPED_TRACE(path);
     messages_.shown.clear();
@@ -794,20 +794,20 @@ TEST_F(ProjectFileTest, AFailedReservationLeavesAProjectSavedInPlaceAsItWas) {
     EXPECT_FALSE(saved);
     EXPECT_THAT(messages_.ids(), ElementsAre(61453u));
     EXPECT_EQ(messages_.shown.at(0).text, project_file::saveFailedText(path, ENOSPC));
-    EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+    EXPECT_THAT(qt_free_test::readBytes(path), ElementsAre(1, 2, 3));
   }
   EXPECT_EQ(folder_.names().size(), 3u) << "no temporary file is left";
 }
 
 TEST_F(ProjectFileTest, SaveKeepsTheModeOfAReplacedFile) {
   const std::string path = folder_.file("mode.smp");
-  core_test::writeBytes(path, {9});
+  qt_free_test::writeBytes(path, {9});
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   ASSERT_TRUE(project_file::save(path, newRv30Project()));
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(core_test::readBytes(path), newRv30File().bytes);
+  EXPECT_EQ(qt_free_test::readBytes(path), newRv30File().bytes);
 }
 
 // Writes `bytes` leaving a hole wherever a whole block is zero, as
@@ -850,14 +850,14 @@ TEST_F(ProjectFileTest, ASparseProjectOnAFullDiskIsWrittenWholeOrNotBegun) {
     test_support::SmallDisk disk(8192);  // room for the growth of a file, not for its holes
     EXPECT_FALSE(project_file::save(path, fullRv30Project()));
   }
-  EXPECT_TRUE(core_test::readBytes(path) == old_bytes);
+  EXPECT_TRUE(qt_free_test::readBytes(path) == old_bytes);
   ASSERT_THAT(messages_.ids(), ElementsAre(61453u));
   EXPECT_EQ(messages_.shown[0].text, project_file::saveFailedText(path, ENOSPC));
   {
     test_support::SmallDisk disk(1 << 20);
     EXPECT_TRUE(project_file::save(path, fullRv30Project()));
   }
-  EXPECT_TRUE(core_test::readBytes(path) == project_file::serialize(fullRv30Project()));
+  EXPECT_TRUE(qt_free_test::readBytes(path) == project_file::serialize(fullRv30Project()));
   EXPECT_THAT(folder_.names(), ElementsAre("sparse.smp"));
 }
 
@@ -883,7 +883,7 @@ TEST_F(ProjectFileTest, ASparseProjectOnAFullSmallFileSystemIsNeverMixed) {
     }
     messages_.shown.clear();
     const bool saved = project_file::save(path, fullRv30Project());
-    const std::vector<std::uint8_t> after = core_test::readBytes(path);
+    const std::vector<std::uint8_t> after = qt_free_test::readBytes(path);
     const char* held = after == old_bytes ? "old" : after == new_bytes ? "new" : "mixed";
     std::string shown;
     for (const auto& message : messages_.shown) shown += message.text;
@@ -901,7 +901,7 @@ TEST_F(ProjectFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
   const std::string path = folder_.file("p.smp");
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    core_test::writeBytes(path, {1, 2, 3});
+    qt_free_test::writeBytes(path, {1, 2, 3});
     const pid_t child =
         test_support::startSaveHeldInFlush([&] { project_file::save(path, newRv30Project()); });
     ASSERT_GT(child, 0);
@@ -911,7 +911,7 @@ TEST_F(ProjectFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_THAT(folder_.names(), ElementsAre("p.smp"));
-    EXPECT_THAT(core_test::readBytes(path), ElementsAre(1, 2, 3));
+    EXPECT_THAT(qt_free_test::readBytes(path), ElementsAre(1, 2, 3));
   }
 }
 
@@ -920,9 +920,9 @@ TEST_F(ProjectFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
 // do those of other files.
 TEST_F(ProjectFileTest, ATemporaryFileOfAProcessThatIsGoneGoesAtTheNextSave) {
   const std::string path = folder_.file("p.smp");
-  core_test::writeBytes(path, {1, 2, 3});
-  core_test::writeBytes(folder_.file("p.smp.tmp-1-0"), {1});  // init still runs
-  core_test::writeBytes(folder_.file("other.smp.tmp-99999999-0"), {2});
+  qt_free_test::writeBytes(path, {1, 2, 3});
+  qt_free_test::writeBytes(folder_.file("p.smp.tmp-1-0"), {1});  // init still runs
+  qt_free_test::writeBytes(folder_.file("other.smp.tmp-99999999-0"), {2});
   const pid_t child =
       test_support::startSaveHeldInFlush([&] { project_file::save(path, newRv30Project()); });
   ASSERT_GT(child, 0);
@@ -932,7 +932,7 @@ TEST_F(ProjectFileTest, ATemporaryFileOfAProcessThatIsGoneGoesAtTheNextSave) {
               testing::Contains(testing::StartsWith("p.smp.tmp-" + std::to_string(child) + "-")));
 
   ASSERT_TRUE(project_file::save(path, newRv30Project()));
-  EXPECT_TRUE(core_test::readBytes(path) == newRv30File().bytes);
+  EXPECT_TRUE(qt_free_test::readBytes(path) == newRv30File().bytes);
   EXPECT_THAT(folder_.names(), ElementsAre("other.smp.tmp-99999999-0", "p.smp", "p.smp.tmp-1-0"));
 }
 
@@ -940,7 +940,7 @@ TEST_F(ProjectFileTest, ATemporaryFileOfAProcessThatIsGoneGoesAtTheNextSave) {
 // extended attributes (a tag, an access list).
 TEST_F(ProjectFileTest, SaveKeepsGroupModeAndAttributes) {
   const std::string path = folder_.file("p.smp");
-  core_test::writeBytes(path, {1, 2, 3});
+  qt_free_test::writeBytes(path, {1, 2, 3});
   if (::setxattr(path.c_str(), "user.tag", "blue", 4, 0) != 0) {
     GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
   }
@@ -963,7 +963,7 @@ TEST_F(ProjectFileTest, SaveKeepsGroupModeAndAttributes) {
   ASSERT_TRUE(project_file::save(path, newRv30Project()));
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
-  EXPECT_TRUE(core_test::readBytes(path) == newRv30File().bytes);
+  EXPECT_TRUE(qt_free_test::readBytes(path) == newRv30File().bytes);
   EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_mode & 07777, 0664u);
@@ -982,7 +982,7 @@ TEST_F(ProjectFileTest, SaveThroughALinkWritesItsTargetOrSaysWhy) {
   ASSERT_EQ(::mkdir(folder_.file("kept").c_str(), 0700), 0);
   ASSERT_EQ(::symlink("kept/p.smp", link.c_str()), 0);  // its target has gone
   ASSERT_TRUE(project_file::save(link, newRv30Project()));
-  EXPECT_TRUE(core_test::readBytes(folder_.file("kept/p.smp")) == expected);
+  EXPECT_TRUE(qt_free_test::readBytes(folder_.file("kept/p.smp")) == expected);
 
   const std::string far = folder_.file("far.smp");
   ASSERT_EQ(::symlink("missing/p.smp", far.c_str()), 0);

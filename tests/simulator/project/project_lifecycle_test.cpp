@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
 #include "long_scan_project.h"
 #include "memory_runs_out.h"
 #include "message_service.h"
 #include "platform/registry.h"
 #include "project/project_file.h"
+#include "qt_free_test_support.h"
 #include "tarvex/exec_ucode.h"
 #include "test_frame.h"
 #include "texts/string_table.h"
@@ -33,9 +33,9 @@
 namespace project_lifecycle_test {
 namespace {
 
-using core_test::ScratchFolder;
-using core_test::ScriptedPrompt;
-using core_test::TestFrame;
+using qt_free_test::ScratchFolder;
+using qt_free_test::ScriptedPrompt;
+using qt_free_test::TestFrame;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -76,7 +76,7 @@ class ProjectLifecycleTest : public testing::Test {
   }
 
   ScratchFolder folder_;
-  core_test::QueryPtr query_ = core_test::shippedQuery();
+  qt_free_test::QueryPtr query_ = qt_free_test::shippedQuery();
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   TestFrame frame_;
@@ -114,7 +114,7 @@ TEST_F(ProjectLifecycleTest, NewSimulationRunsUntilClosedInOrder) {
 // A series whose layout allows no extension modules starts without the
 // free slot that every other series' new project gets.
 TEST_F(ProjectLifecycleTest, NewSimulationOfASeriesWithoutExtensionSlotsHasNoFreeSlot) {
-  const core_test::QueryPtr small = core_test::smallLayoutQuery();
+  const qt_free_test::QueryPtr small = qt_free_test::smallLayoutQuery();
   ASSERT_NE(small, nullptr);
   int slots = -1;
   ASSERT_TRUE(small->GetMaxExtendModules("RV30", &slots));
@@ -333,7 +333,7 @@ TEST_F(ProjectLifecycleTest, ASaveThatRunsOutOfMemoryFailsAndTheProjectStays) {
   big.extensions = {std::string(kNameBytes, 'N')};
   ASSERT_TRUE(project_file::save(path, big));
   big = {};
-  const std::vector<std::uint8_t> before = core_test::readBytes(path);
+  const std::vector<std::uint8_t> before = qt_free_test::readBytes(path);
 
   // As a save begins, the memory left is cut to a quarter of the name; it
   // comes back when the user is told.
@@ -344,7 +344,7 @@ TEST_F(ProjectLifecycleTest, ASaveThatRunsOutOfMemoryFailsAndTheProjectStays) {
       return RecordingMessageService::show(id, buttons, text);
     }
   };
-  const std::string report = core_test::inChildProcess([&] {
+  const std::string report = qt_free_test::inChildProcess([&] {
     LiftingCut messages;
     const ScopedMessageService scoped(messages);
     std::ostringstream out;
@@ -363,14 +363,14 @@ TEST_F(ProjectLifecycleTest, ASaveThatRunsOutOfMemoryFailsAndTheProjectStays) {
   const std::string why = project_file::saveFailedText(path, ENOMEM);
   EXPECT_EQ(report, "011\n011\n61453 " + why + "\n61498 " +
                         strings::filled(strings::kSaveFailedAtClose, why));
-  EXPECT_TRUE(core_test::readBytes(path) == before);
+  EXPECT_TRUE(qt_free_test::readBytes(path) == before);
 #endif
 }
 
 TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) {
   const std::string path = savedInFolder("long");
   ASSERT_TRUE(app_.closeProject(false));
-  core_test::putLongScanProgram(path, query_.get());
+  qt_free_test::putLongScanProgram(path, query_.get());
   ASSERT_TRUE(app_.loadProject(path));
   app_.host().control().run();
   ASSERT_TRUE(runsIn(RunControl::kRun));
@@ -402,7 +402,7 @@ TEST_F(ProjectLifecycleTest, CommandsArrivingWhileAProjectIsTornDownAreRefused) 
   // The project was saved once, whole, with its program.
   project_file::ProjectData saved;
   ASSERT_TRUE(project_file::load(path, query_.get(), saved));
-  const std::vector<std::uint8_t> program = core_test::longScanProgram();
+  const std::vector<std::uint8_t> program = qt_free_test::longScanProgram();
   EXPECT_TRUE(std::equal(program.begin(), program.end(), saved.blocks[0].begin()));
 }
 
@@ -518,7 +518,7 @@ TEST_F(ProjectLifecycleTest, LoadFailureClosesTheOldProjectAndOpensNone) {
   prompt_.answers = {good};
   ASSERT_TRUE(app_.saveProject());
   const std::string bad = folder_.file("bad.smp");
-  core_test::writeBytes(bad, {0x0C, 'r', 'v', '_', 's', 'i', 'm', 'u', 'l', 'a', 't', 'o', 'r'});
+  qt_free_test::writeBytes(bad, {0x0C, 'r', 'v', '_', 's', 'i', 'm', 'u', 'l', 'a', 't', 'o', 'r'});
   EXPECT_FALSE(app_.loadProject(bad));
   EXPECT_THAT(messages_.ids(), ElementsAre(61455u, 61454u));
   EXPECT_FALSE(app_.isProjectOpen());

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
+#include "platform/system_language.h"
 #include "project/recent_files.h"
+#include "qt_free_test_support.h"
 #include "scoped_env.h"
 #include "start_up/command_line.h"
 #include "start_up/instance_handover.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-using core_test::ScratchFolder;
+using qt_free_test::ScratchFolder;
 using test_support::ScopedEnv;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -127,7 +128,7 @@ TEST(LanguageTest, SystemLanguageComesFromTheFirstLocaleVariableSet) {
     const ScopedEnv all("LC_ALL", c.lc_all);
     const ScopedEnv messages("LC_MESSAGES", c.lc_messages);
     const ScopedEnv lang("LANG", c.lang);
-    EXPECT_EQ(language::systemDefault(), c.expected);
+    EXPECT_EQ(platform::systemDefaultLanguage(), c.expected);
   }
 }
 

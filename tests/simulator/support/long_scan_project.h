@@ -13,7 +13,7 @@
 #include "project/project_file.h"
 #include "ucode_builder.h"
 
-namespace core_test {
+namespace qt_free_test {
 
 inline std::vector<std::uint8_t> longScanProgram() {
   using namespace engine_test;
@@ -38,4 +38,4 @@ inline void putLongScanProgram(const std::string& path, IModuleDefSondrik* query
   ASSERT_EQ(project_file::write(path, project), 0);
 }
 
-}  // namespace core_test
+}  // namespace qt_free_test

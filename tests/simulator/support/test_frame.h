@@ -11,7 +11,7 @@
 #include "project/project_lifecycle.h"
 #include "tarvex/engine_messages.h"
 
-namespace core_test {
+namespace qt_free_test {
 
 // The main frame as the lifecycle sees it, over a PollEventLoop: it records
 // what it is asked to do in order, keeps the output record as the last scan
@@ -94,4 +94,4 @@ class ScriptedPrompt : public ProjectPathPrompt {
   std::vector<std::string> asked;
 };
 
-}  // namespace core_test
+}  // namespace qt_free_test

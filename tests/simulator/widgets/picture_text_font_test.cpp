@@ -4,12 +4,13 @@
 #include <QFontMetricsF>
 #include <QString>
 
-#include "host/picture_text.h"
 #include "module_picture.h"
+#include "picture_text.h"
 #include "plc_module.h"
 
-// The picture geometry keeps texts apart by the lamp font's bounds; these
-// hold them to the font the pictures draw with.
+// The picture geometry is checked to keep texts apart by the lamp font's
+// bounds (picture_text.h); these hold them to the font the pictures draw
+// with.
 namespace {
 
 TEST(PictureTextFont, TheLampFontStaysInsideTheGeometrysBounds) {

@@ -15,7 +15,7 @@
 
 #include "mondrel/module_def_sondrik.h"
 
-namespace core_test {
+namespace qt_free_test {
 
 // Query objects are freed through Release, never deleted.
 struct ReleaseQuery {
@@ -39,7 +39,7 @@ inline QueryPtr smallLayoutQuery() {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rv-core-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "rv-qt-free-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~ScratchFolder() {
@@ -111,4 +111,4 @@ std::string inChildProcess(Work work) {
   return text;
 }
 
-}  // namespace core_test
+}  // namespace qt_free_test

@@ -6,10 +6,10 @@
 #include "host/module_geometry.h"
 
 // The room the small texts of the module pictures take (lamp numbers, "IN",
-// "OUT", status-lamp labels), known without a font at hand so that the
-// geometry keeps them apart from each other and from the lamps. The widths
-// are upper bounds of what the pictures' 9-pixel lamp font writes; a widget
-// test holds the font to them.
+// "OUT", status-lamp labels), known without a font at hand, so that a test
+// of the Qt-free geometry can check that it keeps them apart from each other
+// and from the lamps. The widths are upper bounds of what the pictures'
+// 9-pixel lamp font writes; a widget test holds the font to them.
 namespace picture_text {
 
 // One line of the lamp font: how wide a vertical text's line is.

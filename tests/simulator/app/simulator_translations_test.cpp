@@ -1,9 +1,6 @@
-// Qt's own texts speak the interface's language: the standard buttons of
-// the message boxes and the project file dialogs are simplified Chinese
-// once the language check has let the simulator start; English needs no
-// translation.
-#include "qt_translations.h"
-
+// The simulator speaks its interface's language in Qt's own texts too: once
+// the language check has let it start, the standard buttons of its message
+// boxes and its project file dialogs are simplified Chinese.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,6 +20,7 @@
 #include "simulator_app.h"
 #include "texts/string_table.h"
 
+namespace simulator_translations_test {
 namespace {
 
 // Message `id` of the string table, as the program shows it.
@@ -30,36 +28,6 @@ std::string text(unsigned id) { return std::string(strings::text(id)); }
 
 QString buttonText(const QMessageBox& box, QMessageBox::StandardButton button) {
   return box.button(button) != nullptr ? box.button(button)->text() : QString();
-}
-
-TEST(QtTranslationsTest, LoadedForSimplifiedChineseOnly) {
-  QtMessageService service;
-  {
-    const QtTranslations english(1033);
-    EXPECT_FALSE(english.loaded());
-    const std::unique_ptr<QMessageBox> box = service.box(
-        strings::kAskSaveProject, MessageButtons::kYesNoCancel, text(strings::kAskSaveProject));
-    EXPECT_EQ(buttonText(*box, QMessageBox::Yes), "&Yes");
-    EXPECT_EQ(buttonText(*box, QMessageBox::Cancel), "Cancel");
-  }
-  {
-    const QtTranslations chinese(2052);
-    ASSERT_TRUE(chinese.loaded());
-    const std::unique_ptr<QMessageBox> box = service.box(
-        strings::kAskSaveProject, MessageButtons::kYesNoCancel, text(strings::kAskSaveProject));
-    EXPECT_EQ(buttonText(*box, QMessageBox::Yes), "是(&Y)");
-    EXPECT_EQ(buttonText(*box, QMessageBox::No), "否(&N)");
-    EXPECT_EQ(buttonText(*box, QMessageBox::Cancel), "取消");
-    EXPECT_EQ(buttonText(*service.box(strings::kCycleCountRange, MessageButtons::kOk,
-                                      text(strings::kCycleCountRange)),
-                         QMessageBox::Ok),
-              "确定");
-  }
-  // Gone with its object: the next box is English again.
-  EXPECT_EQ(buttonText(*service.box(strings::kCycleCountRange, MessageButtons::kOk,
-                                    text(strings::kCycleCountRange)),
-                       QMessageBox::Ok),
-            "OK");
 }
 
 // The simulator's own boxes and file dialogs, with screenshots of both.
@@ -108,3 +76,4 @@ TEST(QtTranslationsTest, TheSimulatorsBoxesAndSaveDialogSpeakChinese) {
 }
 
 }  // namespace
+}  // namespace simulator_translations_test

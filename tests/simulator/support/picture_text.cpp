@@ -1,4 +1,4 @@
-#include "host/picture_text.h"
+#include "picture_text.h"
 
 namespace picture_text {
 
