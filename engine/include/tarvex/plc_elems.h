@@ -120,7 +120,8 @@ class CPLCElems {
   void sm_sd_initial();  // power-on SM, SD and clock sources; asks the query object for SD0
   void clr_lm();         // clears LM of call level 0
   void g_Z_initial();    // clears Z
-  void PwrDnDataBak() {}
+
+  void PwrDnDataBak() {}  // exported, empty: the engine saves the retained ranges as it stops
 
  private:
   // The interpreter's view of the areas, which checks numbers itself.
