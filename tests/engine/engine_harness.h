@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "headless_host.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 #include "platform/multimedia_timer.h"
 #include "platform/poll_event_loop.h"
+#include "scripted_host.h"
 #include "tarvex/exec_ucode.h"
 
 namespace engine_test {
@@ -23,7 +23,7 @@ inline QueryPtr LoadLayoutQuery() {
   return QueryPtr(CSondrikCreater().CreateModuleDefSondrik(path.c_str()));
 }
 
-// One engine under a headless host, on a manual clock: every Sleep(1) of
+// One engine under a scripted host, on a manual clock: every Sleep(1) of
 // the worker lets exactly one millisecond pass, so scan times and the
 // watchdog are exact and nothing sleeps.
 //
@@ -37,20 +37,20 @@ inline QueryPtr LoadLayoutQuery() {
 class ManualClockRig {
  public:
   // A new project, or with `image` a project saved before (see
-  // HeadlessHost::reopen).
+  // ScriptedHost::reopen).
   explicit ManualClockRig(const std::string& series = "RV30", const std::string& module = "2416QXA",
                           const stPLCFlash* image = nullptr)
       : query_(LoadLayoutQuery()), host_(loop_, *query_) {
     auto ticks = std::make_unique<platform::ManualTickSource>();
     ticks_ = ticks.get();
     auto engine = std::make_unique<CExecUCode>(std::move(ticks), sleeper_);
-    opened_ = image != nullptr ? host_.reopen(series, module, {}, *image, std::move(engine))
+    opened_ = image != nullptr ? host_.reopen(series, module, *image, std::move(engine))
                                : host_.open(series, module, std::move(engine));
   }
   ~ManualClockRig() { host_.close(); }
 
   bool opened() const { return opened_; }
-  HeadlessHost& host() { return host_; }
+  ScriptedHost& host() { return host_; }
   CExecUCode& engine() { return *host_.engine(); }
   platform::ManualTickSource& ticks() { return *ticks_; }
   // Stops the clock: Sleep(1) no longer lets time pass.
@@ -66,7 +66,7 @@ class ManualClockRig {
     }
   }};
   QueryPtr query_;
-  HeadlessHost host_;
+  ScriptedHost host_;
   bool opened_ = false;
 };
 

@@ -17,7 +17,7 @@ namespace engine_test {
 inline void ExpectEngineEndsWhileBlockedInSendMessage(platform::EventLoop& loop) {
   QueryPtr query = LoadLayoutQuery();
   ASSERT_TRUE(query);
-  HeadlessHost host(loop, *query);
+  ScriptedHost host(loop, *query);
   ASSERT_TRUE(host.open("RV30", "1410QXA"));  // real timer, real Sleep(1)
   host.requestRun();
   ASSERT_TRUE(host.runCycles(20, std::chrono::seconds(10)));

@@ -10,7 +10,7 @@
 
 namespace engine_test {
 
-// An engine under the headless host that runs a compiled program given as
+// An engine under the scripted host that runs a compiled program given as
 // a block image. A new project starts from the default blocks, which the
 // engine writes when it starts, so the program is put into the project
 // image between two cycles, as a download would; the pre-run check sees it
@@ -27,7 +27,7 @@ class ProgramRig {
   }
 
   bool opened() const { return rig_.opened(); }
-  HeadlessHost& host() { return rig_.host(); }
+  ScriptedHost& host() { return rig_.host(); }
   CExecUCode& engine() { return rig_.engine(); }
   CPLCElems& elems() { return rig_.engine().elems(); }
 

@@ -229,8 +229,10 @@ constexpr NumberRange kProgramRelays[] = {
     {SM_CARRY, SM_CARRY},  // carry: the rotations through it take it in as their extra bit
     {SM_CHAR_PER_WORD, SM_CHAR_PER_WORD},        // character mode of the ASCII conversions
     {SM_KEPT_FOR_PROGRAM, SM_KEPT_FOR_PROGRAM},  // kept through every initialisation
-    {200, 235},  // counting direction of the 32-bit counters C200-C235
-    {236, 245},  // counting direction of the one-input high-speed counters
+    // counting direction of the 32-bit counters C200-C235
+    {SM_COUNT_DIRECTION_32_FIRST, SM_COUNT_DIRECTION_32_LAST},
+    // counting direction of the one-input high-speed counters
+    {SM_COUNT_DIRECTION_ONE_INPUT_FIRST, SM_COUNT_DIRECTION_ONE_INPUT_LAST},
 };
 
 constexpr NumberRange kProgramRegisters[] = {

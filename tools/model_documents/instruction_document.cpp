@@ -9,6 +9,7 @@
 #include "documents.h"
 #include "instruction_families.h"
 #include "instruction_operands.h"
+#include "tarvex/basic_codes.h"
 #include "tarvex/instruction_set.h"
 
 namespace {
@@ -23,23 +24,22 @@ struct Entry {
 // table that have an indexed form.
 constexpr long kIndexableKinds = 257726;
 
-struct BasicCode {
-  const char* mnemonic;
-  int code;
-};
+// The basic instructions as the descriptions give them, first of all
+// entries: the element instructions by their code byte with area 0, the
+// stack instructions by their code byte as the high byte, and the program
+// end.
+constexpr std::size_t kBasicEntries =
+    std::size(basic::kElementInstructions) + std::size(basic::kStackInstructions) + 1;
 
-// The basic instructions: element instructions with their number times 16,
-// stack instructions with their code times 256, and the program end.
-constexpr BasicCode kBasicCodes[] = {
-    {"LD", 16},      {"LDI", 32},     {"AND", 48},     {"ANI", 64},     {"OR", 80},
-    {"ORI", 96},     {"OUT", 112},    {"SET", 128},    {"RST", 144},    {"INV", 0xA000},
-    {"ANB", 0xA100}, {"ORB", 0xA200}, {"MPS", 0xA300}, {"MRD", 0xA400}, {"MPP", 0xA500},
-    {"NOP", 0xA600}, {"END", 65535},
-};
-
-// The element forms that the local-relay and positioning forms vary.
-constexpr const char* kElementForms[] = {"LD",  "LDI", "AND", "ANI", "OR",
-                                         "ORI", "OUT", "SET", "RST"};
+void add_basic_entries(std::vector<Entry>& entries) {
+  for (const basic::NamedInstruction& element : basic::kElementInstructions) {
+    entries.push_back({element.mnemonic, static_cast<int>(element.instruction << 4), {}});
+  }
+  for (const basic::NamedStackCode& stack : basic::kStackInstructions) {
+    entries.push_back({stack.mnemonic, stack.code << 8, {}});
+  }
+  entries.push_back({"END", basic::kEND, {}});
+}
 
 bool excluded(Model model, std::string_view mnemonic) {
   static const std::vector<std::string_view> kRV30Lacks = {"DSZR",  "DVIT", "PLSB", "MODRW",
@@ -79,23 +79,24 @@ bool excluded(Model model, std::string_view mnemonic) {
 std::string local_relay_base(std::string_view mnemonic) {
   if (mnemonic.size() > 2 && mnemonic.ends_with("LM")) {
     const std::string base(mnemonic.substr(0, mnemonic.size() - 2));
-    for (const char* form : kElementForms) {
-      if (base == form) return base;
+    for (const basic::NamedInstruction& form : basic::kElementInstructions) {
+      if (base == form.mnemonic) return base;
     }
   }
   return {};
 }
 
 void add_positioning_forms(std::vector<Entry>& entries, int first_code, const char* suffix) {
-  for (std::size_t i = 0; i < std::size(kElementForms); ++i) {
-    entries.push_back({std::string(kElementForms[i]) + "DXY" + suffix,
-                       first_code + static_cast<int>(i), kElementForms[i]});
+  // Each element instruction has a form, in the order of their codes.
+  int code = first_code;
+  for (const basic::NamedInstruction& form : basic::kElementInstructions) {
+    entries.push_back({std::string(form.mnemonic) + "DXY" + suffix, code++, form.mnemonic});
   }
 }
 
 std::vector<Entry> instruction_entries(const ModelBuild& build) {
   std::vector<Entry> entries;
-  for (const BasicCode& basic : kBasicCodes) entries.push_back({basic.mnemonic, basic.code, {}});
+  add_basic_entries(entries);
   for (unsigned op = instruction_set::kFirstOpcode; op <= instruction_set::kLastOpcode; ++op) {
     const instruction_set::Instruction* opcode =
         instruction_set::find(static_cast<std::uint16_t>(op));
@@ -314,7 +315,7 @@ void groups(XmlText& xml, const std::vector<Entry>& entries, DocLanguage languag
     xml.open("instruct", "type=\"" + std::to_string(kind + 1) + "\"");
     xml.leaf("caption", kKinds[kind].in(language));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      const bool basic = i < std::size(kBasicCodes);
+      const bool basic = i < kBasicEntries;
       if (basic == (kind == 0)) xml.leaf(entries[i].mnemonic, description(entries[i], i, language));
     }
     xml.close("instruct");

@@ -30,7 +30,7 @@
 //     the instruction says so in tools/model_documents/instruction_document.cpp;
 //   - its tests, and the figures the reference tests type apart from these
 //     rows: its entry in kListedInstructions and the number of executable
-//     opcodes in tests/engine/opcode_table_test.cpp, and each model's
+//     opcodes in tests/engine/interpreter/opcode_table_test.cpp, and each model's
 //     number of instruction entries in tests/definitions/model_library_test.cpp;
 //   - the saved copies of the models' instruction documents
 //     (*_INSTRUCTION_DESCRIB_*.xml in tests/definitions/model_documents),

@@ -17,13 +17,19 @@ class IModuleDefSondrik;
 // calls them for nearly every operand.
 class CPLCElems {
  public:
-  static constexpr unsigned kLevels = 8;              // call levels of LM and V
-  static constexpr unsigned kLocalsPerLevel = 64;     // LM and V elements per level
+  static constexpr unsigned kLevels = 8;           // call levels of LM and V
+  static constexpr unsigned kLocalsPerLevel = 64;  // LM and V elements per level
+  static constexpr unsigned kTimers = 256;         // TV: T0-T255
+  static constexpr unsigned kClockSources = 5;     // become SM10-SM14
+
+  // The counters by number: the 16-bit ones, the 32-bit ones, then the
+  // high-speed ones, each kind with a value area of its own.
   static constexpr unsigned kCounters16 = 200;        // C0-C199
   static constexpr unsigned kCounters32 = 36;         // C200-C235
   static constexpr unsigned kHighSpeedCounters = 20;  // C236-C255
-  static constexpr unsigned kTimers = 256;            // TV: T0-T255
-  static constexpr unsigned kClockSources = 5;        // become SM10-SM14
+  static constexpr unsigned kFirstCounter32 = kCounters16;
+  static constexpr unsigned kFirstHighSpeedCounter = kFirstCounter32 + kCounters32;
+  static constexpr unsigned kCounters = kFirstHighSpeedCounter + kHighSpeedCounters;
 
   CPLCElems();
   virtual ~CPLCElems();
@@ -62,9 +68,9 @@ class CPLCElems {
     return get_checked(v_, local_index(level, n));
   }
   unsigned short Get_C_CV16(unsigned n) const { return get_checked(c_cv16_, n); }
-  // index = counter - 200
+  // index = counter - kFirstCounter32
   unsigned int Get_C_CV32(unsigned index) const { return get_checked(c_cv32_, index); }
-  // index = counter - 236
+  // index = counter - kFirstHighSpeedCounter
   unsigned int Get_C_HCD32(unsigned index) const { return get_checked(c_hcd32_, index); }
   unsigned short Get_TV(unsigned n) const { return get_checked(tv_, n); }
 
@@ -114,7 +120,8 @@ class CPLCElems {
   void sm_sd_initial();  // power-on SM, SD and clock sources; asks the query object for SD0
   void clr_lm();         // clears LM of call level 0
   void g_Z_initial();    // clears Z
-  void PwrDnDataBak() {}
+
+  void PwrDnDataBak() {}  // exported, empty: the engine saves the retained ranges as it stops
 
  private:
   // The interpreter's view of the areas, which checks numbers itself.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarvex/plc_elems.h"
+
 // The special relays (SM) and special registers (SD) the engine itself
 // reads or writes, by their element numbers: the controller's memory map
 // in one place. A range is named by its first element, and by its last
@@ -51,6 +53,19 @@ inline constexpr unsigned SM_CLOCK_ERROR = 193;
 // few are set that the engine never reads.
 inline constexpr unsigned SM_KEPT_FOR_PROGRAM = 190;
 inline constexpr unsigned SM_SET_AT_INIT[] = {114, 124, 196};
+
+// Counting direction, 0 up and 1 down, in the relay with the counter's own
+// number. The program sets it for the 32-bit counters and for the
+// high-speed counters on one input (C236-C245); the engine shows in it the
+// direction in which a high-speed counter on two inputs last counted.
+constexpr unsigned sm_count_direction(unsigned counter) { return counter; }
+inline constexpr unsigned SM_COUNT_DIRECTION_32_FIRST =
+    sm_count_direction(CPLCElems::kFirstCounter32);  // SM200-SM235
+inline constexpr unsigned SM_COUNT_DIRECTION_32_LAST =
+    sm_count_direction(CPLCElems::kFirstHighSpeedCounter - 1);
+inline constexpr unsigned SM_COUNT_DIRECTION_ONE_INPUT_FIRST =
+    sm_count_direction(CPLCElems::kFirstHighSpeedCounter);  // SM236-SM245
+inline constexpr unsigned SM_COUNT_DIRECTION_ONE_INPUT_LAST = sm_count_direction(245);  // C245
 
 // Registers.
 inline constexpr unsigned SD_MODEL = 0;

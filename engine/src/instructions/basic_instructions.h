@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "interpreter/ucode_stream.h"
+#include "tarvex/basic_codes.h"
 #include "tarvex/elem_areas.h"
 #include "tarvex/exec_ucode.h"
 #include "tarvex/handler_context.h"
 
-// The basic instructions: contacts, coils and the power-flow stack, one
-// byte of code (instruction in the high nibble, element area in the low
-// nibble) followed by the element's number. They are most of what a ladder
-// program executes, so each code value has a step of its own, which the
-// dispatcher compiles into its loop with the power flow and pc kept in
-// registers.
+// The basic instructions (their codes in tarvex/basic_codes.h): contacts,
+// coils and the power-flow stack, the code byte followed by the element's
+// number. They are most of what a ladder program executes, so each code
+// value has a step of its own, which the dispatcher compiles into its loop
+// with the power flow and pc kept in registers.
 
 // Length in bytes of the basic instruction with this code; 0 when the code
 // is not a valid one. Areas 6 (M) and 7 (S) carry a 16-bit number after a
@@ -23,43 +23,21 @@ constexpr std::uint8_t basic_length(std::uint8_t code) {
   const unsigned instruction = code >> 4;
   const unsigned area = code & 0x0F;
   bool valid = false;
-  if (instruction >= 1 && instruction <= 6) {  // LD, LDI, AND, ANI, OR, ORI
+  if (instruction >= basic::kLD && instruction <= basic::kORI) {
     valid = area >= 0x1 && area <= 0xE;
-  } else if (instruction >= 7 && instruction <= 9) {  // OUT, SET, RST: Y, SM and M only
+  } else if (instruction >= basic::kOUT && instruction <= basic::kRST) {  // Y, SM and M only
     valid = area == 0x2 || area == 0x5 || area == 0x6 || (area >= 0x8 && area <= 0xE);
-  } else if (instruction == 0xA) {  // INV, ANB, ORB, MPS, MRD, MPP, NOP
-    valid = area <= 0x6;
+  } else if (instruction == basic::kStack) {
+    valid = area <= (basic::kNOP & 0x0F);
   }
   if (!valid) return 0;
-  return instruction != 0xA && (area == 0x6 || area == 0x7) ? 4 : 2;
+  return instruction != basic::kStack && (area == 0x6 || area == 0x7) ? 4 : 2;
 }
 
 namespace basic {
 
 // f_CI_SIMPLE's answer for a byte that begins no basic instruction.
 inline constexpr std::uint8_t kNotBasic = 0xFF;
-
-enum Instruction : unsigned {
-  kLD = 1,
-  kLDI = 2,
-  kAND = 3,
-  kANI = 4,
-  kOR = 5,
-  kORI = 6,
-  kOUT = 7,
-  kSET = 8,
-  kRST = 9,
-};
-
-enum StackCode : std::uint8_t {
-  kINV = 0xA0,
-  kANB = 0xA1,
-  kORB = 0xA2,
-  kMPS = 0xA3,
-  kMRD = 0xA4,
-  kMPP = 0xA5,
-  kNOP = 0xA6,
-};
 
 // A true result sets bit 0; a false one keeps only bits 1-15, so it also
 // drops whatever was saved above bit 15.
@@ -158,7 +136,7 @@ template <unsigned kCode>
     return kNotBasic;
   } else if constexpr (basic_length(kCode) == 0) {
     return run_error::kBadCode;
-  } else if constexpr (kInstruction == 0xA) {
+  } else if constexpr (kInstruction == kStack) {
     return stack<kCode>(pc, flow);
   } else {
     return element<kInstruction, kCode & 0x0F>(areas, pc, flow);

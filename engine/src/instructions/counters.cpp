@@ -3,10 +3,12 @@
 // on a rising power flow: the flow on at an execution after one that saw it
 // off.
 #include "interpreter/operand_access.h"
+#include "tarvex/special_elements.h"
 
 namespace {
 
 using namespace handler_status;
+using special_elements::sm_count_direction;
 
 // Operand places, as byte offsets from the opcode.
 constexpr unsigned kCounterOperand = 2;
@@ -14,8 +16,6 @@ constexpr unsigned kPresetWord = 6;
 constexpr unsigned kPresetDword = 8;  // after the six-byte counter operand
 constexpr unsigned kResetLength = instruction_set::length::RSTCA;
 
-constexpr unsigned kFirst32 = 200;           // C200-C235: C_CV32
-constexpr unsigned kFirstHighSpeed = 236;    // C236-C255: C_HCD32
 constexpr std::uint8_t kFlowSeen = 1u << 1;  // in cnt_edge
 constexpr std::uint16_t kLimit16 = 32767;
 
@@ -37,7 +37,7 @@ void record_flow(std::uint8_t& edge, bool flow) {
 // with the flow on counts again.
 std::uint8_t CExecUCode::f_CI_CTU(EXC_ENV* exc) {
   const unsigned n = counter_number(exc);
-  if (n >= kFirst32) return run_error::kBadElement;  // no 16-bit value
+  if (n >= CPLCElems::kFirstCounter32) return run_error::kBadElement;  // no 16-bit value
   const bool flow = flow_on(exc);
   std::uint8_t& edge = env_->cnt_edge[n];
   if (rising(edge, flow)) {
@@ -57,7 +57,7 @@ std::uint8_t CExecUCode::f_CI_CTU(EXC_ENV* exc) {
 // count starts again at 1 with the contact off.
 std::uint8_t CExecUCode::f_CI_CTR(EXC_ENV* exc) {
   const unsigned n = counter_number(exc);
-  if (n >= kFirst32) return run_error::kBadElement;  // no 16-bit value
+  if (n >= CPLCElems::kFirstCounter32) return run_error::kBadElement;  // no 16-bit value
   unsigned short preset_word = 0;
   if (const std::uint8_t error = get_word(exc->pc + kPresetWord, &preset_word, 0, 1)) return error;
   const bool flow = flow_on(exc);
@@ -83,15 +83,18 @@ std::uint8_t CExecUCode::f_CI_CTR(EXC_ENV* exc) {
 // contact on, downwards off.
 std::uint8_t CExecUCode::f_CI_DCNT(EXC_ENV* exc) {
   const unsigned n = counter_number(exc);
-  if (n < kFirst32 || n >= kFirstHighSpeed) return run_error::kBadElement;  // no C_CV32 entry
+  if (n < CPLCElems::kFirstCounter32 || n >= CPLCElems::kFirstHighSpeedCounter) {
+    return run_error::kBadElement;  // no C_CV32 entry
+  }
   const bool flow = flow_on(exc);
   std::uint8_t& edge = env_->cnt_edge[n];
   if (rising(edge, flow)) {
     unsigned int preset = 0;
     if (const std::uint8_t error = get_dword(exc->pc + kPresetDword, &preset, 0, 1)) return error;
-    const bool up = elems_->Get_SM(n) == 0;
-    const std::uint32_t count = elems_->Get_C_CV32(n - kFirst32) + (up ? 1u : ~0u);
-    elems_->Set_C_CV32(n - kFirst32, count);
+    const bool up = elems_->Get_SM(sm_count_direction(n)) == 0;
+    const std::uint32_t count =
+        elems_->Get_C_CV32(n - CPLCElems::kFirstCounter32) + (up ? 1u : ~0u);
+    elems_->Set_C_CV32(n - CPLCElems::kFirstCounter32, count);
     if (count == preset) elems_->Set_C(n, up ? 1 : 0);
   }
   record_flow(edge, flow);
@@ -107,12 +110,12 @@ std::uint8_t CExecUCode::f_CI_RST_C(EXC_ENV* exc) {
 }
 
 void CExecUCode::rst_counter(unsigned n) {
-  if (n < kFirst32) {
+  if (n < CPLCElems::kFirstCounter32) {
     elems_->Set_C_CV16(n, 0);
-  } else if (n < kFirstHighSpeed) {
-    elems_->Set_C_CV32(n - kFirst32, 0);
+  } else if (n < CPLCElems::kFirstHighSpeedCounter) {
+    elems_->Set_C_CV32(n - CPLCElems::kFirstCounter32, 0);
   } else {
-    elems_->Set_C_HCD32(n - kFirstHighSpeed, 0);
+    elems_->Set_C_HCD32(n - CPLCElems::kFirstHighSpeedCounter, 0);
   }
   elems_->Set_C(n, 0);
 }

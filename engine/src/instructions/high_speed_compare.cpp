@@ -37,7 +37,6 @@ constexpr unsigned kId = 19;
 constexpr unsigned kRowWords = 4;
 }  // namespace table
 
-constexpr unsigned kFirstCounter = 236;
 constexpr std::uint8_t kOutputTable = 0;  // DHST
 constexpr std::uint8_t kValueTable = 1;   // DHSP
 
@@ -48,7 +47,7 @@ constexpr std::uint16_t kNoOutput = 255;
 std::uint8_t compared_counter(const unsigned char* op, unsigned& counter) {
   if (op[0] != kOpCV) return run_error::kBadKind;
   counter = op[3];
-  return counter < kFirstCounter ? run_error::kBadElement : 0;
+  return counter < CPLCElems::kFirstHighSpeedCounter ? run_error::kBadElement : 0;
 }
 
 // A target operand: Y, M or S; a constant, for an interrupt number; or the
@@ -126,7 +125,7 @@ std::uint8_t CExecUCode::set_reset_command(EXC_ENV* exc, std::uint8_t kind) {
   cmd_copy_str cmd;
   cmd.id = id;
   cmd.kind = kind;
-  cmd.index = static_cast<std::uint8_t>(counter - kFirstCounter);
+  cmd.index = static_cast<std::uint8_t>(counter - CPLCElems::kFirstHighSpeedCounter);
   cmd.cmp_value = static_cast<std::int32_t>(value);
   cmd.target = target.packed();
   hc_cmd_save(cmd);
@@ -156,7 +155,7 @@ std::uint8_t CExecUCode::f_CI_DHSZ(EXC_ENV* exc) {
   cmd_copy_str cmd;
   cmd.id = id;
   cmd.kind = cmd_copy_str::kZone;
-  cmd.index = static_cast<std::uint8_t>(counter - kFirstCounter);
+  cmd.index = static_cast<std::uint8_t>(counter - CPLCElems::kFirstHighSpeedCounter);
   cmd.cmp_value = static_cast<std::int32_t>(lower);
   cmd.target = upper;
   cmd.zone_target = target.packed();
@@ -215,7 +214,7 @@ std::uint8_t CExecUCode::table_command(EXC_ENV* exc, std::uint8_t mode) {
   cmd_copy_str cmd;
   cmd.id = id;
   cmd.kind = mode == kValueTable ? cmd_copy_str::kValueTable : cmd_copy_str::kOutputTable;
-  cmd.index = static_cast<std::uint8_t>(counter - kFirstCounter);
+  cmd.index = static_cast<std::uint8_t>(counter - CPLCElems::kFirstHighSpeedCounter);
   read_dhsp_dhst_num(mode, cmd);
   // A running value table that stands on its last row with A = 0 has ended.
   const bool ended = running && mode == kValueTable && hc.row + 1 == hc.rows && cmd.target == 0;
@@ -416,7 +415,7 @@ void CExecUCode::hccmd_act(const CompareEvent& e) {
       if (t.type != BitTarget::kSpecial) {
         write_bit(elems, t, 0, 0);
       } else {
-        elems.Set_C(kFirstCounter + cmd.index, 0);  // its value counts on
+        elems.Set_C(CPLCElems::kFirstHighSpeedCounter + cmd.index, 0);  // its value counts on
       }
       break;
     }

@@ -25,13 +25,10 @@ constexpr unsigned kSpdInput = 2;        // SPD: X operand, 4 bytes
 constexpr unsigned kSpdWindow = 6;       // SPD: window in ms, 16-bit
 constexpr unsigned kSpdResult = 10;      // SPD: first result word
 
-constexpr unsigned kFirstCounter = 236;
-constexpr unsigned kCounters = 20;
 constexpr std::uint8_t kNone = 0xFF;
 constexpr unsigned kSpdWords = 3;
 constexpr unsigned kMaxZ = 15;
 constexpr std::uint32_t kLocalWords = 64;
-constexpr std::uint32_t kCounters16 = 200;
 constexpr std::uint32_t kIndexedTimerValues = 256;
 
 enum class Counting : std::uint8_t {
@@ -68,7 +65,7 @@ constexpr std::uint8_t bits(std::initializer_list<unsigned> inputs) {
 using enum Counting;
 // slot, counting, input (up, A), reset input, start input, up counts only at
 // the preset, inputs taken, off clears the contact, releases X3.
-constexpr std::array<CounterRow, kCounters> kSpecs{{
+constexpr std::array<CounterRow, CPLCElems::kHighSpeedCounters> kSpecs{{
     {0, kOneInput, 0, kNone, kNone, false, bits({0}), false, false},  // C236
     {1, kOneInput, 1, kNone, kNone, false, bits({1}), false, false},  // C237
     {2, kOneInput, 2, kNone, kNone, false, bits({2}), false, false},  // C238
@@ -91,9 +88,23 @@ constexpr std::array<CounterRow, kCounters> kSpecs{{
     {4, kPhaseAB, 3, 5, 7, false, bits({4, 5, 7}), true, true},       // C255
 }};
 
+// The counters on one input come first, up to the last one whose direction
+// relay the program sets.
+static_assert(
+    [] {
+      for (unsigned n = 0; n < kSpecs.size(); ++n) {
+        const unsigned counter = CPLCElems::kFirstHighSpeedCounter + n;
+        const bool program_sets = sm_count_direction(counter) <= SM_COUNT_DIRECTION_ONE_INPUT_LAST;
+        if ((kSpecs[n].counting == kOneInput) != program_sets) return false;
+      }
+      return true;
+    }(),
+    "the one-input counters end at the last relay the program sets");
+
 const CounterRow* row_of(unsigned counter) {
-  return counter >= kFirstCounter && counter < kFirstCounter + kCounters
-             ? &kSpecs[counter - kFirstCounter]
+  return counter >= CPLCElems::kFirstHighSpeedCounter &&
+                 counter < CPLCElems::kFirstHighSpeedCounter + CPLCElems::kHighSpeedCounters
+             ? &kSpecs[counter - CPLCElems::kFirstHighSpeedCounter]
              : nullptr;
 }
 
@@ -120,7 +131,7 @@ std::uint8_t CExecUCode::f_CI_HCNT(EXC_ENV* exc) {
 
   hc_input_str& slot = env_->hc_slots[row->slot];
   slot.counter = static_cast<std::uint8_t>(n);
-  slot.index = static_cast<std::uint8_t>(n - kFirstCounter);
+  slot.index = static_cast<std::uint8_t>(n - CPLCElems::kFirstHighSpeedCounter);
   if (flow_on(exc)) {
     slot.preset = static_cast<std::int32_t>(preset);
     if (slot.counting()) {
@@ -239,7 +250,8 @@ namespace {
 // The direction of a one-input counter from its SM relay: 0 up, 1 down. Any
 // other value counts nothing, but C237 counts down then.
 enum class Direction { kUp, kDown, kNone };
-Direction relay_direction(unsigned char relay, unsigned counter) {
+Direction relay_direction(const CPLCElems& elems, unsigned counter) {
+  const unsigned char relay = elems.Get_SM(sm_count_direction(counter));
   if (relay == 0) return Direction::kUp;
   if (relay == 1 || counter == 237) return Direction::kDown;
   return Direction::kNone;
@@ -252,14 +264,14 @@ void CExecUCode::HIGHINT_IN_ZERO(int n) {
   const hc_input_str& slot1 = env_->hc_slots[1];
   if (elems_->Get_X(0) != 0) {
     if (slot0.counting()) {
-      const Direction d = relay_direction(elems_->Get_SM(slot0.counter), slot0.counter);
+      const Direction d = relay_direction(*elems_, slot0.counter);
       if (d != Direction::kNone) hc_count(0, n, d == Direction::kUp);
       return;
     }
     if (slot1.counting()) {
       const CounterRow* row = row_of(slot1.counter);
       if (row != nullptr && row->counting == kUpDown) {
-        elems_->Set_SM(slot1.counter, 0);
+        elems_->Set_SM(sm_count_direction(slot1.counter), 0);
         hc_count(1, n, true);
       } else if ((env_->capture_mask & bits({0})) == 0) {
         // X0 is A of an A/B counter: its pulses count nothing.
@@ -284,18 +296,18 @@ void CExecUCode::count_b_input(int input, int n) {
   if (row == nullptr) return;
   switch (row->counting) {
     case kOneInput: {
-      const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
+      const Direction d = relay_direction(*elems_, slot.counter);
       if (d != Direction::kNone) hc_count(input, n, d == Direction::kUp);
       break;
     }
     case kUpDown:
-      elems_->Set_SM(slot.counter, 1);
+      elems_->Set_SM(sm_count_direction(slot.counter), 1);
       hc_count(input, n, false);
       break;
     case kPhaseAB:
       if (elems_->Get_X(static_cast<unsigned>(input - 1)) != 0) {
         const bool up = elems_->Get_X(static_cast<unsigned>(input)) != 0;
-        elems_->Set_SM(slot.counter, up ? 0 : 1);
+        elems_->Set_SM(sm_count_direction(slot.counter), up ? 0 : 1);
         hc_count(input, n, up);
       }
       break;
@@ -309,7 +321,7 @@ void CExecUCode::count_single_input(int input, int n) {
     spd_pulses(input, n);
     return;
   }
-  const Direction d = relay_direction(elems_->Get_SM(slot.counter), slot.counter);
+  const Direction d = relay_direction(*elems_, slot.counter);
   if (d != Direction::kNone) hc_count(input, n, d == Direction::kUp);
 }
 
@@ -320,13 +332,13 @@ void CExecUCode::HIGHINT_IN_THREE(int n) {
   const hc_input_str& slot3 = env_->hc_slots[3];
   const hc_input_str& slot4 = env_->hc_slots[4];
   if (slot3.counting()) {
-    const Direction d = relay_direction(elems_->Get_SM(slot3.counter), slot3.counter);
+    const Direction d = relay_direction(*elems_, slot3.counter);
     if (d != Direction::kNone) hc_count(3, n, d == Direction::kUp);
     return;
   }
   const CounterRow* row4 = row_of(slot4.counter);
   if (slot4.counting() && row4 != nullptr && row4->counting == kUpDown) {
-    elems_->Set_SM(slot4.counter, 0);
+    elems_->Set_SM(sm_count_direction(slot4.counter), 0);
     hc_count(4, n, true);
     return;
   }
@@ -466,7 +478,7 @@ std::uint8_t CExecUCode::get_word_point(const unsigned char* pc, unsigned short 
     case kOpCV:
     case kOpCVZ:
       area = areas_.cv16.data;
-      size = std::min(areas_.cv16.size, kCounters16);
+      size = std::min(areas_.cv16.size, std::uint32_t{CPLCElems::kCounters16});
       break;
     default:
       return run_error::kBadKind;

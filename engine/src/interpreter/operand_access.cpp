@@ -25,7 +25,6 @@ AreaView<unsigned char> from(AreaView<unsigned char> area, std::uint32_t first) 
 }
 
 constexpr unsigned kBitsPerNibble = 4;
-constexpr std::uint32_t kFirstCounter32 = 200;  // C200-C235 in C_CV32
 constexpr std::uint32_t kFirstRunErrorRelay = 20;
 constexpr std::uint32_t kRunErrorRelays = 3;
 
@@ -427,7 +426,8 @@ std::uint8_t COperandAccess::read_counters32(std::uint16_t base, unsigned int* d
                                              unsigned short start, unsigned short count) const {
   for (unsigned i = 0; i < count; ++i) {
     // Below C200 the index wraps to a huge value that no area holds.
-    const std::uint32_t j = static_cast<std::uint16_t>(base + start + i) - kFirstCounter32;
+    const std::uint32_t j =
+        static_cast<std::uint16_t>(base + start + i) - CPLCElems::kFirstCounter32;
     if (areas_.cv32.holds(j)) {
       dst[i] = areas_.cv32.data[j];
     } else if (areas_.hcd32.holds(j - areas_.cv32.size)) {
@@ -442,7 +442,8 @@ std::uint8_t COperandAccess::read_counters32(std::uint16_t base, unsigned int* d
 std::uint8_t COperandAccess::write_counters32(std::uint16_t base, const unsigned int* src,
                                               unsigned short start, unsigned short count) const {
   for (unsigned i = 0; i < count; ++i) {
-    const std::uint32_t j = static_cast<std::uint16_t>(base + start + i) - kFirstCounter32;
+    const std::uint32_t j =
+        static_cast<std::uint16_t>(base + start + i) - CPLCElems::kFirstCounter32;
     if (areas_.cv32.holds(j)) {
       areas_.cv32.data[j] = src[i];
     } else if (areas_.hcd32.holds(j - areas_.cv32.size)) {

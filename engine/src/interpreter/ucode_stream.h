@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "tarvex/basic_codes.h"
 #include "tarvex/byte_order.h"
 #include "tarvex/exec_env.h"
 #include "tarvex/instruction_set.h"
@@ -15,7 +16,7 @@ namespace ucode {
 inline constexpr std::uint32_t kLengthOffset = 0x16;
 inline constexpr std::uint32_t kEndMarkMargin = 5;
 
-inline constexpr std::uint16_t kEndMark = 0xFFFF;
+inline constexpr std::uint16_t kEndMark = basic::kEND;
 // First bytes from here on begin an extended instruction; below, a basic one.
 inline constexpr std::uint8_t kFirstExtendedByte = 0xF0;
 inline constexpr std::uint16_t kFirstOpcode = instruction_set::kFirstOpcode;

@@ -31,11 +31,6 @@ constexpr unsigned kRanges = 10;
 constexpr std::uint32_t kRangesOffset = stFlashBlock::kPayloadOffset + 2;
 using Ranges = std::array<Range, kRanges>;
 
-constexpr unsigned kCounters = 256;  // C0-C255 have current values
-constexpr unsigned kTimers = 256;    // T0-T255 have current values
-constexpr unsigned kFirst32BitCounter = 200;
-constexpr unsigned kFirstHighSpeedCounter = 236;
-
 // N is a 16-bit field, so the values must end below 64 KiB.
 constexpr std::uint32_t kLargestValuesEnd = 0xFFFC;
 
@@ -58,7 +53,7 @@ Ranges retentive_ranges(const stPLCFlash& flash) {
 unsigned value_size(Slot slot, unsigned n) {
   switch (slot) {
     case Slot::CValue:
-      return n < kFirst32BitCounter ? 2 : 4;
+      return n < CPLCElems::kFirstCounter32 ? 2 : 4;
     case Slot::TValue:
     case Slot::D:
       return 2;
@@ -79,8 +74,8 @@ void for_each_retained(const CPLCElems& elems, const Ranges& ranges, bool all_ra
     }
     return true;
   };
-  const unsigned counters = std::min<unsigned>(elems.C_RANG(), kCounters);
-  const unsigned timers = std::min<unsigned>(elems.T_RANG(), kTimers);
+  const unsigned counters = std::min<unsigned>(elems.C_RANG(), CPLCElems::kCounters);
+  const unsigned timers = std::min<unsigned>(elems.T_RANG(), CPLCElems::kTimers);
   for (unsigned i = 0; i < kRanges; ++i) {
     const bool second = i % 2 == 1;
     const Range& range = ranges[i];
@@ -143,12 +138,12 @@ void store(std::uint8_t* at, Slot slot, unsigned n, const CPLCElems& elems) {
       put_host(at, elems.Get_D(n));
       break;
     case Slot::CValue:
-      if (n < kFirst32BitCounter) {
+      if (n < CPLCElems::kFirstCounter32) {
         put_host(at, elems.Get_C_CV16(n));
-      } else if (n < kFirstHighSpeedCounter) {
-        put_host(at, elems.Get_C_CV32(n - kFirst32BitCounter));
+      } else if (n < CPLCElems::kFirstHighSpeedCounter) {
+        put_host(at, elems.Get_C_CV32(n - CPLCElems::kFirstCounter32));
       } else {
-        put_host(at, elems.Get_C_HCD32(n - kFirstHighSpeedCounter));
+        put_host(at, elems.Get_C_HCD32(n - CPLCElems::kFirstHighSpeedCounter));
       }
       break;
   }
@@ -175,12 +170,12 @@ void load(const std::uint8_t* at, Slot slot, unsigned n, CPLCElems& elems) {
       elems.Set_D(n, get_host<unsigned short>(at));
       break;
     case Slot::CValue:
-      if (n < kFirst32BitCounter) {
+      if (n < CPLCElems::kFirstCounter32) {
         elems.Set_C_CV16(n, get_host<unsigned short>(at));
-      } else if (n < kFirstHighSpeedCounter) {
-        elems.Set_C_CV32(n - kFirst32BitCounter, get_host<unsigned int>(at));
+      } else if (n < CPLCElems::kFirstHighSpeedCounter) {
+        elems.Set_C_CV32(n - CPLCElems::kFirstCounter32, get_host<unsigned int>(at));
       } else {
-        elems.Set_C_HCD32(n - kFirstHighSpeedCounter, get_host<unsigned int>(at));
+        elems.Set_C_HCD32(n - CPLCElems::kFirstHighSpeedCounter, get_host<unsigned int>(at));
       }
       break;
   }

@@ -7,10 +7,6 @@
 namespace elem_item {
 namespace {
 
-constexpr std::uint32_t kFirst32BitCounter = CPLCElems::kCounters16;  // C200
-constexpr std::uint32_t kFirstHighSpeedCounter = kFirst32BitCounter + CPLCElems::kCounters32;
-constexpr std::uint32_t kCounterValues = kFirstHighSpeedCounter + CPLCElems::kHighSpeedCounters;
-
 std::uint32_t size_of(int area_size) {
   return area_size > 0 ? static_cast<std::uint32_t>(area_size) : 0;
 }
@@ -38,8 +34,8 @@ std::uint32_t word_area_size(const CPLCElems& elems, std::uint8_t area) {
 // 32-bit counter values: C200-C235 count, C236-C255 are the high-speed
 // counters; below C200 a counter has only a 16-bit value.
 bool holds_counter_value32(const CPLCElems& elems, std::uint32_t n) {
-  const std::uint32_t end = std::min(size_of(elems.C_RANG()), kCounterValues);
-  return n >= kFirst32BitCounter && n < end;
+  const std::uint32_t end = std::min(size_of(elems.C_RANG()), CPLCElems::kCounters);
+  return n >= CPLCElems::kFirstCounter32 && n < end;
 }
 
 // A 32-bit value in two words (D, SD, V) needs both inside the area.
@@ -210,8 +206,9 @@ std::uint8_t read_dword(const CPLCElems& elems, std::uint8_t area, std::uint32_t
                         std::uint8_t level, std::uint32_t& value) {
   if (area == kC) {
     if (!holds_counter_value32(elems, n)) return kOutOfRange;
-    value = n < kFirstHighSpeedCounter ? elems.Get_C_CV32(n - kFirst32BitCounter)
-                                       : elems.Get_C_HCD32(n - kFirstHighSpeedCounter);
+    value = n < CPLCElems::kFirstHighSpeedCounter
+                ? elems.Get_C_CV32(n - CPLCElems::kFirstCounter32)
+                : elems.Get_C_HCD32(n - CPLCElems::kFirstHighSpeedCounter);
     return kDone;
   }
   if (area != kD && area != kV && area != kSD) return kUnreachable;
@@ -284,10 +281,10 @@ std::uint8_t write_dword(CPLCElems& elems, std::uint8_t area, std::uint32_t n,
                          std::uint32_t value) {
   if (area == kC) {
     if (!holds_counter_value32(elems, n)) return kOutOfRange;
-    if (n < kFirstHighSpeedCounter) {
-      elems.Set_C_CV32(n - kFirst32BitCounter, value);
+    if (n < CPLCElems::kFirstHighSpeedCounter) {
+      elems.Set_C_CV32(n - CPLCElems::kFirstCounter32, value);
     } else {
-      elems.Set_C_HCD32(n - kFirstHighSpeedCounter, value);
+      elems.Set_C_HCD32(n - CPLCElems::kFirstHighSpeedCounter, value);
     }
     return kDone;
   }

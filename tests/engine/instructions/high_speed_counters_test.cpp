@@ -473,7 +473,7 @@ TEST(HighSpeedRealClock, CounterCountsTheHostsPulseRate) {
   platform::PollEventLoop loop;
   platform::RealSleeper sleeper;
   QueryPtr query = LoadLayoutQuery();
-  HeadlessHost host(loop, *query);
+  ScriptedHost host(loop, *query);
   ASSERT_TRUE(host.open(
       "RV30", "2416QXA",
       std::make_unique<CExecUCode>(std::make_unique<platform::MultimediaTimer>(), sleeper)));

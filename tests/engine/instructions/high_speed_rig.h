@@ -31,7 +31,7 @@ inline UcodeBuilder& Hcnt(UcodeBuilder& b, std::uint16_t n, std::int32_t preset)
   return b.ext(hs_opcode::HCNT, {HighSpeedCounter(n), K32(static_cast<std::uint32_t>(preset))});
 }
 
-// An engine on the manual clock under the headless host, whose input record
+// An engine on the manual clock under the scripted host, whose input record
 // the test fills: the switches of X0-X7 and the pulses of X0-X5 that the
 // host reports in every cycle. Each cycle lets one millisecond pass, unless
 // the clock is frozen.
@@ -66,7 +66,7 @@ class HighSpeedRig {
   void requestRun() { rig_.host().requestRun(); }
   void freezeClock() { rig_.freezeClock(); }
 
-  HeadlessHost& host() { return rig_.host(); }
+  ScriptedHost& host() { return rig_.host(); }
   CExecUCode& engine() { return rig_.engine(); }
   CPLCElems& elems() { return rig_.engine().elems(); }
   EngineState state() { return rig_.engine().env().state(); }

@@ -19,7 +19,7 @@ struct Seen {
 };
 
 struct Phase {
-  std::function<void(HeadlessHost&)> request;  // null: no new request
+  std::function<void(ScriptedHost&)> request;  // null: no new request
   int cycles;
   EngineState state;
   Indicator indicator;
@@ -31,11 +31,11 @@ struct RunControlCase {
   std::vector<Phase> phases;
 };
 
-void Run(HeadlessHost& h) { h.requestRun(); }
-void Stop(HeadlessHost& h) { h.requestStop(); }
-void Hold(HeadlessHost& h) { h.requestHold(); }
-std::function<void(HeadlessHost&)> Step(std::uint16_t n) {
-  return [n](HeadlessHost& h) { h.requestStep(n); };
+void Run(ScriptedHost& h) { h.requestRun(); }
+void Stop(ScriptedHost& h) { h.requestStop(); }
+void Hold(ScriptedHost& h) { h.requestHold(); }
+std::function<void(ScriptedHost&)> Step(std::uint16_t n) {
+  return [n](ScriptedHost& h) { h.requestStep(n); };
 }
 
 class RunControlTest : public ::testing::TestWithParam<RunControlCase> {};
@@ -409,7 +409,7 @@ TEST(ScanCycle, RunsWithoutAClockWhenTheTimerCannotStart) {
   };
   platform::PollEventLoop loop;
   QueryPtr query = LoadLayoutQuery();
-  HeadlessHost host(loop, *query);
+  ScriptedHost host(loop, *query);
   platform::NonSleepingSleeper sleeper;
   ASSERT_TRUE(host.open("RV50", "2012QXA",
                         std::make_unique<CExecUCode>(std::make_unique<DeadTicks>(), sleeper)));

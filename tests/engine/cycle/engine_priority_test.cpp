@@ -36,7 +36,7 @@ TEST_P(EnginePriority, EachThreadAsksOnceAndTheControllerRunsEitherWay) {
   QueryPtr query = LoadLayoutQuery();
   ASSERT_TRUE(query);
   platform::PollEventLoop loop;
-  HeadlessHost host(loop, *query);
+  ScriptedHost host(loop, *query);
   ASSERT_TRUE(host.open("RV30", "2416QXA", std::make_unique<CExecUCode>(scheduler)));
   CExecUCode& engine = *host.engine();
 

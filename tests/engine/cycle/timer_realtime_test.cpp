@@ -21,7 +21,7 @@ using namespace opcode;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// An engine with the real timer and sleeper under a headless host that this
+// An engine with the real timer and sleeper under a scripted host that this
 // thread serves.
 class RealClockRig {
  public:
@@ -58,7 +58,7 @@ class RealClockRig {
     return true;
   }
 
-  HeadlessHost& host() { return host_; }
+  ScriptedHost& host() { return host_; }
   CExecUCode& engine() { return *host_.engine(); }
   // Valid while the host has its engine.
   const platform::MultimediaTimer& timer() const { return *timer_; }
@@ -67,7 +67,7 @@ class RealClockRig {
   platform::PollEventLoop loop_;
   platform::RealSleeper sleeper_;  // outlives the engine
   QueryPtr query_;
-  HeadlessHost host_;
+  ScriptedHost host_;
   platform::MultimediaTimer* timer_ = nullptr;  // owned by the engine
   bool opened_ = false;
 };

@@ -160,6 +160,40 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"InputsNotEnabled", false, {{0, 1, 0, 0}, {1, 0, 0, 0}}}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
 
+// Each of X0-X7 has its own enable relay, SM40-SM47: with only the relay of
+// the input under test on, every input rises once and only that input's
+// interrupt program runs.
+class InputInterruptEnableTest : public ::testing::TestWithParam<unsigned short> {};
+
+TEST_P(InputInterruptEnableTest, OnlyTheEnabledInputRunsItsProgram) {
+  const unsigned short enabled = GetParam();
+  constexpr unsigned short kInputs = 8;
+  // The tally of Xn's program, far enough from the next one for its log.
+  const auto tally = [](unsigned short input) {
+    return static_cast<std::uint16_t>(kTally + 100 * input);
+  };
+  ProgramRig rig;
+  ASSERT_TRUE(rig.opened());
+  UcodeBuilder b;
+  On(b).OUT(Area::SM, static_cast<std::uint16_t>(40 + enabled)).ext(opcode::EI).FEND();
+  for (unsigned short input = 0; input < kInputs; ++input) {
+    CountingInterrupt(b, static_cast<std::uint8_t>(input), tally(input));  // rising edge
+  }
+  ASSERT_TRUE(rig.load(b.block()));
+  ASSERT_TRUE(rig.run(1));
+  for (unsigned short input = 0; input < kInputs; ++input) rig.engine().Input_Intr(input, 1);
+  ASSERT_TRUE(rig.cycles(1));
+  for (unsigned short input = 0; input < kInputs; ++input) {
+    EXPECT_EQ(rig.elems().Get_D(tally(input)), input == enabled ? 1 : 0) << "X" << input;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, InputInterruptEnableTest,
+                         ::testing::Range<unsigned short>(0, 8),
+                         [](const ::testing::TestParamInfo<unsigned short>& info) {
+                           return "X" + std::to_string(info.param);
+                         });
+
 // The first interrupt program of an input decides its edge.
 TEST(InputInterrupt, FirstProgramOfAnInputCounts) {
   ProgramRig rig;
