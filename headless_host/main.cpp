@@ -21,6 +21,7 @@
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
+#include "platform/quoted_text.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
 #include "platform/thread_priority.h"
@@ -204,6 +205,13 @@ std::string priorityNote(const CExecUCode& engine, const platform::ThreadPriorit
          "; scan times may stretch while the machine is busy (--help says how to grant it)";
 }
 
+// The main module's name as the definitions spell it; one they do not
+// describe, quoted and cut as it came from the file.
+std::string mainModuleName(const HeadlessHost& host) {
+  const MainModuleState& main = *host.mainModule();
+  return main.described() ? main.name : platform::quotedForLine(main.name);
+}
+
 // " with 0808QXA, 0016QXA": the extension modules simulated, free slots
 // left out; empty without any.
 std::string extensionList(const HeadlessHost& host) {
@@ -259,8 +267,6 @@ int main(int argc, char** argv) {
     if (!project_file::load(options->project_path, query.get(), project)) {
       return 1;
     }
-    options->series = project.series;
-    options->module = project.model;
   } else if (!chooseModule(*query, *options)) {
     return kUsageError;
   }
@@ -295,6 +301,9 @@ int main(int argc, char** argv) {
     return from_file ? 1 : kUsageError;
   }
   SetCommMessageBox(nullptr);
+  for (const std::string& missing : host.missingModules()) {
+    std::fprintf(stderr, "headless-host: %s\n", missing.c_str());
+  }
   const std::string endpoint = host.linkEndpoint();
   if (endpoint.empty()) {
     std::printf(
@@ -305,8 +314,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("listening on %s\n", endpoint.c_str());
   }
-  std::printf("simulating %s %s%s%s\n", options->series.c_str(), options->module.c_str(),
-              extensionList(host).c_str(),
+  std::printf("simulating %s %s%s%s\n", host.mainModule()->series.c_str(),
+              mainModuleName(host).c_str(), extensionList(host).c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
   if (const std::string note = priorityNote(*host.engine(), loop_priority); !note.empty()) {
     std::printf("%s\n", note.c_str());

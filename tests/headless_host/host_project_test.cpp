@@ -29,6 +29,7 @@
 #include "platform/poll_event_loop.h"
 #include "project/project_file.h"
 #include "tarvex/special_elements.h"
+#include "texts/string_table.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ struct RackCase {
   unsigned first_extension_x;
   unsigned first_extension_y;
   std::string start_line;
+  // Message 61449 once for each module the series lacks.
+  std::vector<unsigned> messages = {};
 };
 
 class HostProjectRackTest : public HostProjectTest, public testing::WithParamInterface<RackCase> {};
@@ -198,7 +201,7 @@ TEST_P(HostProjectRackTest, ExtensionModulesTakePartInTheScan) {
   EXPECT_EQ(engine.elems().Get_X(c.first_extension_x - 1), 0);
   EXPECT_NE(first.outputs.at(0), 0);
   host.close();
-  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_EQ(messages_.ids(), c.messages);
 
   const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --seconds 0");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -220,36 +223,63 @@ INSTANTIATE_TEST_SUITE_P(
                              16 * 256 + 32,
                              24,
                              16,
-                             "simulating RV50 2012QXA with 0808QXA, 0016QXA, 0808QXB"}));
+                             "simulating RV50 2012QXA with 0808QXA, 0016QXA, 0808QXB"},
+                    // A module the series lacks takes no points: the next
+                    // one follows the one before it.
+                    RackCase{"RV50",
+                             "2012QXA",
+                             {"0808QXA", "NOSUCH9", "0808QXB"},
+                             16 * 256 + 16,
+                             24,
+                             16,
+                             "simulating RV50 2012QXA with 0808QXA, 0808QXB",
+                             {strings::kPictureLoadFailed}}));
 
-TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule) {
+// A module the series lacks is run without, as the desktop program runs
+// it: message 61449 where the desktop cannot picture it, which module, and
+// a save that keeps its name.
+TEST_F(HostProjectTest, HeadlessHostRunsAProjectWithoutTheModulesItsSeriesLacks) {
   const std::string path = folder_.file("unknown.smp");
   ProjectData project = saveNewProject(path, "RV30", "2416QXA", {"0808QXA"});
   // In the second slot: a main module's name, a name no series knows, and
-  // names that would break or flood the line, which are quoted and cut.
+  // names that would break or flood the line, which are quoted and cut;
+  // last a main module the series lacks.
   struct Case {
+    std::string model;
     std::string name;
-    std::string shown;
+    std::string missing;
+    std::string start_line;
   };
+  const std::string lacked =
+      ", which is no extension module of RV30; the simulation runs without it";
+  const std::string plain = "simulating RV30 2416QXA with 0808QXA\n";
   const Case cases[] = {
-      {"2416QXA", "\"2416QXA\""},
-      {"9999ZZ", "\"9999ZZ\""},
-      {"08\x1b[2J\nQXA", "\"08\\x1b[2J\\nQXA\""},
-      {std::string(300, 'Q'), "\"" + std::string(64, 'Q') + "\"... (300 bytes)"},
+      {"2416QXA", "2416QXA", "extension slot 2 holds \"2416QXA\"" + lacked, plain},
+      {"2416QXA", "9999ZZ", "extension slot 2 holds \"9999ZZ\"" + lacked, plain},
+      {"2416QXA", "08\x1b[2J\nQXA", "extension slot 2 holds \"08\\x1b[2J\\nQXA\"" + lacked, plain},
+      {"2416QXA", std::string(300, 'Q'),
+       "extension slot 2 holds \"" + std::string(64, 'Q') + "\"... (300 bytes)" + lacked, plain},
+      {"0808QXA", "",
+       "main module \"0808QXA\" is no main module of RV30; the simulation runs without its points",
+       "simulating RV30 \"0808QXA\" with 0808QXA\n"},
   };
-  for (const auto& [name, shown] : cases) {
-    SCOPED_TRACE(shown);
-    project.extensions = {"0808QXA", name};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    project.model = c.model;
+    project.extensions = {"0808QXA", c.name};
     ASSERT_EQ(project_file::write(path, project), 0);
-    const std::vector<std::uint8_t> before = core_test::readBytes(path);
+    ProjectData expected;
+    ASSERT_TRUE(project_file::load(path, query_.get(), expected));
     const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --save --seconds 0");
-    EXPECT_EQ(run.status, 1);
-    // The desktop program's message for a module it cannot show, then which.
-    EXPECT_THAT(run.err, HasSubstr("载入模块图失败\n"));
-    EXPECT_THAT(run.err, HasSubstr("extension slot 2 holds " + shown + ", which is no"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("载入模块图失败\nheadless-host: " + c.missing + "\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("\x1b")));
-    EXPECT_THAT(run.out, Not(HasSubstr("simulating")));
-    EXPECT_TRUE(core_test::readBytes(path) == before);
+    EXPECT_THAT(run.out, HasSubstr(c.start_line));
+    EXPECT_THAT(run.out, HasSubstr("saved " + path));
+    ProjectData saved;
+    ASSERT_TRUE(project_file::load(path, query_.get(), saved));
+    EXPECT_EQ(saved.model, c.model);
+    EXPECT_EQ(saved.extensions, expected.extensions);
   }
 }
 
