@@ -7,11 +7,13 @@
 // --open serves a saved project; with --save the project, with the retained
 // elements the engine left, is written back to the file at exit.
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -292,8 +294,21 @@ int main(int argc, char** argv) {
   // The link's failure is told below in words, with the setting that
   // changes it, instead of the library's error number.
   SetCommMessageBox([](const std::string&) {});
-  const bool opened =
-      from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
+  bool opened = false;
+  try {
+    opened =
+        from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
+  } catch (const std::bad_alloc&) {
+    // Told as a file that does not fit in memory is: the project is as
+    // large as its file, whatever part of the start ran out.
+    host.close();
+    if (from_file) {
+      project_file::showOpenFailed(options->project_path, ENOMEM);
+    } else {
+      std::fprintf(stderr, "headless-host: not enough memory to start the simulation\n");
+    }
+    return 1;
+  }
   if (!opened) {
     std::fprintf(stderr, "headless-host: %s\n", host.error().c_str());
     // A project the file names is a file that cannot be opened, not a
