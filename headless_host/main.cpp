@@ -249,6 +249,13 @@ int main(int argc, char** argv) {
   // Before any thread starts; until the loop serves, a signal ends the host
   // at once, whatever the load or the start is waiting for.
   StopSignals stop_signals;
+  if (!stop_signals.failure().empty()) {
+    std::fprintf(stderr,
+                 "headless-host: cannot start the thread that takes Ctrl-C, SIGTERM and "
+                 "SIGHUP (%s)\n",
+                 stop_signals.failure().c_str());
+    return 1;
+  }
   // The engine's worker waits on this thread's loop every scan; its
   // threads start from this priority and ask for their own.
   const platform::ThreadPriority loop_priority =

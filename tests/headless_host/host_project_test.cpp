@@ -18,9 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -480,6 +482,86 @@ TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
 }
+
+// How many status lines the host has written to `out` so far.
+std::size_t statusLines(const std::string& out) {
+  const std::string text = textOf(out);
+  std::size_t count = 0;
+  for (std::size_t at = text.find("state="); at != std::string::npos;
+       at = text.find("state=", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits until the host has written `count` status lines to `out`; false
+// when it ended or took more than 20 s.
+bool awaitStatusLines(pid_t host, const std::string& out, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (statusLines(out) < count) {
+    if (::waitpid(host, nullptr, WNOHANG) != 0 || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A host started with a stop signal ignored (nohup, `trap '' HUP`, a
+// script's background job for SIGINT) goes on through that signal; the
+// others still save and end it.
+struct IgnoredSignalCase {
+  int ignored;
+  int stop;
+};
+
+void PrintTo(const IgnoredSignalCase& c, std::ostream* out) {
+  *out << "SIG" << sigabbrev_np(c.ignored) << " ignored, ended by SIG" << sigabbrev_np(c.stop);
+}
+
+class IgnoredStopSignalTest : public HostProjectTest,
+                              public testing::WithParamInterface<IgnoredSignalCase> {};
+
+TEST_P(IgnoredStopSignalTest, AStopSignalIgnoredAtStartStaysIgnored) {
+  const IgnoredSignalCase& c = GetParam();
+  const std::string path = folder_.file("nohup.smp");
+  saveRunProject(path);
+  const std::string out = folder_.file("nohup.out");
+  const std::string settings = folder_.file("registry.ini");
+  const pid_t host = ::fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    ::signal(c.ignored, SIG_IGN);  // kept across exec, as nohup does it
+    ::setenv("RV_REGISTRY", settings.c_str(), 1);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--open", path.c_str(), "--save",
+            "--seconds", "600", nullptr);
+    ::_exit(127);
+  }
+  // The signal comes once the loop serves the project (its first status
+  // line); a host that took it would end within the next second, before
+  // it wrote two more.
+  ASSERT_TRUE(awaitStatusLines(host, out, 1)) << textOf(out);
+  ASSERT_EQ(::kill(host, c.ignored), 0);
+  const std::size_t lines = statusLines(out);
+  EXPECT_TRUE(awaitStatusLines(host, out, lines + 2))
+      << "signal " << c.ignored << " ended the host";
+
+  ASSERT_EQ(::kill(host, c.stop), 0);
+  const std::optional<int> status = waitForEnd(host, std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "signal " << c.stop << " did not end the host";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredStopSignalTest,
+                         testing::Values(IgnoredSignalCase{SIGHUP, SIGTERM},
+                                         IgnoredSignalCase{SIGINT, SIGTERM},
+                                         IgnoredSignalCase{SIGTERM, SIGINT}),
+                         [](const testing::TestParamInfo<IgnoredSignalCase>& info) {
+                           return std::string(sigabbrev_np(info.param.ignored)) + "Ignored";
+                         });
 
 // A reader of the status lines that goes away (`| head -n 1`, a terminal
 // closed under `| tee`) costs the host its output, not the project: it
