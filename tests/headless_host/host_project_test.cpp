@@ -454,35 +454,6 @@ std::optional<int> waitForEnd(pid_t pid, std::chrono::seconds limit) {
   return status;
 }
 
-TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
-  const std::string path = folder_.file("hangup.smp");
-  saveRunProject(path);
-  const std::string out = folder_.file("hangup.out");
-  const std::string settings = folder_.file("registry.ini");
-  const pid_t host = ::fork();
-  ASSERT_GE(host, 0);
-  if (host == 0) {
-    ::setenv("RV_REGISTRY", settings.c_str(), 1);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDOUT_FILENO);
-    ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--open", path.c_str(), "--save",
-            "--seconds", "600", nullptr);
-    ::_exit(127);
-  }
-  // The hang-up comes once the host's loop serves the project: its first
-  // status line (before that, a signal ends the host at once, unsaved).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (textOf(out).find("state=") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(::kill(host, SIGHUP), 0);
-  const std::optional<int> status = waitForEnd(host, std::chrono::seconds(20));
-  ASSERT_TRUE(status.has_value()) << "SIGHUP did not end the host";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-  EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
-}
-
 // How many status lines the host has written to `out` so far.
 std::size_t statusLines(const std::string& out) {
   const std::string text = textOf(out);
@@ -507,6 +478,41 @@ bool awaitStatusLines(pid_t host, const std::string& out, std::size_t count) {
   return true;
 }
 
+// Starts the program serving the project at `path` for ten minutes, saving
+// it at its end, with its standard output in `out`; `ignored` is a signal
+// it starts with ignored (0: none).
+pid_t startServingHost(const ScratchFolder& folder, const std::string& path, const std::string& out,
+                       int ignored = 0) {
+  const std::string settings = folder.file("registry.ini");
+  const pid_t host = ::fork();
+  if (host == 0) {
+    if (ignored != 0) ::signal(ignored, SIG_IGN);  // kept across exec, as nohup does it
+    ::setenv("RV_REGISTRY", settings.c_str(), 1);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--open", path.c_str(), "--save",
+            "--seconds", "600", nullptr);
+    ::_exit(127);
+  }
+  return host;
+}
+
+TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
+  const std::string path = folder_.file("hangup.smp");
+  saveRunProject(path);
+  const std::string out = folder_.file("hangup.out");
+  const pid_t host = startServingHost(folder_, path, out);
+  ASSERT_GE(host, 0);
+  // The hang-up comes once the host's loop serves the project: its first
+  // status line (before that, a signal ends the host at once, unsaved).
+  awaitStatusLines(host, out, 1);
+  ASSERT_EQ(::kill(host, SIGHUP), 0);
+  const std::optional<int> status = waitForEnd(host, std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "SIGHUP did not end the host";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
+}
+
 // A host started with a stop signal ignored (nohup, `trap '' HUP`, a
 // script's background job for SIGINT) goes on through that signal; the
 // others still save and end it.
@@ -527,18 +533,8 @@ TEST_P(IgnoredStopSignalTest, AStopSignalIgnoredAtStartStaysIgnored) {
   const std::string path = folder_.file("nohup.smp");
   saveRunProject(path);
   const std::string out = folder_.file("nohup.out");
-  const std::string settings = folder_.file("registry.ini");
-  const pid_t host = ::fork();
+  const pid_t host = startServingHost(folder_, path, out, c.ignored);
   ASSERT_GE(host, 0);
-  if (host == 0) {
-    ::signal(c.ignored, SIG_IGN);  // kept across exec, as nohup does it
-    ::setenv("RV_REGISTRY", settings.c_str(), 1);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDOUT_FILENO);
-    ::execl(RV_HEADLESS_HOST_PROGRAM, RV_HEADLESS_HOST_PROGRAM, "--open", path.c_str(), "--save",
-            "--seconds", "600", nullptr);
-    ::_exit(127);
-  }
   // The signal comes once the loop serves the project (its first status
   // line); a host that took it would end within the next second, before
   // it wrote two more.
