@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "host/project_modules.h"
 #include "mondrel/module_def_sondrik.h"
 #include "platform/quoted_text.h"
 #include "texts/show_message.h"
@@ -17,9 +18,12 @@ HeadlessHost::~HeadlessHost() { close(); }
 bool HeadlessHost::open(const std::string& series, const std::string& module,
                         std::unique_ptr<CExecUCode> engine) {
   close();
-  if (!takeModules(series, module, {})) {
+  // A new simulation starts only with one of the series' main modules.
+  if (!query_.ModuleExists(series, module, true)) {
+    error_ = "unknown series or main module: " + series + " " + module;
     return false;
   }
+  takeModules(series, module, {});
   if (!image_.allocate(query_, series)) {
     error_ = "no flash sizes for series " + series;
     return false;
@@ -32,9 +36,11 @@ bool HeadlessHost::reopen(const std::string& series, const std::string& module,
                           const std::vector<std::string>& extensions, const stPLCFlash& image,
                           std::unique_ptr<CExecUCode> engine) {
   close();
-  if (!takeModules(series, module, extensions)) {
+  if (CStringList modules; !query_.GetMainModuleNames(series, &modules)) {
+    error_ = "unknown series " + platform::quotedForLine(series);
     return false;
   }
+  takeModules(series, module, extensions);
   // Copied aside first: the image may be the one about to be replaced.
   std::array<std::uint32_t, stPLCFlash::kBufferCount> sizes{};
   std::array<std::vector<std::uint8_t>, stPLCFlash::kBufferCount> saved;
@@ -52,20 +58,28 @@ bool HeadlessHost::reopen(const std::string& series, const std::string& module,
   return true;
 }
 
-bool HeadlessHost::takeModules(const std::string& series, const std::string& module,
+void HeadlessHost::takeModules(const std::string& series, const std::string& module,
                                const std::vector<std::string>& extensions) {
   host_.rack().clear();
   extensions_.clear();
-  int inputs = 0;
-  int outputs = 0;
-  if (!query_.GetModuleIOPoints(series, module, true, &inputs, &outputs)) {
-    error_ = "unknown series or main module: " + series + " " + module;
-    return false;
+  missing_.clear();
+  ProjectModules modules = loadProjectModules(query_, series, module, extensions);
+  main_module_ = std::move(modules.main);
+  // Names come from the file as it stands: quoted, each stays one short
+  // line whatever it holds.
+  if (!main_module_->described()) {
+    reportMissing("main module " + platform::quotedForLine(module) + " is no main module of " +
+                  series + "; the simulation runs without its points");
   }
-  main_module_ = std::make_unique<MainModuleState>(series, module);
-  main_module_->SetPointCounts(inputs, outputs);
-  if (!takeExtensions(series, extensions)) {
-    return false;
+  for (std::size_t slot = 0; slot < modules.extensions.size(); ++slot) {
+    if (modules.extensions[slot]) {
+      extensions_.push_back(std::move(modules.extensions[slot]));
+    } else {
+      reportMissing("extension slot " + std::to_string(slot + 1) + " holds " +
+                    platform::quotedForLine(extensions[slot]) +
+                    ", which is no extension module of " + series +
+                    "; the simulation runs without it");
+    }
   }
   std::vector<ExtendModuleState*> row;
   for (const auto& extension : extensions_) {
@@ -73,29 +87,12 @@ bool HeadlessHost::takeModules(const std::string& series, const std::string& mod
   }
   host_.rack().setModules(main_module_.get(), std::move(row));
   host_.createRecords(&query_, series);
-  return true;
 }
 
-bool HeadlessHost::takeExtensions(const std::string& series,
-                                  const std::vector<std::string>& names) {
-  for (std::size_t slot = 0; slot < names.size(); ++slot) {
-    auto extension = std::make_unique<ExtendModuleState>(series, names[slot]);
-    extension->Load(&query_);
-    // The desktop program cannot show a module that the definitions do
-    // not describe as one of the series' extension modules.
-    if (!extension->described()) {
-      showMessage(strings::kPictureLoadFailed);
-      // The name comes from the file as it stands: quoted, it stays one
-      // short line whatever it holds.
-      error_ = "extension slot " + std::to_string(slot + 1) + " holds " +
-               platform::quotedForLine(names[slot]) + ", which is no extension module of " +
-               series;
-      extensions_.clear();
-      return false;
-    }
-    extensions_.push_back(std::move(extension));
-  }
-  return true;
+void HeadlessHost::reportMissing(std::string line) {
+  // Where the desktop program would show the module's picture.
+  showMessage(strings::kPictureLoadFailed);
+  missing_.push_back(std::move(line));
 }
 
 void HeadlessHost::startEngine(const std::string& series, std::unique_ptr<CExecUCode> engine,

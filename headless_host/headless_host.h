@@ -19,9 +19,9 @@ class IModuleDefSondrik;
 
 // One simulated controller without the desktop program: the simulation host
 // with a project image of its own, the rack of modules the desktop program
-// builds for the same project (main module and extension modules, their
-// points all off), and scripts in place of the switches and the picture.
-// All calls on the loop's thread.
+// builds for the same project (loadProjectModules: main module and extension
+// modules, their points all off), and scripts in place of the switches and
+// the picture. All calls on the loop's thread.
 class HeadlessHost : private HostView {
  public:
   // Called in every WM_SIM_INPUT after the pending run request was put in.
@@ -54,9 +54,11 @@ class HeadlessHost : private HostView {
   // instead of writing the defaults. `image` may be this host's own, closed
   // first so that it holds the retained values of the engine that ended.
   // `extensions` are the project's extension slots, left to right (an empty
-  // name is a free slot). False, with error(), when the series or main
-  // module is unknown, or when an extension module is not one of the
-  // series' (after message 61449, as the desktop program shows it).
+  // name is a free slot). A module that the definitions do not describe as
+  // one of the series' is simulated as the desktop program simulates it:
+  // message 61449 (the desktop cannot picture it), then the simulation runs
+  // without its points; missingModules() says which. False, with error(),
+  // when the series is unknown.
   bool reopen(const std::string& series, const std::string& module,
               const std::vector<std::string>& extensions, const stPLCFlash& image,
               std::unique_ptr<CExecUCode> engine = nullptr);
@@ -69,6 +71,10 @@ class HeadlessHost : private HostView {
   // listens or is off.
   std::string linkFailure() const { return host_.linkFailure(); }
   const std::string& error() const { return error_; }
+  // The modules of the open project that the definitions do not describe,
+  // one line each ("extension slot 2 holds ..."), saying that the
+  // simulation runs without them; empty when every module is simulated.
+  const std::vector<std::string>& missingModules() const { return missing_; }
 
   // Run control as the menu commands: one pending request, handed to the
   // engine in the next cycle with a new sequence number; a later request
@@ -100,7 +106,9 @@ class HeadlessHost : private HostView {
   stPLCFlash& flash() { return image_.flash(); }
   platform::EventLoop& loop() override { return loop_; }
   SimulationHost& host() { return host_; }
-  // The extension modules in the rack, left to right (free slots included).
+  const MainModuleState* mainModule() const { return main_module_.get(); }
+  // The extension modules in the rack, left to right (free slots included,
+  // the slots of missingModules() left out).
   const std::vector<std::unique_ptr<ExtendModuleState>>& extensionModules() const {
     return extensions_;
   }
@@ -112,11 +120,12 @@ class HeadlessHost : private HostView {
   void stoppedToRun() override;
   void programChanged() override { dirty_ = true; }
 
-  // Puts the main module and the extension modules into the rack and sizes
-  // the exchange records; false, with error(), when a module is unknown.
-  bool takeModules(const std::string& series, const std::string& module,
+  // Puts the main module and the extension modules into the rack, tells of
+  // those missing, and sizes the exchange records.
+  void takeModules(const std::string& series, const std::string& module,
                    const std::vector<std::string>& extensions);
-  bool takeExtensions(const std::string& series, const std::vector<std::string>& names);
+  // Message 61449 and a line in missingModules().
+  void reportMissing(std::string line);
   void startEngine(const std::string& series, std::unique_ptr<CExecUCode> engine, bool new_project);
 
   platform::EventLoop& loop_;
@@ -129,6 +138,7 @@ class HeadlessHost : private HostView {
   std::uint64_t cycles_ = 0;
   bool dirty_ = false;
   std::string error_;
+  std::vector<std::string> missing_;
   InputScript input_script_;
   OutputObserver output_observer_;
   OutputRequest output_request_;

@@ -7,11 +7,13 @@
 // --open serves a saved project; with --save the project, with the retained
 // elements the engine left, is written back to the file at exit.
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "mondrel/module_def_sondrik.h"
 #include "platform/dynamic_library.h"
 #include "platform/poll_event_loop.h"
+#include "platform/quoted_text.h"
 #include "platform/registry.h"
 #include "platform/settings_keys.h"
 #include "platform/thread_priority.h"
@@ -204,6 +207,13 @@ std::string priorityNote(const CExecUCode& engine, const platform::ThreadPriorit
          "; scan times may stretch while the machine is busy (--help says how to grant it)";
 }
 
+// The main module's name as the definitions spell it; one they do not
+// describe, quoted and cut as it came from the file.
+std::string mainModuleName(const HeadlessHost& host) {
+  const MainModuleState& main = *host.mainModule();
+  return main.described() ? main.name : platform::quotedForLine(main.name);
+}
+
 // " with 0808QXA, 0016QXA": the extension modules simulated, free slots
 // left out; empty without any.
 std::string extensionList(const HeadlessHost& host) {
@@ -239,6 +249,13 @@ int main(int argc, char** argv) {
   // Before any thread starts; until the loop serves, a signal ends the host
   // at once, whatever the load or the start is waiting for.
   StopSignals stop_signals;
+  if (!stop_signals.failure().empty()) {
+    std::fprintf(stderr,
+                 "headless-host: cannot start the thread that takes Ctrl-C, SIGTERM and "
+                 "SIGHUP (%s)\n",
+                 stop_signals.failure().c_str());
+    return 1;
+  }
   // The engine's worker waits on this thread's loop every scan; its
   // threads start from this priority and ask for their own.
   const platform::ThreadPriority loop_priority =
@@ -259,8 +276,6 @@ int main(int argc, char** argv) {
     if (!project_file::load(options->project_path, query.get(), project)) {
       return 1;
     }
-    options->series = project.series;
-    options->module = project.model;
   } else if (!chooseModule(*query, *options)) {
     return kUsageError;
   }
@@ -286,8 +301,21 @@ int main(int argc, char** argv) {
   // The link's failure is told below in words, with the setting that
   // changes it, instead of the library's error number.
   SetCommMessageBox([](const std::string&) {});
-  const bool opened =
-      from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
+  bool opened = false;
+  try {
+    opened =
+        from_file ? openSavedProject(host, project) : host.open(options->series, options->module);
+  } catch (const std::bad_alloc&) {
+    // Told as a file that does not fit in memory is: the project is as
+    // large as its file, whatever part of the start ran out.
+    host.close();
+    if (from_file) {
+      project_file::showOpenFailed(options->project_path, ENOMEM);
+    } else {
+      std::fprintf(stderr, "headless-host: not enough memory to start the simulation\n");
+    }
+    return 1;
+  }
   if (!opened) {
     std::fprintf(stderr, "headless-host: %s\n", host.error().c_str());
     // A project the file names is a file that cannot be opened, not a
@@ -295,6 +323,9 @@ int main(int argc, char** argv) {
     return from_file ? 1 : kUsageError;
   }
   SetCommMessageBox(nullptr);
+  for (const std::string& missing : host.missingModules()) {
+    std::fprintf(stderr, "headless-host: %s\n", missing.c_str());
+  }
   const std::string endpoint = host.linkEndpoint();
   if (endpoint.empty()) {
     std::printf(
@@ -305,8 +336,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("listening on %s\n", endpoint.c_str());
   }
-  std::printf("simulating %s %s%s%s\n", options->series.c_str(), options->module.c_str(),
-              extensionList(host).c_str(),
+  std::printf("simulating %s %s%s%s\n", host.mainModule()->series.c_str(),
+              mainModuleName(host).c_str(), extensionList(host).c_str(),
               host.engine()->TimerStarted() ? "" : " (no 1 ms timer: the clock stands still)");
   if (const std::string note = priorityNote(*host.engine(), loop_priority); !note.empty()) {
     std::printf("%s\n", note.c_str());

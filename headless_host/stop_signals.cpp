@@ -6,21 +6,29 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <system_error>
 
 #include "platform/safe_replace.h"
 
 namespace {
 
 // A closed terminal (SIGHUP) stops the host as Ctrl-C does: the user who
-// closed it expects the project saved. Under nohup SIGHUP stays ignored, as
-// the user asked.
+// closed it expects the project saved. A signal the host was started with
+// ignored stays ignored, as whoever started it asked: SIGHUP under nohup or
+// `trap '' HUP`, SIGINT in a script's background job, where a Ctrl-C is
+// meant for the script. Only a signal left out of the set keeps that: a
+// blocked one is queued for the signal file even when it is ignored.
 sigset_t stopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGHUP);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&signals, signal);
+  }
   return signals;
 }
 
@@ -31,7 +39,18 @@ StopSignals::StopSignals() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal_fd_ = signalfd(-1, &signals, SFD_CLOEXEC);
   wake_fd_ = eventfd(0, EFD_CLOEXEC);
-  if (signal_fd_ >= 0 && wake_fd_ >= 0) thread_ = std::thread([this] { run(); });
+  if (signal_fd_ >= 0 && wake_fd_ >= 0) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& error) {
+      failure_ = error.code().message();
+    }
+  } else {
+    failure_ = std::strerror(errno);
+  }
+  // Without the thread nobody would take them: they end the process at
+  // once again, as by default.
+  if (!thread_.joinable()) pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 StopSignals::~StopSignals() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // SIGINT, SIGTERM and SIGHUP for the headless host, taken by a thread of their own
@@ -10,7 +11,7 @@
 // its time: the project is closed and saved. Without one (the project still
 // loading or starting, or being closed and saved), a signal ends the process
 // at once, as it would by default: a start or a save that blocks can always
-// be ended.
+// be ended. A signal ignored when the host starts (nohup) is left as it is.
 class StopSignals {
  public:
   // Blocks the signals in the calling thread, which must be the only one:
@@ -25,11 +26,15 @@ class StopSignals {
   // handler makes a signal end the process again. When this returns, no
   // earlier handler runs any more.
   void setHandler(std::function<void()> handler);
+  // Why the signals' thread could not start (the system's words), leaving
+  // the signals as they were; empty when it runs.
+  const std::string& failure() const { return failure_; }
 
  private:
   void run();
   [[noreturn]] static void endProcess(int signal);
 
+  std::string failure_;
   int signal_fd_ = -1;
   int wake_fd_ = -1;  // tells the thread to end
   std::mutex mutex_;

@@ -21,6 +21,7 @@
 
 #include "dialog_runner.h"
 #include "extend_module.h"
+#include "host/project_modules.h"
 #include "main_module.h"
 #include "minimised_children.h"
 #include "module_picture.h"
@@ -637,12 +638,15 @@ void CMainFrame::programChanged() {
 
 void CMainFrame::buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) {
   if (query() != nullptr) {
-    main_module_ = std::make_unique<CMainModule>(project.series(), project.model());
-    main_module_->Load();
-    for (const std::string& name : project.extensionNames()) {
-      auto module = std::make_unique<CExtendModule>(project.series(), name);
-      module->Load();
-      extensions_.push_back(std::move(module));
+    const std::vector<std::string>& names = project.extensionNames();
+    ProjectModules modules = loadProjectModules(*query(), project.series(), project.model(), names);
+    main_module_ = std::make_unique<CMainModule>(std::move(*modules.main));
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+      std::unique_ptr<ExtendModuleState>& state = modules.extensions[slot];
+      // A module the definitions do not describe keeps its place in the
+      // row, without picture or points.
+      extensions_.push_back(std::make_unique<CExtendModule>(
+          state ? std::move(*state) : ExtendModuleState(project.series(), names[slot])));
     }
     placeModules();
   }

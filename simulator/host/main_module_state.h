@@ -75,6 +75,9 @@ class MainModuleState : public PlcModuleState {
   // Reads the module definition. Without a query object shows message
   // 61457 and answers false; failed queries leave names empty and counts 0.
   bool Load(IModuleDefSondrik* query);
+  // Whether Load() found the module's pictures and points among the
+  // series' main modules.
+  bool described() const { return !picture_names[kLeftPicture].empty(); }
 
   // The scan exchange. `last_scan_ms` is the previous scan's time: a
   // high-speed input that is on gives kHz x ms pulses.

@@ -462,15 +462,11 @@ void normalise(ProjectData& project, int max_slots) {
 }
 
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
-  const std::string open_failed = strings::filled(strings::kOpenFileFailed, path);
   std::uint64_t size = 0;
   int error = 0;
   std::FILE* file = file_access::openForReading(path, size, error);
   if (file == nullptr) {
-    // Only a special file gets its why: the message alone tells the rest.
-    showMessage(strings::kOpenFileFailed, error == file_access::kNotARegularFile
-                                              ? withReason(open_failed, error)
-                                              : open_failed);
+    showOpenFailed(path, error);
     return false;
   }
   const ReadResult result = readNormalised(file, size, query, out);
@@ -487,12 +483,20 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
     case ReadResult::kTruncated:
       break;
     case ReadResult::kNoMemory:
-      // Told, so that a user does not take the file for a damaged one.
-      showMessage(strings::kOpenFileFailed, withReason(open_failed, ENOMEM));
+      showOpenFailed(path, ENOMEM);
       return false;
   }
-  showMessage(strings::kOpenFileFailed, open_failed);
+  showOpenFailed(path);
   return false;
+}
+
+void showOpenFailed(const std::string& path, int error) {
+  const std::string open_failed = strings::filled(strings::kOpenFileFailed, path);
+  // Only a special file and a project too large for memory get their why
+  // (so that a user does not take the file for a damaged one): the message
+  // alone tells the rest.
+  const bool told = error == file_access::kNotARegularFile || error == ENOMEM;
+  showMessage(strings::kOpenFileFailed, told ? withReason(open_failed, error) : open_failed);
 }
 
 int write(const std::string& path, const ProjectData& project) {

@@ -90,6 +90,11 @@ void normalise(ProjectData& project, int max_slots);
 // On success the project is normalised with the series' maximum number of
 // extension slots.
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out);
+// Shows 61454 with the path as a failed load does, with why on a second
+// line for a file that is not a plain file (file_access::kNotARegularFile)
+// or a project that does not fit in memory (ENOMEM); any other `error`
+// adds nothing.
+void showOpenFailed(const std::string& path, int error = 0);
 
 // Writes `project` to `path` (file_access::writeWhole: atomic where it can
 // be, in place where only the file can be written), from where the project

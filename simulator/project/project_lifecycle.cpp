@@ -140,6 +140,19 @@ bool ProjectLifecycle::newNow(const std::string& series, const std::string& modu
 
 bool ProjectLifecycle::loadNow(const std::string& path) {
   if (!endOpenProject()) return false;
+  // Memory that runs out on the way fails the open as a file too large for
+  // memory does: the user is told why, and no project is left half open.
+  try {
+    return startLoaded(path);
+  } catch (const std::bad_alloc&) {
+    host_.stop();
+    discardProject();
+    project_file::showOpenFailed(path, ENOMEM);
+    return false;
+  }
+}
+
+bool ProjectLifecycle::startLoaded(const std::string& path) {
   auto project = std::make_unique<SimProject>();
   std::vector<std::uint32_t> codes;
   if (!project->load(path, query_, codes)) return false;

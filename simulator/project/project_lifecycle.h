@@ -137,6 +137,9 @@ class ProjectLifecycle {
   // The operations above, once they run (busy_ set).
   bool newNow(const std::string& series, const std::string& module);
   bool loadNow(const std::string& path);
+  // loadNow's work once the open project has ended; may throw
+  // std::bad_alloc.
+  bool startLoaded(const std::string& path);
   bool querySaveNow(bool& save);
   bool closeNow(bool save);
   // Asks whether to save the open project and closes it; false when it stays.

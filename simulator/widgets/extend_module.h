@@ -13,6 +13,8 @@
 class CExtendModule : public CPlcModule {
  public:
   CExtendModule(std::string series, std::string name) : core_(std::move(series), std::move(name)) {}
+  // A module whose state is loaded already.
+  explicit CExtendModule(ExtendModuleState core) : core_(std::move(core)) {}
   ~CExtendModule() override;
 
   bool Load() override;

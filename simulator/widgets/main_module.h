@@ -20,6 +20,8 @@
 class CMainModule : public CPlcModule {
  public:
   CMainModule(std::string series, std::string name) : core_(std::move(series), std::move(name)) {}
+  // A module whose state is loaded already.
+  explicit CMainModule(MainModuleState core) : core_(std::move(core)) {}
   ~CMainModule() override;
 
   bool Load() override;

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "memory_runs_out.h"
 #include "module_def_test_support.h"
 
 namespace {
@@ -162,6 +165,35 @@ TEST_F(NearMissNames, ModulesAreFoundOnlyByTheirExactCodeInTheirOwnCatalogue) {
   for (const auto& c : cases) {
     EXPECT_FALSE(module_def_->ModuleExists("RV30", c.module, c.is_main)) << c.module;
   }
+}
+
+// A slot name from a project file may be as long as the file: looking it up
+// takes no copy of it, so a name larger than the memory left is no module
+// like any other, not an allocation that fails.
+TEST_F(NearMissNames, AModuleNameLargerThanTheMemoryLeftIsNoModule) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer reserves address space of its own: no limit on it holds";
+#else
+  constexpr std::size_t kNameBytes = std::size_t{64} << 20;
+  const std::string name(kNameBytes, 'Q');
+  const std::string report = test_support::inChildProcess([&] {
+    if (!test_support::AddressSpaceCut::cut(kNameBytes / 4, kNameBytes / 4)) return std::string();
+    bool special = true;
+    int in_points = -1;
+    int out_points = -1;
+    const bool found[] = {
+        module_def_->ModuleExists("RV50", name, true),
+        module_def_->ModuleExists("RV50", name, false),
+        module_def_->IsSpecialModule("RV50", name, &special),
+        module_def_->GetModuleIOPoints("RV50", name, false, &in_points, &out_points),
+    };
+    test_support::AddressSpaceCut::lift();
+    std::string text;
+    for (const bool one : found) text += one ? '1' : '0';
+    return text + (special ? " untouched" : " written");
+  });
+  EXPECT_EQ(report, "0000 untouched");
+#endif
 }
 
 TEST_F(NearMissNames, ElementAreasAreFoundOnlyByTheirExactName) {

@@ -18,9 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,7 @@
 #include "project/project_file.h"
 #include "qt_free_test_support.h"
 #include "tarvex/special_elements.h"
+#include "texts/string_table.h"
 
 namespace {
 
@@ -169,6 +172,8 @@ struct RackCase {
   unsigned first_extension_x;
   unsigned first_extension_y;
   std::string start_line;
+  // Message 61449 once for each module the series lacks.
+  std::vector<unsigned> messages = {};
 };
 
 class HostProjectRackTest : public HostProjectTest, public testing::WithParamInterface<RackCase> {};
@@ -198,7 +203,7 @@ TEST_P(HostProjectRackTest, ExtensionModulesTakePartInTheScan) {
   EXPECT_EQ(engine.elems().Get_X(c.first_extension_x - 1), 0);
   EXPECT_NE(first.outputs.at(0), 0);
   host.close();
-  EXPECT_THAT(messages_.ids(), IsEmpty());
+  EXPECT_EQ(messages_.ids(), c.messages);
 
   const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --seconds 0");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -220,36 +225,63 @@ INSTANTIATE_TEST_SUITE_P(
                              16 * 256 + 32,
                              24,
                              16,
-                             "simulating RV50 2012QXA with 0808QXA, 0016QXA, 0808QXB"}));
+                             "simulating RV50 2012QXA with 0808QXA, 0016QXA, 0808QXB"},
+                    // A module the series lacks takes no points: the next
+                    // one follows the one before it.
+                    RackCase{"RV50",
+                             "2012QXA",
+                             {"0808QXA", "NOSUCH9", "0808QXB"},
+                             16 * 256 + 16,
+                             24,
+                             16,
+                             "simulating RV50 2012QXA with 0808QXA, 0808QXB",
+                             {strings::kPictureLoadFailed}}));
 
-TEST_F(HostProjectTest, HeadlessHostRefusesAProjectWithAnUnknownExtensionModule) {
+// A module the series lacks is run without, as the desktop program runs
+// it: message 61449 where the desktop cannot picture it, which module, and
+// a save that keeps its name.
+TEST_F(HostProjectTest, HeadlessHostRunsAProjectWithoutTheModulesItsSeriesLacks) {
   const std::string path = folder_.file("unknown.smp");
   ProjectData project = saveNewProject(path, "RV30", "2416QXA", {"0808QXA"});
   // In the second slot: a main module's name, a name no series knows, and
-  // names that would break or flood the line, which are quoted and cut.
+  // names that would break or flood the line, which are quoted and cut;
+  // last a main module the series lacks.
   struct Case {
+    std::string model;
     std::string name;
-    std::string shown;
+    std::string missing;
+    std::string start_line;
   };
+  const std::string lacked =
+      ", which is no extension module of RV30; the simulation runs without it";
+  const std::string plain = "simulating RV30 2416QXA with 0808QXA\n";
   const Case cases[] = {
-      {"2416QXA", "\"2416QXA\""},
-      {"9999ZZ", "\"9999ZZ\""},
-      {"08\x1b[2J\nQXA", "\"08\\x1b[2J\\nQXA\""},
-      {std::string(300, 'Q'), "\"" + std::string(64, 'Q') + "\"... (300 bytes)"},
+      {"2416QXA", "2416QXA", "extension slot 2 holds \"2416QXA\"" + lacked, plain},
+      {"2416QXA", "9999ZZ", "extension slot 2 holds \"9999ZZ\"" + lacked, plain},
+      {"2416QXA", "08\x1b[2J\nQXA", "extension slot 2 holds \"08\\x1b[2J\\nQXA\"" + lacked, plain},
+      {"2416QXA", std::string(300, 'Q'),
+       "extension slot 2 holds \"" + std::string(64, 'Q') + "\"... (300 bytes)" + lacked, plain},
+      {"0808QXA", "",
+       "main module \"0808QXA\" is no main module of RV30; the simulation runs without its points",
+       "simulating RV30 \"0808QXA\" with 0808QXA\n"},
   };
-  for (const auto& [name, shown] : cases) {
-    SCOPED_TRACE(shown);
-    project.extensions = {"0808QXA", name};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    project.model = c.model;
+    project.extensions = {"0808QXA", c.name};
     ASSERT_EQ(project_file::write(path, project), 0);
-    const std::vector<std::uint8_t> before = qt_free_test::readBytes(path);
+    ProjectData expected;
+    ASSERT_TRUE(project_file::load(path, query_.get(), expected));
     const ProgramRun run = runHeadlessHost(folder_, "--open " + path + " --save --seconds 0");
-    EXPECT_EQ(run.status, 1);
-    // The desktop program's message for a module it cannot show, then which.
-    EXPECT_THAT(run.err, HasSubstr("载入模块图失败\n"));
-    EXPECT_THAT(run.err, HasSubstr("extension slot 2 holds " + shown + ", which is no"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("载入模块图失败\nheadless-host: " + c.missing + "\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("\x1b")));
-    EXPECT_THAT(run.out, Not(HasSubstr("simulating")));
-    EXPECT_TRUE(qt_free_test::readBytes(path) == before);
+    EXPECT_THAT(run.out, HasSubstr(c.start_line));
+    EXPECT_THAT(run.out, HasSubstr("saved " + path));
+    ProjectData saved;
+    ASSERT_TRUE(project_file::load(path, query_.get(), saved));
+    EXPECT_EQ(saved.model, c.model);
+    EXPECT_EQ(saved.extensions, expected.extensions);
   }
 }
 
@@ -421,14 +453,39 @@ std::optional<int> waitForEnd(pid_t pid, std::chrono::seconds limit) {
   return status;
 }
 
-TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
-  const std::string path = folder_.file("hangup.smp");
-  saveRunProject(path);
-  const std::string out = folder_.file("hangup.out");
-  const std::string settings = folder_.file("registry.ini");
+// How many status lines the host has written to `out` so far.
+std::size_t statusLines(const std::string& out) {
+  const std::string text = textOf(out);
+  std::size_t count = 0;
+  for (std::size_t at = text.find("state="); at != std::string::npos;
+       at = text.find("state=", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits until the host has written `count` status lines to `out`; false
+// when it ended or took more than 20 s.
+bool awaitStatusLines(pid_t host, const std::string& out, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (statusLines(out) < count) {
+    if (::waitpid(host, nullptr, WNOHANG) != 0 || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Starts the program serving the project at `path` for ten minutes, saving
+// it at its end, with its standard output in `out`; `ignored` is a signal
+// it starts with ignored (0: none).
+pid_t startServingHost(const ScratchFolder& folder, const std::string& path, const std::string& out,
+                       int ignored = 0) {
+  const std::string settings = folder.file("registry.ini");
   const pid_t host = ::fork();
-  ASSERT_GE(host, 0);
   if (host == 0) {
+    if (ignored != 0) ::signal(ignored, SIG_IGN);  // kept across exec, as nohup does it
     ::setenv("RV_REGISTRY", settings.c_str(), 1);
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(fd, STDOUT_FILENO);
@@ -436,19 +493,70 @@ TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
             "--seconds", "600", nullptr);
     ::_exit(127);
   }
+  return host;
+}
+
+TEST_F(HostProjectTest, ClosedTerminalSavesAndEndsAsCtrlCDoes) {
+  const std::string path = folder_.file("hangup.smp");
+  saveRunProject(path);
+  const std::string out = folder_.file("hangup.out");
+  const pid_t host = startServingHost(folder_, path, out);
+  ASSERT_GE(host, 0);
   // The hang-up comes once the host's loop serves the project: its first
   // status line (before that, a signal ends the host at once, unsaved).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (textOf(out).find("state=") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  awaitStatusLines(host, out, 1);
   ASSERT_EQ(::kill(host, SIGHUP), 0);
   const std::optional<int> status = waitForEnd(host, std::chrono::seconds(20));
   ASSERT_TRUE(status.has_value()) << "SIGHUP did not end the host";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
 }
+
+// A host started with a stop signal ignored (nohup, `trap '' HUP`, a
+// script's background job for SIGINT) goes on through that signal; the
+// others still save and end it.
+struct IgnoredSignalCase {
+  int ignored;
+  int stop;
+};
+
+void PrintTo(const IgnoredSignalCase& c, std::ostream* out) {
+  *out << "SIG" << sigabbrev_np(c.ignored) << " ignored, ended by SIG" << sigabbrev_np(c.stop);
+}
+
+class IgnoredStopSignalTest : public HostProjectTest,
+                              public testing::WithParamInterface<IgnoredSignalCase> {};
+
+TEST_P(IgnoredStopSignalTest, AStopSignalIgnoredAtStartStaysIgnored) {
+  const IgnoredSignalCase& c = GetParam();
+  const std::string path = folder_.file("nohup.smp");
+  saveRunProject(path);
+  const std::string out = folder_.file("nohup.out");
+  const pid_t host = startServingHost(folder_, path, out, c.ignored);
+  ASSERT_GE(host, 0);
+  // The signal comes once the loop serves the project (its first status
+  // line); a host that took it would end within the next second, before
+  // it wrote two more.
+  ASSERT_TRUE(awaitStatusLines(host, out, 1)) << textOf(out);
+  ASSERT_EQ(::kill(host, c.ignored), 0);
+  const std::size_t lines = statusLines(out);
+  EXPECT_TRUE(awaitStatusLines(host, out, lines + 2))
+      << "signal " << c.ignored << " ended the host";
+
+  ASSERT_EQ(::kill(host, c.stop), 0);
+  const std::optional<int> status = waitForEnd(host, std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "signal " << c.stop << " did not end the host";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_THAT(textOf(out), HasSubstr("saved " + path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredStopSignalTest,
+                         testing::Values(IgnoredSignalCase{SIGHUP, SIGTERM},
+                                         IgnoredSignalCase{SIGINT, SIGTERM},
+                                         IgnoredSignalCase{SIGTERM, SIGINT}),
+                         [](const testing::TestParamInfo<IgnoredSignalCase>& info) {
+                           return std::string(sigabbrev_np(info.param.ignored)) + "Ignored";
+                         });
 
 // A reader of the status lines that goes away (`| head -n 1`, a terminal
 // closed under `| tee`) costs the host its output, not the project: it

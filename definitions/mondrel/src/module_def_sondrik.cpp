@@ -284,7 +284,7 @@ pugi::xml_node CModuleDefSondrik::sectionNode(const std::string& series,
 pugi::xml_node CModuleDefSondrik::moduleNode(const std::string& series, const std::string& module,
                                              bool is_main) const {
   const pugi::xml_node catalogue = sectionNode(series, is_main ? "MainModule" : "ExtendModule");
-  return childNamed(catalogue, std::string(kModulePrefix) + module);
+  return childNamed(catalogue, kModulePrefix, module);
 }
 
 bool CModuleDefSondrik::readSoftElementRanges(const std::string& series,

@@ -40,6 +40,17 @@ pugi::xml_node childNamed(pugi::xml_node parent, std::string_view name) {
   return {};
 }
 
+pugi::xml_node childNamed(pugi::xml_node parent, std::string_view prefix, std::string_view name) {
+  for (pugi::xml_node child : parent.children()) {
+    const std::string_view child_name = child.name();
+    if (child.type() == pugi::node_element && child_name.size() == prefix.size() + name.size() &&
+        child_name.starts_with(prefix) && child_name.substr(prefix.size()) == name) {
+      return child;
+    }
+  }
+  return {};
+}
+
 std::string nodeText(pugi::xml_node node) {
   TextCollector collector;
   node.traverse(collector);

@@ -15,6 +15,10 @@ namespace mondrel {
 // The element child of `parent` named exactly `name`; an empty node when
 // there is none or `parent` is empty.
 pugi::xml_node childNamed(pugi::xml_node parent, std::string_view name);
+// The element child of `parent` named `prefix` followed by `name`. The name
+// is compared where it lies, never copied: one from a project file may be
+// of any length, and a name longer than any child's is no child at once.
+pugi::xml_node childNamed(pugi::xml_node parent, std::string_view prefix, std::string_view name);
 
 // The text of all character data below `node`, in document order, without
 // the whitespace around it.

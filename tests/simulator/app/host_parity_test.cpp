@@ -26,6 +26,7 @@
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "tarvex/special_elements.h"
+#include "texts/string_table.h"
 #include "tool_client.h"
 #include "ucode_builder.h"
 
@@ -172,6 +173,9 @@ struct RackProject {
   std::string module;
   std::vector<std::string> extensions;
   std::uint16_t extension_io_size;  // what SD11 must read
+  // What both show: message 61449 for a module the series lacks, which
+  // neither can picture (the desktop's first).
+  std::vector<unsigned> messages = {};
 };
 
 class HostParityRack : public testing::TestWithParam<RackProject> {};
@@ -242,14 +246,20 @@ TEST_P(HostParityRack, DesktopAndHeadlessHostSimulateTheSameRack) {
   EXPECT_EQ(Bytes(watched.end() - 2, watched.end()), link_test::Be16(rack.extension_io_size))
       << "SD11 is not " << rack.extension_io_size;
   EXPECT_EQ(scripted, desktop);
-  EXPECT_TRUE(messages.ids().empty());
+  EXPECT_EQ(messages.ids(), rack.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Projects, HostParityRack,
     testing::Values(RackProject{"RV30", "1410QXA", {"0808QXA"}, 8 * 256 + 8},
                     RackProject{
-                        "RV50", "2012QXA", {"0808QXA", "0016QXA", "0808QXB"}, 16 * 256 + 32}));
+                        "RV50", "2012QXA", {"0808QXA", "0016QXA", "0808QXB"}, 16 * 256 + 32},
+                    // The slot the series lacks counts no points in either.
+                    RackProject{"RV50",
+                                "2012QXA",
+                                {"0808QXA", "NOSUCH9", "0808QXB"},
+                                16 * 256 + 16,
+                                {strings::kPictureLoadFailed, strings::kPictureLoadFailed}}));
 
 }  // namespace
 }  // namespace host_parity_test

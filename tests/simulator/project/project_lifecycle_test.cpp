@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -364,6 +365,39 @@ TEST_F(ProjectLifecycleTest, ASaveThatRunsOutOfMemoryFailsAndTheProjectStays) {
   EXPECT_EQ(report, "011\n011\n61453 " + why + "\n61498 " +
                         strings::filled(strings::kSaveFailedAtClose, why));
   EXPECT_TRUE(qt_free_test::readBytes(path) == before);
+#endif
+}
+
+// Memory that runs out once the file is read, as the frame builds the
+// project's modules: the open fails as a file too large for memory does
+// (61454 with why), no project is left half open, and the next open works.
+TEST_F(ProjectLifecycleTest, AnOpenThatRunsOutOfMemoryAfterTheReadFailsCleanly) {
+#ifdef RV_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer reserves address space of its own: no limit on it holds";
+#else
+  const std::string path = savedInFolder("plant");
+  ASSERT_TRUE(app_.closeProject(false));
+  frame_.calls.clear();
+  const std::string report = qt_free_test::inChildProcess([&] {
+    std::optional<test_support::MemoryRunsOut> no_memory;
+    frame_.on_build_modules = [&](SimProject& project) {
+      no_memory.emplace();
+      // As the desktop's module objects take the slots' names.
+      const std::vector<std::string> names = project.extensionNames();
+    };
+    std::ostringstream out;
+    out << app_.loadProject(path) << app_.isProjectOpen() << app_.host().hasRecords()
+        << (app_.engine() == nullptr) << test_support::MemoryRunsOut::ranOut();
+    no_memory.reset();
+    frame_.on_build_modules = nullptr;
+    out << ' ' << app_.loadProject(path) << app_.isProjectOpen();
+    for (const auto& shown : messages_.shown) out << '\n' << shown.id << ' ' << shown.text;
+    for (const std::string& call : frame_.calls) out << '\n' << call;
+    return out.str();
+  });
+  EXPECT_EQ(report, "00011 11\n61454 打开文件：" + path +
+                        "失败\n内存不足，无法读入这个文件\nbuildModules RV30 2416QXA\ncloseAllViews"
+                        "\ndestroyModules\nbuildModules RV30 2416QXA\nopenView 0");
 #endif
 }
 

@@ -37,6 +37,7 @@ class TestFrame : public ProjectFrame {
   void buildModules(SimProject& project, const std::vector<std::uint32_t>& codes) override {
     calls.push_back("buildModules " + project.series() + " " + project.model());
     codes_ = codes;
+    if (on_build_modules) on_build_modules(project);
   }
   void destroyModules() override {
     calls.push_back("destroyModules");
@@ -73,6 +74,9 @@ class TestFrame : public ProjectFrame {
   // Runs when the lifecycle asks for the time chart's elements: as a save
   // begins.
   std::function<void()> on_monitored_codes;
+  // Runs as the modules of an opened project are built, where the desktop's
+  // frame makes its module objects.
+  std::function<void(SimProject&)> on_build_modules;
 
  private:
   platform::PollEventLoop loop_;
