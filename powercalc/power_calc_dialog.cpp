@@ -110,6 +110,12 @@ class ModuleListDelegate : public QStyledItemDelegate {
 PowerCalcDialog::PowerCalcDialog(CalcLanguage language, const char* document, QWidget* parent)
     : QDialog(parent), texts_(texts_for(language)), chinese_(language == CalcLanguage::kChinese) {
   setObjectName("102");
+  // The program's one window: an application window of its own, listed in
+  // the task bar, reached by Alt+Tab and minimised like any other; not a
+  // dialog, which the window manager would keep off the task bar and tie
+  // to a window nobody sees.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(qs(texts_.title));
   setWindowIcon(QIcon(result_marks::icon()));
   // The dialog template's faces (Tahoma, 宋体) are not on the system: Latin

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 #include "message_service.h"
 #include "power_documents.h"
@@ -289,6 +290,24 @@ TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
     EXPECT_TRUE(dialog->grab().save(
         QStringLiteral(RV_SCREENSHOT_DIR "/power_calc_full_grid_%1.png").arg(QLatin1String(name))));
   }
+}
+
+// The calculator is a window of its own, not a dialog of another one: the
+// window manager lists it in the task bar and in Alt+Tab and lets it be
+// minimised. It is tied to no other window, even one active when it opens.
+TEST_F(PowerCalcDialogTest, IsAnApplicationWindowNotADialog) {
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+  auto dialog = openEnglish();
+  EXPECT_EQ(dialog->windowType(), Qt::Window);
+  EXPECT_TRUE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+  ASSERT_NE(dialog->windowHandle(), nullptr);
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), nullptr);
+  EXPECT_FALSE(dialog->isModal());
 }
 
 }  // namespace
