@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "message_service.h"
+#include "module_grid.h"
 #include "result_marks.h"
 #include "sondrik/power_data.h"
 
@@ -192,7 +193,7 @@ void PowerCalcDialog::buildWidgets(const DialogUnits& dlu) {
   main_module_->setObjectName("1001");
   main_module_->setGeometry(dlu(box_left, 38, 65, 12));
 
-  grid_ = new QTableWidget(this);
+  grid_ = new ModuleGrid(this);
   grid_->setObjectName("1003");
   grid_->setGeometry(dlu(13, 69, 251, 92));
 
