@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -291,6 +292,44 @@ TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
     QDir().mkpath(RV_SCREENSHOT_DIR);
     EXPECT_TRUE(dialog->grab().save(
         QStringLiteral(RV_SCREENSHOT_DIR "/power_calc_full_grid_%1.png").arg(QLatin1String(name))));
+  }
+}
+
+// The main module's box and its label stand on one line inside the module
+// group's frame, below its title; the series' label is on its box's line
+// too. In both languages.
+TEST_F(PowerCalcDialogTest, ComboBoxesAndTheirLabelsStandOnOneLineInsideTheFrame) {
+  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
+    SCOPED_TRACE(language == CalcLanguage::kChinese ? "2052" : "1033");
+    auto dialog = open(language, power_document(language));
+    const CalcTexts& texts = texts_for(language);
+    auto labelled = [&](std::string_view text) -> QLabel* {
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text() == QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+          return label;
+      }
+      return nullptr;
+    };
+    QGroupBox* group = nullptr;
+    for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
+      if (box->title().toStdString() == texts.module_group) group = box;
+    }
+    ASSERT_NE(group, nullptr);
+    const QRect inside = group->contentsRect().translated(group->pos());
+    const QRect box = dialog->mainModuleBox()->geometry();
+    EXPECT_TRUE(inside.contains(box)) << box.top() << " inside from " << inside.top();
+
+    for (auto [text, combo] : {std::pair{texts.main_label, dialog->mainModuleBox()},
+                               std::pair{texts.series_label, dialog->seriesBox()}}) {
+      QLabel* label = labelled(text);
+      ASSERT_NE(label, nullptr) << text;
+      EXPECT_TRUE(label->alignment() & Qt::AlignVCenter) << text;
+      EXPECT_EQ(label->geometry().center().y(), combo->geometry().center().y()) << text;
+      EXPECT_LE(label->geometry().right(), combo->geometry().left()) << text;
+    }
+    if (language == CalcLanguage::kEnglish) {
+      EXPECT_TRUE(inside.contains(labelled(texts.main_label)->geometry()));
+    }
   }
 }
 
