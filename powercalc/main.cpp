@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   const ScopedMessageService use(messages);
   PowerCalcDialog dialog(language, power_document(language));
   messages.setParent(&dialog);
-  dialog.exec();
+  // The window is the program: it is not modal to anything, and closing it
+  // (Close, Escape or the close box) ends the program.
+  QObject::connect(&dialog, &QDialog::finished, &app, &QApplication::quit);
+  dialog.show();
+  app.exec();
   return 0;
 }

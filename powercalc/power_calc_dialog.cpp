@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "message_service.h"
+#include "module_grid.h"
 #include "result_marks.h"
 #include "sondrik/power_data.h"
 
@@ -59,6 +60,20 @@ struct ResultPicture {
 };
 constexpr ResultPicture kResultPictures[power_budget::kQuantities] = {
     {"1010", 184}, {"1011", 193}, {"1012", 202}, {"1015", 211}};
+
+// The top of the first row inside a group box: where the template puts it,
+// or lower, when the style's title takes more room above the frame than
+// the template's (which draws the frame line through its title), so that
+// the row stays inside the frame, `gap` below its line.
+int firstRowInside(const QGroupBox& box, int template_top, int gap) {
+  return std::max(template_top, box.y() + box.contentsRect().top() + gap);
+}
+
+// A label from `left` up to its control, on the control's line.
+void placeBeside(QLabel& label, const QWidget& control, int left) {
+  label.setGeometry(left, control.y(), control.x() - left, control.height());
+  label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
 
 bool isEnter(const QEvent* event) {
   const int key = static_cast<const QKeyEvent*>(event)->key();
@@ -110,6 +125,12 @@ class ModuleListDelegate : public QStyledItemDelegate {
 PowerCalcDialog::PowerCalcDialog(CalcLanguage language, const char* document, QWidget* parent)
     : QDialog(parent), texts_(texts_for(language)), chinese_(language == CalcLanguage::kChinese) {
   setObjectName("102");
+  // The program's one window: an application window of its own, listed in
+  // the task bar, reached by Alt+Tab and minimised like any other; not a
+  // dialog, which the window manager would keep off the task bar and tie
+  // to a window nobody sees.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(qs(texts_.title));
   setWindowIcon(QIcon(result_marks::icon()));
   // The dialog template's faces (Tahoma, 宋体) are not on the system: Latin
@@ -167,8 +188,8 @@ void PowerCalcDialog::buildWidgets(const DialogUnits& dlu) {
     l->setGeometry(where);
     return l;
   };
-  label(texts_.series_label, dlu(11, 13, 48, 10));
-  label(texts_.main_label, dlu(13, 41, 46, 10));
+  QLabel* series_label = label(texts_.series_label, {});
+  QLabel* main_label = label(texts_.main_label, {});
   label(texts_.extension_label, dlu(13, 57, 64, 10));
   QLabel* names = label(texts_.result_names, dlu(19, 185, 41, 36));
   names->setObjectName("1013");
@@ -184,9 +205,13 @@ void PowerCalcDialog::buildWidgets(const DialogUnits& dlu) {
   series_->setGeometry(dlu(box_left, 11, 65, 12));
   main_module_ = new QComboBox(this);
   main_module_->setObjectName("1001");
-  main_module_->setGeometry(dlu(box_left, 38, 65, 12));
+  QRect main_box = dlu(box_left, 38, 65, 12);
+  main_box.moveTop(firstRowInside(*module_group, main_box.top(), dlu.y(2)));
+  main_module_->setGeometry(main_box);
+  placeBeside(*series_label, *series_, dlu.x(11));
+  placeBeside(*main_label, *main_module_, dlu.x(13));
 
-  grid_ = new QTableWidget(this);
+  grid_ = new ModuleGrid(this);
   grid_->setObjectName("1003");
   grid_->setGeometry(dlu(13, 69, 251, 92));
 

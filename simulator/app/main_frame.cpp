@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "child_window_title.h"
 #include "dialog_runner.h"
 #include "extend_module.h"
 #include "host/project_modules.h"
@@ -573,7 +574,8 @@ bool CMainFrame::openView(int kind) {
   }
   auto* child = mdi_->addSubWindow(view);
   child->setAttribute(Qt::WA_DeleteOnClose);
-  child->setWindowTitle(QString());
+  const unsigned view_command = kind == 0 ? cmd::kViewInterface : cmd::kViewTimeChart;
+  ChildWindowTitle::keep(*child, QString::fromStdString(cmd::name(view_command)));
   child->installEventFilter(this);
   children_[kind] = child;
   connect(child, &QObject::destroyed, this, [this, kind] { onChildDestroyed(kind); });

@@ -388,11 +388,32 @@ ReadResult readNormalised(std::FILE* file, std::uint64_t size, IModuleDefSondrik
   }
 }
 
-// `text` with why on a line of its own, when there is a why.
-std::string withReason(std::string text, int error) {
-  const std::string reason = failureReason(error);
+// `text` with `reason` on a line of its own, when there is one.
+std::string withReasonLine(std::string text, const std::string& reason) {
   if (!reason.empty()) text += "\n" + reason;
   return text;
+}
+
+// `text` with why on a line of its own, when there is a why.
+std::string withReason(std::string text, int error) {
+  return withReasonLine(std::move(text), failureReason(error));
+}
+
+// Why a file could not be opened, where 61454 alone does not tell it: the
+// path is not a plain file, nothing is there (most often a recent file
+// deleted since), or the project is too large for memory (so that a user
+// does not take the file for a damaged one). Empty otherwise.
+std::string openFailureReason(int error) {
+  switch (error) {
+    case file_access::kNotARegularFile:
+    case ENOMEM:
+      return failureReason(error);
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(strings::text(strings::kReasonFileMissing));
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -491,12 +512,9 @@ bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out) {
 }
 
 void showOpenFailed(const std::string& path, int error) {
-  const std::string open_failed = strings::filled(strings::kOpenFileFailed, path);
-  // Only a special file and a project too large for memory get their why
-  // (so that a user does not take the file for a damaged one): the message
-  // alone tells the rest.
-  const bool told = error == file_access::kNotARegularFile || error == ENOMEM;
-  showMessage(strings::kOpenFileFailed, told ? withReason(open_failed, error) : open_failed);
+  showMessage(strings::kOpenFileFailed,
+              withReasonLine(strings::filled(strings::kOpenFileFailed, path),
+                             openFailureReason(error)));
 }
 
 int write(const std::string& path, const ProjectData& project) {

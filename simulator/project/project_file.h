@@ -84,16 +84,16 @@ void normalise(ProjectData& project, int max_slots);
 // Loads the file at `path`, showing the system's messages on failure (a
 // format error first 61455 or 61456, then 61454 with the path; a file that
 // cannot be opened, ends early or does not fit in memory only 61454, with
-// why on a second line when it is not a plain file or does not fit in
-// memory). Anything but a regular
+// why on a second line when it is not there, is not a plain file or does
+// not fit in memory). Anything but a regular
 // file is refused before it is opened, so a FIFO or a device never blocks.
 // On success the project is normalised with the series' maximum number of
 // extension slots.
 bool load(const std::string& path, IModuleDefSondrik* query, ProjectData& out);
 // Shows 61454 with the path as a failed load does, with why on a second
-// line for a file that is not a plain file (file_access::kNotARegularFile)
-// or a project that does not fit in memory (ENOMEM); any other `error`
-// adds nothing.
+// line for a file that is not there (ENOENT, ENOTDIR), is not a plain file
+// (file_access::kNotARegularFile) or does not fit in memory (ENOMEM); any
+// other `error` adds nothing.
 void showOpenFailed(const std::string& path, int error = 0);
 
 // Writes `project` to `path` (file_access::writeWhole: atomic where it can

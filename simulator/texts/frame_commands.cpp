@@ -36,6 +36,16 @@ const Command* find(unsigned id) {
   return it == kCommands.end() ? nullptr : &*it;
 }
 
+std::string name(unsigned id) {
+  const Command* command = find(id);
+  if (command == nullptr) return {};
+  std::string text(command->text.substr(0, command->text.find('\t')));
+  const std::size_t mnemonic = text.find("(&");
+  if (mnemonic != std::string::npos) text.erase(mnemonic, text.find(')', mnemonic) + 1 - mnemonic);
+  if (text.ends_with("...")) text.resize(text.size() - 3);
+  return text;
+}
+
 bool enabled(unsigned id, bool project_open, std::uint8_t run_state) {
   const Command* command = find(id);
   if (command == nullptr) return false;

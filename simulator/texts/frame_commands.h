@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The main frame's commands: ids, menu texts (with their accelerator after
@@ -47,6 +48,10 @@ struct Command {
 
 std::span<const Command> all();
 const Command* find(unsigned id);
+// A command's menu text as a name, without its mnemonic, "..." and key
+// ("仿真图(&M)" gives "仿真图"): the views' windows carry their View
+// commands' names as titles. Empty for an unknown id.
+std::string name(unsigned id);
 
 // Whether `id` is enabled with or without a project and with the run state
 // shown (0 stopped, 1 running, 2 debug hold, 3 debug running).

@@ -52,6 +52,7 @@ constexpr std::pair<unsigned, std::string_view> kTable[] = {
     {kReasonWrittenInPart, "文件只写入了一部分，磁盘上的工程文件已不完整，请另存到别处"},
     {kReasonNoMemory, "内存不足，无法读入这个文件"},
     {kReasonNoMemoryToSave, "内存不足，无法保存这个文件"},
+    {kReasonFileMissing, "文件不存在"},
     {kNotAnInteger, "请输入一个整数。"},
     {kIntegerOutOfRange, "请输入一个介于%d和%d之间的整数。"},
 };

@@ -59,6 +59,8 @@ inline constexpr unsigned kReasonWrittenInPart = 61502;
 inline constexpr unsigned kReasonNoMemory = 61503;
 // Under 61453: a save that could not get the memory it needs.
 inline constexpr unsigned kReasonNoMemoryToSave = 61504;
+// Under 61454: the file is not there (a recent file deleted since).
+inline constexpr unsigned kReasonFileMissing = 61505;
 // A dialog field that must hold an integer, or one inside a range.
 inline constexpr unsigned kNotAnInteger = 61712;
 inline constexpr unsigned kIntegerOutOfRange = 61713;  // %d, %d: the range

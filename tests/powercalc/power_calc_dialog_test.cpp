@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 #include "message_service.h"
 #include "power_documents.h"
@@ -289,6 +293,192 @@ TEST_F(PowerCalcDialogTest, GridHeadersAreNotCut) {
     EXPECT_TRUE(dialog->grab().save(
         QStringLiteral(RV_SCREENSHOT_DIR "/power_calc_full_grid_%1.png").arg(QLatin1String(name))));
   }
+}
+
+// The main module's box and its label stand on one line inside the module
+// group's frame, below its title; the series' label is on its box's line
+// too. In both languages.
+TEST_F(PowerCalcDialogTest, ComboBoxesAndTheirLabelsStandOnOneLineInsideTheFrame) {
+  for (CalcLanguage language : {CalcLanguage::kEnglish, CalcLanguage::kChinese}) {
+    SCOPED_TRACE(language == CalcLanguage::kChinese ? "2052" : "1033");
+    auto dialog = open(language, power_document(language));
+    const CalcTexts& texts = texts_for(language);
+    auto labelled = [&](std::string_view text) -> QLabel* {
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text() == QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+          return label;
+      }
+      return nullptr;
+    };
+    QGroupBox* group = nullptr;
+    for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
+      if (box->title().toStdString() == texts.module_group) group = box;
+    }
+    ASSERT_NE(group, nullptr);
+    const QRect inside = group->contentsRect().translated(group->pos());
+    const QRect box = dialog->mainModuleBox()->geometry();
+    EXPECT_TRUE(inside.contains(box)) << box.top() << " inside from " << inside.top();
+
+    for (auto [text, combo] : {std::pair{texts.main_label, dialog->mainModuleBox()},
+                               std::pair{texts.series_label, dialog->seriesBox()}}) {
+      QLabel* label = labelled(text);
+      ASSERT_NE(label, nullptr) << text;
+      EXPECT_TRUE(label->alignment() & Qt::AlignVCenter) << text;
+      EXPECT_EQ(label->geometry().center().y(), combo->geometry().center().y()) << text;
+      EXPECT_LE(label->geometry().right(), combo->geometry().left()) << text;
+    }
+    if (language == CalcLanguage::kEnglish) {
+      EXPECT_TRUE(inside.contains(labelled(texts.main_label)->geometry()));
+    }
+  }
+}
+
+// The calculator is a window of its own, not a dialog of another one: the
+// window manager lists it in the task bar and in Alt+Tab and lets it be
+// minimised. It is tied to no other window, even one active when it opens.
+TEST_F(PowerCalcDialogTest, IsAnApplicationWindowNotADialog) {
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+  auto dialog = openEnglish();
+  EXPECT_EQ(dialog->windowType(), Qt::Window);
+  EXPECT_TRUE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+  ASSERT_NE(dialog->windowHandle(), nullptr);
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), nullptr);
+  EXPECT_FALSE(dialog->isModal());
+}
+
+// The keyboard's way through the dialog: Tab goes series, main module, the
+// grid's module cells one by one (the read-only columns are no stops) and
+// past the last address on to Close; Shift+Tab goes the same way back and
+// out of the grid before its first address; Ctrl+Tab leaves the grid at
+// once either way. With a cell's editor open, Tab opens the next cell's,
+// and past the last one leaves the grid.
+class GridKeyboardTest : public PowerCalcDialogTest {
+ protected:
+  void SetUp() override {
+    dialog_ = openEnglish();
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    close_ = dialog_->findChild<QPushButton*>("2");
+    ASSERT_NE(close_, nullptr);
+  }
+  // A key as the user types it, to whatever has the focus.
+  static void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+  }
+  static void tab() { type(Qt::Key_Tab); }
+  static void backTab() { type(Qt::Key_Backtab, Qt::ShiftModifier); }
+  QWidget* focus() const { return QApplication::focusWidget(); }
+  // The grid's current cell as (address, column).
+  std::pair<int, int> current() const {
+    return {dialog_->grid()->currentRow(), dialog_->grid()->currentColumn()};
+  }
+  QWidget* editor() const {
+    QTableWidget* grid = dialog_->grid();
+    return grid->indexWidget(grid->currentIndex());
+  }
+
+  std::unique_ptr<PowerCalcDialog> dialog_;
+  QPushButton* close_ = nullptr;
+  static constexpr int kModule = PowerCalcDialog::kModuleColumn;
+  static constexpr int kLast = PowerCalcDialog::kAddresses - 1;
+};
+
+TEST_F(GridKeyboardTest, TabStepsThroughTheModuleCellsAndOnToClose) {
+  dialog_->seriesBox()->setFocus(Qt::TabFocusReason);
+  tab();
+  EXPECT_EQ(focus(), dialog_->mainModuleBox());
+  tab();
+  EXPECT_EQ(focus(), dialog_->grid());
+  EXPECT_EQ(current(), std::make_pair(0, kModule));
+  for (int address = 1; address <= kLast; ++address) {
+    tab();
+    ASSERT_EQ(focus(), dialog_->grid()) << address;
+    ASSERT_EQ(current(), std::make_pair(address, kModule));
+  }
+  tab();
+  EXPECT_EQ(focus(), close_);
+  tab();
+  EXPECT_EQ(focus(), dialog_->seriesBox());
+
+  // And back: into the grid where it was, through it, out before address 0.
+  backTab();
+  EXPECT_EQ(focus(), close_);
+  backTab();
+  EXPECT_EQ(focus(), dialog_->grid());
+  EXPECT_EQ(current(), std::make_pair(kLast, kModule));
+  for (int address = kLast - 1; address >= 0; --address) {
+    backTab();
+    ASSERT_EQ(current(), std::make_pair(address, kModule));
+  }
+  backTab();
+  EXPECT_EQ(focus(), dialog_->mainModuleBox());
+}
+
+TEST_F(GridKeyboardTest, ReadOnlyCellsAreNoStops) {
+  QTableWidget* grid = dialog_->grid();
+  // A click on an address, then away and back with the keyboard.
+  grid->setFocus(Qt::MouseFocusReason);
+  grid->setCurrentCell(4, PowerCalcDialog::kAddressColumn);
+  tab();
+  EXPECT_EQ(current(), std::make_pair(4, kModule));
+  grid->setCurrentCell(4, PowerCalcDialog::kActiveColumn);
+  tab();
+  EXPECT_EQ(current(), std::make_pair(5, kModule));
+  grid->setCurrentCell(4, PowerCalcDialog::kGnd5VColumn);
+  backTab();
+  EXPECT_EQ(current(), std::make_pair(4, kModule));
+
+  grid->setCurrentCell(7, PowerCalcDialog::kCom24VColumn);
+  close_->setFocus(Qt::TabFocusReason);
+  backTab();
+  EXPECT_EQ(focus(), grid);
+  EXPECT_EQ(current(), std::make_pair(7, kModule));
+  dialog_->mainModuleBox()->setFocus(Qt::TabFocusReason);
+  grid->setCurrentCell(2, PowerCalcDialog::kAddressColumn);
+  tab();
+  EXPECT_EQ(current(), std::make_pair(2, kModule));
+}
+
+TEST_F(GridKeyboardTest, CtrlTabLeavesTheGridAtOnce) {
+  QTableWidget* grid = dialog_->grid();
+  grid->setFocus(Qt::MouseFocusReason);
+  grid->setCurrentCell(9, kModule);
+  type(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(focus(), close_);
+
+  grid->setFocus(Qt::MouseFocusReason);
+  type(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(focus(), dialog_->mainModuleBox());
+  EXPECT_EQ(current(), std::make_pair(9, kModule));
+}
+
+TEST_F(GridKeyboardTest, TabInAnOpenEditorGoesOnToTheNextCellOrOutOfTheGrid) {
+  QTableWidget* grid = dialog_->grid();
+  grid->setFocus(Qt::MouseFocusReason);
+  grid->setCurrentCell(kLast - 1, kModule);
+  QTest::keyClick(grid, Qt::Key_Return);  // opens the editor
+  ASSERT_NE(editor(), nullptr);
+  tab();
+  EXPECT_EQ(current(), std::make_pair(kLast, kModule));
+  ASSERT_NE(editor(), nullptr) << "the next cell's editor";
+  tab();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor() == nullptr; }));
+  EXPECT_EQ(focus(), close_);
+
+  grid->setCurrentCell(0, kModule);
+  grid->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(grid, Qt::Key_Return);
+  ASSERT_NE(editor(), nullptr);
+  backTab();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor() == nullptr; }));
+  EXPECT_EQ(focus(), dialog_->mainModuleBox());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr unsigned kCascade = 57650;
+constexpr unsigned kTile = 57651;
 constexpr unsigned kArrangeIcons = 57649;
 
 // Cascade overlaps the picture and the chart, each at a usable size inside
@@ -28,6 +29,7 @@ class WindowMenuTest : public testing::Test {
  protected:
   void SetUp() override {
     app_.setLinkEnabled(false);
+    app_.setPrompt(&prompt_);
     ASSERT_TRUE(app_.InitInstance({"?rv30", "2416qxa"}));
     app_.mainFrame()->resize(1000, 700);
     app_.mainFrame()->action(frame_commands::kViewTimeChart)->trigger();
@@ -42,6 +44,8 @@ class WindowMenuTest : public testing::Test {
   }
 
   frame_test::ScratchFolder folder_{"rv-window-menu"};
+  // Where a save puts the project.
+  frame_test::PathPrompt prompt_{folder_.file("views.smp")};
   RecordingMessageService messages_;
   ScopedMessageService scoped_{messages_};
   CSimulatorApp app_;
@@ -105,6 +109,58 @@ TEST_F(WindowMenuTest, ArrangeIconsLinesTheMinimisedChildrenUpAlongTheBottom) {
   QCoreApplication::processEvents();
   EXPECT_EQ(chart->pos(), restored);
   EXPECT_EQ(picture->pos(), QPoint(0, area.height() - picture->height()));
+}
+
+// Each view carries its title ("仿真图", "时序图") in every arrangement:
+// tiled, cascaded, minimised and lined up, restored. A maximised view
+// shows no title bar, and the main window's title stays the project's
+// (Qt would add the view's title behind it). Screenshots of the tiled and
+// the minimised views.
+TEST_F(WindowMenuTest, EachViewCarriesItsTitleInEveryArrangement) {
+  CMainFrame& frame = *app_.mainFrame();
+  ASSERT_TRUE(app_.lifecycle()->saveProject());
+  const std::string path = folder_.file("views.smp");
+  const std::string main_title = "PLC仿真 - [" + path + "]";
+  QMdiSubWindow* picture = frame.interfaceChild();
+  QMdiSubWindow* chart = frame.timeChartChild();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(chart, nullptr);
+  const std::pair<QMdiSubWindow*, std::string> views[] = {{picture, "仿真图"}, {chart, "时序图"}};
+  auto expectTitles = [&](const char* arrangement) {
+    SCOPED_TRACE(arrangement);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.windowTitle().toStdString(), main_title);
+    for (const auto& [child, title] : views) {
+      if (!child->isMaximized()) {
+        EXPECT_EQ(child->windowTitle().toStdString(), title);
+      }
+    }
+  };
+  std::filesystem::create_directories(RV_SCREENSHOT_DIR);
+
+  ASSERT_TRUE(chart->isMaximized());  // as the views open
+  expectTitles("maximised");
+  frame.action(kTile)->trigger();
+  for (const auto& [child, title] : views) EXPECT_FALSE(child->isMaximized());
+  expectTitles("tiled");
+  EXPECT_TRUE(frame.grab().save(RV_SCREENSHOT_DIR "/tiled_views.png"));
+  frame.action(kCascade)->trigger();
+  expectTitles("cascaded");
+  picture->showMinimized();
+  chart->showMinimized();
+  frame.action(kArrangeIcons)->trigger();
+  expectTitles("minimised and lined up");
+  EXPECT_TRUE(frame.grab().save(RV_SCREENSHOT_DIR "/minimised_views.png"));
+  chart->showMaximized();
+  expectTitles("one maximised, one minimised");
+  chart->showNormal();
+  expectTitles("restored");
+  // The View menu brings the minimised picture back maximised.
+  frame.action(frame_commands::kViewInterface)->trigger();
+  EXPECT_TRUE(picture->isMaximized());
+  expectTitles("brought back");
+  frame.action(kTile)->trigger();
+  expectTitles("tiled again");
 }
 
 // A row that is full goes on above the one before.

@@ -1002,11 +1002,19 @@ TEST_F(ProjectFileTest, SaveThroughALinkWritesItsTargetOrSaysWhy) {
               ElementsAre("far.smp", "kept", "link.smp", "loop-a.smp", "loop-b.smp"));
 }
 
-TEST_F(ProjectFileTest, MissingFileFailsToOpen) {
-  ProjectData loaded;
-  EXPECT_FALSE(project_file::load(folder_.file("none.smp"), query_.get(), loaded));
-  EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
-  EXPECT_EQ(messages_.shown[0].text, "打开文件：" + folder_.file("none.smp") + "失败");
+// A file that is not there (deleted since it was listed) says so, as does a
+// path through something that is not a folder.
+TEST_F(ProjectFileTest, MissingFileFailsToOpenAndSaysWhy) {
+  qt_free_test::writeBytes(folder_.file("plain"), {1, 2, 3});
+  for (const std::string& path :
+       {folder_.file("none.smp"), folder_.file("gone/none.smp"), folder_.file("plain/none.smp")}) {
+    SCOPED_TRACE(path);
+    messages_.shown.clear();
+    ProjectData loaded;
+    EXPECT_FALSE(project_file::load(path, query_.get(), loaded));
+    EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+    EXPECT_EQ(messages_.shown.at(0).text, "打开文件：" + path + "失败\n文件不存在");
+  }
 }
 
 }  // namespace

@@ -575,6 +575,7 @@ TEST_F(ProjectLifecycleTest, RecentEntryOfAFileGoneIsRemoved) {
 
   EXPECT_TRUE(app_.onRecentFile(57616));
   EXPECT_THAT(messages_.ids(), ElementsAre(61454u));
+  EXPECT_EQ(messages_.shown.at(0).text, "打开文件：" + gone + "失败\n文件不存在");
   EXPECT_THAT(app_.recentFiles().paths(), ElementsAre(kept));
   EXPECT_TRUE(app_.onRecentFile(57616));
   EXPECT_EQ(app_.projectPath(), kept);
