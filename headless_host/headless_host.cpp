@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "host/project_modules.h"
@@ -11,7 +12,7 @@
 #include "texts/string_table.h"
 
 HeadlessHost::HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query)
-    : loop_(loop), query_(query) {}
+    : ScriptedView(loop, host_), query_(query) {}
 
 HeadlessHost::~HeadlessHost() { close(); }
 
@@ -104,34 +105,4 @@ void HeadlessHost::close() {
   // The engine's worker is still served while it ends, but the scripts and
   // observers no longer run: they may refer to the engine.
   host_.stop();
-}
-
-bool HeadlessHost::runCycles(std::uint64_t count, std::chrono::milliseconds timeout) {
-  const std::uint64_t target = cycles_ + count;
-  return loop_.processUntil([&] { return cycles_ >= target; }, timeout);
-}
-
-void HeadlessHost::scanInput(stInputData& in) {
-  if (input_script_ && host_.engine() != nullptr) {
-    input_script_(in);
-  }
-}
-
-void HeadlessHost::scanOutput(stOutputData& out) {
-  ++cycles_;
-  if (host_.engine() == nullptr) {
-    return;
-  }
-  if (output_observer_) {
-    output_observer_(out);
-  }
-  if (output_request_) {
-    output_request_(out);
-  }
-}
-
-void HeadlessHost::stoppedToRun() {
-  if (stop_to_run_hook_ && host_.engine() != nullptr) {
-    stop_to_run_hook_();
-  }
 }

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/extend_module_state.h"
 #include "host/main_module_state.h"
+#include "host/scripted_view.h"
 #include "host/simulation_host.h"
 #include "platform/event_loop.h"
 #include "tarvex/exec_ucode.h"
-#include "tarvex/host_records.h"
 #include "tarvex/plc_flash.h"
 
 class IModuleDefSondrik;
@@ -21,19 +18,9 @@ class IModuleDefSondrik;
 // with a project image of its own, the rack of modules the desktop program
 // builds for the same project (loadProjectModules: main module and extension
 // modules, their points all off), and scripts in place of the switches and
-// the picture. All calls on the loop's thread.
-class HeadlessHost : private HostView {
+// the picture (ScriptedView). All calls on the loop's thread.
+class HeadlessHost : public ScriptedView {
  public:
-  // Called in every WM_SIM_INPUT after the pending run request was put in.
-  using InputScript = std::function<void(stInputData& in)>;
-  // Called in every WM_SIM_OUTPUT after the record was filled.
-  using OutputObserver = std::function<void(const stOutputData& out)>;
-  // Called in every WM_SIM_OUTPUT after the observer, to set what the engine
-  // copies and samples in the next cycles.
-  using OutputRequest = std::function<void(stOutputData& out)>;
-  // Called in WM_SIM_IOSIZE, at every STOP-to-RUN change.
-  using StopToRunHook = std::function<void()>;
-
   HeadlessHost(platform::EventLoop& loop, IModuleDefSondrik& query);
   ~HeadlessHost() override;
   HeadlessHost(const HeadlessHost&) = delete;
@@ -76,36 +63,8 @@ class HeadlessHost : private HostView {
   // simulation runs without them; empty when every module is simulated.
   const std::vector<std::string>& missingModules() const { return missing_; }
 
-  // Run control as the menu commands: one pending request, handed to the
-  // engine in the next cycle with a new sequence number; a later request
-  // before that cycle replaces it.
-  void requestRun() { host_.control().run(); }
-  void requestStop() { host_.control().stop(); }
-  void requestHold() { host_.control().debug(); }
-  void requestStep(std::uint16_t scans) { host_.control().step(scans); }
-
-  void setInputScript(InputScript script) { input_script_ = std::move(script); }
-  void setOutputObserver(OutputObserver observer) { output_observer_ = std::move(observer); }
-  void setOutputRequest(OutputRequest request) { output_request_ = std::move(request); }
-  void setStopToRunHook(StopToRunHook hook) { stop_to_run_hook_ = std::move(hook); }
-
-  // Serves the loop until `count` more cycles have ended; false on timeout.
-  bool runCycles(std::uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-  // Runs `task` on the loop's thread at the start of the engine's next
-  // cycle, while the worker waits in WM_SIM_INPUT; false on timeout.
-  bool atNextInput(std::function<void()> task,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    return host_.atNextInput(std::move(task), timeout);
-  }
-
-  std::uint64_t cycles() const { return cycles_; }
   bool dirty() const { return dirty_; }
-  CExecUCode* engine() { return host_.engine(); }
-  const stOutputData& output() const { return host_.output(); }
   stPLCFlash& flash() { return image_.flash(); }
-  platform::EventLoop& loop() override { return loop_; }
-  SimulationHost& host() { return host_; }
   const MainModuleState* mainModule() const { return main_module_.get(); }
   // The extension modules in the rack, left to right (free slots included,
   // the slots of missingModules() left out).
@@ -114,10 +73,7 @@ class HeadlessHost : private HostView {
   }
 
  private:
-  // HostView.
-  void scanInput(stInputData& in) override;
-  void scanOutput(stOutputData& out) override;
-  void stoppedToRun() override;
+  // HostView: the programming tool changed the program.
   void programChanged() override { dirty_ = true; }
 
   // Puts the main module and the extension modules into the rack, tells of
@@ -128,21 +84,15 @@ class HeadlessHost : private HostView {
   void reportMissing(std::string line);
   void startEngine(const std::string& series, std::unique_ptr<CExecUCode> engine, bool new_project);
 
-  platform::EventLoop& loop_;
   IModuleDefSondrik& query_;
   PlcFlashStorage image_;
   // The modules in the rack: their points stay off, the scripts set the
   // inputs.
   std::unique_ptr<MainModuleState> main_module_;
   std::vector<std::unique_ptr<ExtendModuleState>> extensions_;
-  std::uint64_t cycles_ = 0;
   bool dirty_ = false;
   std::string error_;
   std::vector<std::string> missing_;
-  InputScript input_script_;
-  OutputObserver output_observer_;
-  OutputRequest output_request_;
-  StopToRunHook stop_to_run_hook_;
   // Ends first: its engine runs on the image and the module above.
   SimulationHost host_{*this};
 };
