@@ -53,7 +53,7 @@ int SettingsLock::take(std::chrono::milliseconds wait) {
     // EEXIST: another program made the file between the look and the make.
     if (const int error = openOrMake(&fd); error != 0 && error != EEXIST) return error;
     if (fd >= 0) {
-      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      const bool locked = fileSystemCalls().flock(fd, LOCK_EX | LOCK_NB) == 0;
       const int lock_error = locked ? 0 : errno;
       if (locked && stillNamed(fd)) {
         fd_ = fd;

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "held_in_flush.h"
@@ -92,6 +93,35 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Puts other file-system calls under the settings for one scope, then the
+// ones that were there.
+class ScopedFileCalls {
+ public:
+  explicit ScopedFileCalls(FileSystemCalls calls)
+      : previous_(setFileSystemCalls(std::move(calls))) {}
+  ~ScopedFileCalls() { setFileSystemCalls(std::move(previous_)); }
+  ScopedFileCalls(const ScopedFileCalls&) = delete;
+  ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+
+ private:
+  FileSystemCalls previous_;
+};
+
+// The system's calls, with every lock taken through `flock`.
+FileSystemCalls withLocks(std::function<int(int fd, int operation)> flock) {
+  FileSystemCalls calls = systemFileCalls();
+  calls.flock = std::move(flock);
+  return calls;
+}
+
+// Replaces the file at `path` as another program's write does: a new file
+// renamed over it.
+void replaceAsAnotherProgram(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".other";
+  std::ofstream(temporary, std::ios::binary) << text;
+  ASSERT_EQ(::rename(temporary.c_str(), path.c_str()), 0);
+}
 
 // In a forked child: the rest runs as `nobody` where the tests run as root,
 // whom no mode binds; false when the change fails.
@@ -707,12 +737,78 @@ TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+// Another program replaces the settings file between this one's open and
+// its lock, and holds the new file's lock while it writes what it read:
+// the lock on the old file holds against nobody, so the write locks the
+// file the name reaches now, waits for that program, and both values are
+// kept.
+TEST_F(RegistryTest, AFileReplacedBetweenTheOpenAndTheLockIsLockedAgain) {
+  Registry registry(file());
+  ASSERT_TRUE(registry.createKey(kKey));
+  const std::string read_by_other = readFile();
+  int other_lock = -1;
+  // The other program's write lands as soon as this one asks for a lock
+  // again, whichever lock that is.
+  const auto finish_other = [&] {
+    if (other_lock < 0) return;
+    replaceAsAnotherProgram(file(), read_by_other + "\"Other\"=dword:00000001\n");
+    ::close(std::exchange(other_lock, -1));
+  };
+  int locks = 0;
+  {
+    const ScopedFileCalls between_open_and_lock(withLocks([&](int fd, int operation) {
+      if (++locks == 1) {
+        replaceAsAnotherProgram(file(), read_by_other);
+        other_lock = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(other_lock, LOCK_EX), 0);
+      } else {
+        finish_other();
+      }
+      return ::flock(fd, operation);
+    }));
+    EXPECT_TRUE(registry.setDword(kKey, "Mine", 2));
+  }
+  finish_other();
+  EXPECT_GE(locks, 2);
+  Registry after(file());
+  EXPECT_TRUE(after.queryDword(kKey, "Other", nullptr)) << readFile();
+  EXPECT_TRUE(after.queryDword(kKey, "Mine", nullptr)) << readFile();
+}
+
+// Another program makes the settings file too large to be read (a log
+// pasted into it, say) between this one's first look and its lock: read
+// again under the lock it is refused, and nothing is written over it.
+TEST_F(RegistryTest, AFileRefusedOnTheRereadUnderTheLockIsNotWrittenOver) {
+  writeFile("[Software\\wenrik]\n");
+  Registry registry(file());
+  ASSERT_TRUE(registry.openKey("Software\\wenrik"));  // read while it is small
+  bool grown = false;
+  {
+    const ScopedFileCalls between_look_and_lock(withLocks([&](int fd, int operation) {
+      if (!std::exchange(grown, true)) {
+        EXPECT_EQ(::truncate(file().c_str(), Registry::kMaxFileSize + 1), 0);
+      }
+      return ::flock(fd, operation);
+    }));
+    EXPECT_FALSE(registry.createKey(kKey));
+  }
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize + 1);
+  std::string head(18, '\0');
+  std::ifstream(file(), std::ios::binary)
+      .read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, "[Software\\wenrik]\n");
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr("is larger than 16 MiB: running on defaults"));
+}
+
 // A child that holds the file's lock as another program might (`flock
 // FILE sleep`), as `nobody` where the tests run as root; its id once it
 // holds it, -1 when it could not. The caller ends and waits for it.
 pid_t holdLockAsAnotherUser(const std::string& path) {
   return test_support::startChildUntilReady([&](int ready) {
-    const int fd = test_support::becomeUnprivilegedUser() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int fd =
+        test_support::becomeUnprivilegedUser() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
     [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
     for (;;) ::pause();
@@ -752,9 +848,8 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
     Registry registry(file());
 
     auto start = Clock::now();
-    std::future<bool> waiting = std::async(std::launch::async, [&] {
-      return registry.setDword(kWenrik, "V", 2);
-    });
+    std::future<bool> waiting =
+        std::async(std::launch::async, [&] { return registry.setDword(kWenrik, "V", 2); });
     // Meanwhile the process's other settings answer at once.
     std::this_thread::sleep_for(200ms);
     const auto read_start = Clock::now();
