@@ -59,10 +59,14 @@ int SettingsLock::take(std::chrono::milliseconds wait) {
         fd_ = fd;
         return 0;
       }
+      const bool cannot_lock = lock_error != 0 && lock_error != EWOULDBLOCK && lock_error != EINTR;
+      // A file made to be locked, where no lock can be had, goes again:
+      // the write fails, and leaves no settings file behind.
+      if (cannot_lock) removeIfMade(fd);
       // Held by another program, or replaced while it was being locked.
       ::close(fd);
       made_.clear();
-      if (lock_error != 0 && lock_error != EWOULDBLOCK && lock_error != EINTR) return lock_error;
+      if (cannot_lock) return lock_error;
     }
     if (Clock::now() >= deadline) return kLockHeldElsewhere;
     std::this_thread::sleep_for(pause);
@@ -71,9 +75,13 @@ int SettingsLock::take(std::chrono::milliseconds wait) {
 }
 
 void SettingsLock::removeMadeFile() {
-  if (fd_ < 0 || made_.empty()) return;
+  if (fd_ >= 0) removeIfMade(fd_);
+}
+
+void SettingsLock::removeIfMade(int fd) {
+  if (made_.empty()) return;
   struct stat info {};
-  if (::fstat(fd_, &info) == 0 && info.st_size == 0 && stillNamed(fd_)) {
+  if (::fstat(fd, &info) == 0 && info.st_size == 0 && stillNamed(fd)) {
     ::unlink(made_.c_str());
   }
   made_.clear();

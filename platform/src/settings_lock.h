@@ -33,7 +33,8 @@ inline constexpr int kLockHeldElsewhere = -2;
 // gets the lock checks that the name still reaches the file it locked, and
 // locks the new one otherwise: only the holder of the current file's lock
 // replaces it, so the file checked stays the current one while it is held.
-// A missing file is made empty, with kNewSettingsFileMode, to be locked.
+// A missing file is made empty, with kNewSettingsFileMode, to be locked;
+// where no lock can be had on it, it is removed again.
 class SettingsLock {
  public:
   explicit SettingsLock(std::string path);
@@ -52,6 +53,8 @@ class SettingsLock {
 
  private:
   int openOrMake(int* fd);
+  // Removes the file made to be locked, open as `fd`, while it is empty.
+  void removeIfMade(int fd);
   bool stillNamed(int fd) const;
 
   std::string path_;

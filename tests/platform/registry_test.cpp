@@ -737,6 +737,20 @@ TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+// Where the system has no lock to give (ENOLCK, as some network file
+// systems answer), a write fails with that reason and leaves behind no
+// settings file that it made to be locked.
+TEST_F(RegistryTest, AWriteWithoutALockLeavesNoFileItMade) {
+  const ScopedFileCalls no_locks(withLocks([](int, int) {
+    errno = ENOLCK;
+    return -1;
+  }));
+  EXPECT_FALSE(Registry(file()).createKey(kKey));
+  EXPECT_FALSE(fs::exists(file()));
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr(" is not written: it cannot be locked (No locks available)"));
+}
+
 // Another program replaces the settings file between this one's open and
 // its lock, and holds the new file's lock while it writes what it read:
 // the lock on the old file holds against nobody, so the write locks the
