@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "file_identity.h"
 #include "platform/quoted_text.h"
 #include "platform/safe_replace.h"
 #include "settings_lock.h"
@@ -29,48 +30,13 @@ namespace {
 using Form = SettingsValue::Form;
 
 // After a wait for another program's lock has run out, later writes wait
-// this long only, until the lock is got again: a program that saves
-// several values must not stall once for each of them.
+// this long only while the file stays as it was: a program that saves
+// several values must not stall once for each of them on a holder that
+// makes no progress.
 constexpr std::chrono::milliseconds kLockWaitWhileHeld{250};
 constexpr std::chrono::milliseconds kNoWait{0};
 constexpr std::size_t kShownPathBytes = 1024;
 constexpr std::size_t kShownNameBytes = 64;
-
-// What was at the path when it was read: a change of any of these means
-// the file must be read again.
-struct FileIdentity {
-  int error = 0;  // errno of the look-up, 0 when something is there
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t mode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-};
-
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.error == b.error && a.device == b.device && a.inode == b.inode && a.mode == b.mode &&
-         a.size == b.size && sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-FileIdentity identityOf(const struct stat& info) {
-  return FileIdentity{
-      0, info.st_dev, info.st_ino, info.st_mode, info.st_size, info.st_mtim, info.st_ctim};
-}
-
-FileIdentity lookUp(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    FileIdentity missing;
-    missing.error = errno;
-    return missing;
-  }
-  return identityOf(info);
-}
 
 // One settings file as the process last read it.
 struct LoadedFile {
@@ -84,6 +50,13 @@ struct LoadedFile {
   std::unordered_set<std::string> reported;
 };
 
+// The lock of a file that another program held for a whole wait without
+// progress.
+struct HeldLock {
+  FileIdentity identity;  // the file as it was when the wait ran out
+  bool told = false;      // a write has said so
+};
+
 // Every Registry object of the process reads, changes and rewrites the
 // files through here; one lock keeps two updates from losing each other's
 // change and guards the files read and the notice sink.
@@ -91,9 +64,9 @@ struct Files {
   std::mutex mutex;
   std::unordered_map<std::string, LoadedFile> by_path;
   Registry::NoticeSink sink;
-  // The files whose lock another program held for a whole wait, until it
-  // is got again.
-  std::unordered_set<std::string> held_elsewhere;
+  // The files whose lock another program held for a whole wait, until a
+  // write gets it again.
+  std::unordered_map<std::string, HeldLock> held_elsewhere;
 };
 
 Files& files() {
@@ -188,7 +161,7 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
 LoadedFile& current(const std::string& path) {
   LoadedFile& file = files().by_path[path];
   const FileIdentity now = lookUp(path);
-  if (!file.loaded || !sameFile(now, file.identity)) {
+  if (!file.loaded || !unchanged(now, file.identity)) {
     file = readFile(path, now);
   }
   return file;
@@ -229,10 +202,15 @@ std::optional<bool> answerWithoutWriting(const LoadedFile& file, Edit edit) {
   return std::nullopt;
 }
 
-void reportLockFailure(const std::string& path, int error, bool held_before) {
-  if (error != kLockHeldElsewhere) {
+void reportLockFailure(const std::string& path, int error, bool told_before) {
+  if (error == kLockKeptBusy) {
+    notice(
+        shownPath(path) + " is not written: other programs kept its lock busy for " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLongestLockWait).count()) +
+        " s; the program goes on with the settings it has");
+  } else if (error != kLockHeldElsewhere) {
     notice(shownPath(path) + " is not written: it cannot be locked (" + fileErrorText(error) + ")");
-  } else if (held_before) {
+  } else if (told_before) {
     notice(shownPath(path) + " is not written: another program still holds its lock");
   } else {
     notice(shownPath(path) + " is not written: another program holds its lock (waited " +
@@ -243,24 +221,31 @@ void reportLockFailure(const std::string& path, int error, bool held_before) {
 }
 
 // How long a write waits for the lock of a file that another program
-// holds: a program that is stuck, stopped, or another user's must not stop
-// this one.
+// holds without progress: a program that is stuck, stopped, or another
+// user's must not stop this one.
 std::chrono::milliseconds lockWait(const std::string& path) {
-  return files().held_elsewhere.contains(path) ? kLockWaitWhileHeld : Registry::kLockWait;
+  const auto held = files().held_elsewhere.find(path);
+  return held != files().held_elsewhere.end() && unchanged(held->second.identity, lookUp(path))
+             ? kLockWaitWhileHeld
+             : Registry::kLockWait;
 }
 
 // Whether the lock was taken; when not, one line says why.
 bool lockTaken(const std::string& path, int error) {
-  const bool held_before = files().held_elsewhere.contains(path);
+  auto& held_elsewhere = files().held_elsewhere;
+  if (error == 0) {
+    held_elsewhere.erase(path);
+    return true;
+  }
+  const auto held = held_elsewhere.find(path);
+  const bool told_before = held != held_elsewhere.end() && held->second.told;
   if (error == kLockHeldElsewhere) {
-    files().held_elsewhere.insert(path);
+    held_elsewhere[path] = HeldLock{lookUp(path), true};
   } else {
-    files().held_elsewhere.erase(path);
+    held_elsewhere.erase(path);
   }
-  if (error != 0) {
-    reportLockFailure(path, error, held_before);
-  }
-  return error == 0;
+  reportLockFailure(path, error, told_before);
+  return false;
 }
 
 // Writes `changed` over the settings read as `file`. An existing file

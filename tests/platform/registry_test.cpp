@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -862,8 +863,14 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
     Registry registry(file());
 
     auto start = Clock::now();
-    std::future<bool> waiting =
-        std::async(std::launch::async, [&] { return registry.setDword(kWenrik, "V", 2); });
+    std::future<bool> waiting = std::async(std::launch::async, [&] {
+      // A thread that keeps every signal blocked, as a program's workers
+      // may, waits no longer.
+      sigset_t every;
+      sigfillset(&every);
+      ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+      return registry.setDword(kWenrik, "V", 2);
+    });
     // Meanwhile the process's other settings answer at once.
     std::this_thread::sleep_for(200ms);
     const auto read_start = Clock::now();
@@ -871,6 +878,11 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
     EXPECT_TRUE(Registry(other_file).queryDword(kWenrik, "Other", &other));
     EXPECT_LT(Clock::now() - read_start, 1s);
     EXPECT_EQ(other, 7u);
+    // Should the wait never end, the holder goes, so that the test fails
+    // rather than hangs.
+    if (waiting.wait_for(Registry::kLockWait + 5s) != std::future_status::ready) {
+      ::kill(holder, SIGKILL);
+    }
     EXPECT_FALSE(waiting.get());
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, Registry::kLockWait);
@@ -903,6 +915,39 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
   fs::remove(other_file);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
   EXPECT_FALSE(Registry(file()).hasValue(kWenrik, "Stuck"));
+}
+
+// A program that holds the lock longer than a stuck one would make a write
+// wait, but writes the file all along (saving many values, say), is
+// waited for: its progress keeps the wait going, and both programs'
+// values are kept.
+TEST_F(RegistryTest, AProgramThatKeepsWritingWhileItHoldsTheLockIsWaitedFor) {
+  constexpr auto kStep = 200ms;
+  constexpr int kSteps = (Registry::kLockWait + 500ms) / kStep;
+  writeFile("[Software\\wenrik\\Korvane\\Settings]\n");
+  Registry registry(file());
+  ASSERT_TRUE(registry.openKey(kKey));
+  const pid_t busy = test_support::startChildUntilReady([&](int ready) {
+    const int fd = ::open(file().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+    for (int step = 0; step < kSteps; ++step) {
+      std::this_thread::sleep_for(kStep);
+      const std::string line = "\"Step" + std::to_string(step) + "\"=dword:00000001\n";
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(3);
+    }
+    ::_exit(0);  // lets the lock go
+  });
+  ASSERT_GT(busy, 0);
+  const auto start = Clock::now();
+  EXPECT_TRUE(registry.setDword(kKey, "Mine", 1));
+  EXPECT_GE(Clock::now() - start, Registry::kLockWait);
+  int status = 0;
+  ASSERT_EQ(::waitpid(busy, &status, 0), busy);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Registry(file()).queryDword(kKey, "Mine", nullptr));
+  EXPECT_TRUE(Registry(file()).queryDword(kKey, "Step" + std::to_string(kSteps - 1), nullptr));
+  EXPECT_THAT(notices_, IsEmpty());
 }
 
 // A mode its owner gave the file stays through every write, replaced or
