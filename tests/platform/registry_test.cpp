@@ -950,6 +950,146 @@ TEST_F(RegistryTest, AProgramThatKeepsWritingWhileItHoldsTheLockIsWaitedFor) {
   EXPECT_THAT(notices_, IsEmpty());
 }
 
+// A read waits for a lock that another program holds without progress no
+// longer than a write does, then reads the file as it stands and says
+// nothing: the writes that fail say so, and wait only briefly after it.
+TEST_F(RegistryTest, AReadWaitsForAStuckLockNoLongerThanAWrite) {
+  constexpr char kWenrik[] = "Software\\wenrik";
+  writeFile("[Software\\wenrik]\n\"Kept\"=dword:00000001\n");
+  const pid_t holder = test_support::startChildUntilReady([&](int ready) {
+    const int fd = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+    for (;;) ::pause();
+  });
+  ASSERT_GT(holder, 0);
+  Registry registry(file());
+  auto start = Clock::now();
+  std::uint32_t value = 0;
+  EXPECT_TRUE(registry.queryDword(kWenrik, "Kept", &value));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, Registry::kLockWait);
+  EXPECT_LT(waited, Registry::kLockWait + 2s);
+  EXPECT_EQ(value, 1u);
+  EXPECT_THAT(notices_, IsEmpty());
+
+  start = Clock::now();
+  EXPECT_FALSE(registry.setDword(kWenrik, "V", 2));
+  EXPECT_LT(Clock::now() - start, 1s);
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0],
+              HasSubstr(" is not written: another program holds its lock (waited 3 s)"));
+  ::kill(holder, SIGKILL);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+}
+
+// A file written in place (it has another link) is never read half
+// written: a reader waits for the writer's lock and reads the whole new
+// file. The writer, another program, is held halfway through its bytes
+// until the reader asks for the lock.
+TEST_F(RegistryTest, AFileWrittenInPlaceIsNeverReadHalfWritten) {
+  constexpr char kWenrik[] = "Software\\wenrik";
+  writeFile("[Software\\wenrik]\n\"A\"=dword:00000001\n\"SocketPort\"=dword:00003039\n");
+  ASSERT_EQ(::link(file().c_str(), (folder_ / "other-link.ini").c_str()), 0);
+  const std::string longer(100, 'a');  // the port's line moves beyond the half
+  int go_on[2];
+  ASSERT_EQ(::pipe(go_on), 0);
+  const pid_t writer = test_support::startChildUntilReady([&](int ready) {
+    ::close(go_on[1]);
+    bool held = false;
+    FileSystemCalls calls = systemFileCalls();
+    calls.write = [&](int fd, const void* data, std::size_t count) -> ssize_t {
+      if (std::exchange(held, true)) return ::write(fd, data, count);
+      const ssize_t half = ::write(fd, data, count / 2);
+      [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+      char byte = 0;
+      [[maybe_unused]] const ssize_t got = ::read(go_on[0], &byte, 1);
+      return half;
+    };
+    setFileSystemCalls(calls);
+    if (!Registry(file()).setString(kWenrik, "A", longer)) ::_exit(1);
+  });
+  ::close(go_on[0]);
+  ASSERT_GT(writer, 0);
+  bool asked = false;
+  const auto let_writer_go = [&] {
+    if (!std::exchange(asked, true)) ::close(go_on[1]);
+  };
+  std::uint32_t port = 0;
+  bool read = false;
+  {
+    const ScopedFileCalls reader_asks(withLocks([&](int fd, int operation) {
+      if ((operation & LOCK_SH) != 0) let_writer_go();
+      return ::flock(fd, operation);
+    }));
+    read = Registry(file()).queryDword(kWenrik, "SocketPort", &port);
+  }
+  let_writer_go();
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(port, 0x3039u);
+  std::string a;
+  EXPECT_TRUE(Registry(file()).queryString(kWenrik, "A", &a));
+  EXPECT_EQ(a, longer);
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
+// Programs writing the settings at once, each in place (the file has
+// another link, in another folder), while others read them all along: no
+// write fails, however busy the lock, and every read sees the file whole.
+TEST_F(RegistryTest, BusyWritersAndReadersOfAFileWrittenInPlace) {
+  constexpr int kWriters = 6;
+  constexpr int kValues = 50;
+  constexpr int kReaders = 2;
+  constexpr char kLinkKey[] = "Software\\wenrik";
+  constexpr std::uint32_t kPort = 0x3039;
+  // The writers' key comes first: every write moves the port's line.
+  writeFile(
+      "[Software\\wenrik\\Korvane\\Settings]\n\n[Software\\wenrik]\n"
+      "\"SocketPort\"=dword:00003039\n");
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  ASSERT_EQ(::link(file().c_str(), (elsewhere / "hard.ini").c_str()), 0);
+
+  int writing[2];
+  ASSERT_EQ(::pipe(writing), 0);
+  std::vector<pid_t> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      ::close(writing[1]);
+      ::fcntl(writing[0], F_SETFL, O_NONBLOCK);
+      int torn = 0;
+      char byte = 0;
+      // Until the writers are done and the pipe is closed; each change of
+      // the file is read once.
+      while (::read(writing[0], &byte, 1) != 0) {
+        std::uint32_t port = 0;
+        torn += !Registry(file()).queryDword(kLinkKey, "SocketPort", &port) || port != kPort;
+        std::this_thread::sleep_for(200us);
+      }
+      ::_exit(torn == 0 ? 0 : 1);
+    }
+    readers.push_back(reader);
+  }
+  ::close(writing[0]);
+  const std::vector<Writer> writers(kWriters, Writer{file(), ""});
+  EXPECT_TRUE(writeAtOnce(writers, kValues, false));
+  ::close(writing[1]);
+  for (const pid_t reader : readers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw the file torn";
+  }
+  EXPECT_EQ(valuesKept(file(), kWriters, kValues), kWriters * kValues);
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 2u);
+}
+
 // A mode its owner gave the file stays through every write, replaced or
 // written in place (where it has another link); a file made anew is
 // private whatever the umask leaves, and its owner may write it.
