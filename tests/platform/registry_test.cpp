@@ -950,6 +950,52 @@ TEST_F(RegistryTest, AProgramThatKeepsWritingWhileItHoldsTheLockIsWaitedFor) {
   EXPECT_THAT(notices_, IsEmpty());
 }
 
+// A program that handles the real-time signals itself (restarting what
+// they interrupt) keeps them: a write that waits for another program's
+// lock then tries again and again rather than sit in the lock's queue,
+// where nothing of ours would wake it to judge the holder, and gets the
+// lock once it is let go.
+TEST_F(RegistryTest, AProgramThatHandlesTheRealTimeSignalsItselfKeepsThem) {
+  writeFile("[K]\n");
+  Registry registry(file());
+  ASSERT_TRUE(registry.openKey("K"));
+  struct stat settings {};
+  ASSERT_EQ(::stat(file().c_str(), &settings), 0);
+  std::vector<std::pair<int, struct sigaction>> previous;
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    struct sigaction own {};
+    own.sa_handler = [](int) {};
+    own.sa_flags = SA_RESTART;
+    sigemptyset(&own.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(signal, &own, &old), 0);
+    previous.emplace_back(signal, old);
+  }
+  // Another open file's lock stands for another program's.
+  int holder = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  int tries = 0;
+  bool queued = false;
+  {
+    const ScopedFileCalls counted(withLocks([&](int fd, int operation) {
+      struct stat locked {};
+      if (::fstat(fd, &locked) == 0 && locked.st_ino == settings.st_ino) {
+        queued |= (operation & LOCK_NB) == 0;
+        // Let go after a few tries, or at once for a waiter in the queue,
+        // so that the test fails rather than hangs.
+        if ((++tries == 3 || queued) && holder >= 0) ::close(std::exchange(holder, -1));
+      }
+      return ::flock(fd, operation);
+    }));
+    EXPECT_TRUE(registry.setDword("K", "V", 1));
+  }
+  for (const auto& [signal, old] : previous) ::sigaction(signal, &old, nullptr);
+  EXPECT_FALSE(queued);
+  EXPECT_GE(tries, 3);
+  EXPECT_TRUE(Registry(file()).queryDword("K", "V", nullptr));
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
 // A read waits for a lock that another program holds without progress no
 // longer than a write does, then reads the file as it stands and says
 // nothing: the writes that fail say so, and wait only briefly after it.
