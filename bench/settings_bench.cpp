@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 namespace {
 

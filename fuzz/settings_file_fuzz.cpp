@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "settings_text.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "platform/poll_event_loop.h"
 #include "platform/quoted_text.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/thread_priority.h"
 #include "project/project_file.h"
+#include "settings/settings.h"
 #include "stop_signals.h"
 #include "tarvex/special_elements.h"
 

@@ -1,8 +1,8 @@
 #include "calc_texts.h"
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/system_language.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "comm/message_box.h"
 #include "comm/socket_clt.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 namespace {
 

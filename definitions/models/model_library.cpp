@@ -11,7 +11,7 @@
 
 #include "platform/registry.h"
 #include "platform/resources.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 // The identifier and documents embedded into this build.
 const platform::ResourceTable& modelResources();

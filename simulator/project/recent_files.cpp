@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/system_language.h"
+#include "settings/settings.h"
 
 namespace language {
 

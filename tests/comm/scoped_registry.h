@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 // A registry file of the test's own, so that parallel test programs never
 // share one; removed again at the end.

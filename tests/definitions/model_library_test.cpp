@@ -15,8 +15,8 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/text_encoding.h"
+#include "settings/settings.h"
 
 namespace {
 

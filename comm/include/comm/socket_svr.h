@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/event_loop.h"
-#include "platform/settings_keys.h"
 #include "platform/socket.h"
+#include "settings/settings.h"
 
 class CSocketClt;
 

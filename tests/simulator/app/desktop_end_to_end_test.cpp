@@ -36,7 +36,7 @@
 #include "message_service.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "texts/frame_commands.h"

@@ -17,7 +17,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "texts/frame_commands.h"
 

@@ -26,7 +26,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "slow_disk.h"
 #include "tarvex/online_commands.h"

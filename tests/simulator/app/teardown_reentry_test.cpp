@@ -25,7 +25,7 @@
 #include "message_service.h"
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "start_up/instance_handover.h"
 #include "texts/frame_commands.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/system_language.h"
 #include "project/recent_files.h"
 #include "qt_free_test_support.h"
 #include "scoped_env.h"
+#include "settings/settings.h"
 #include "start_up/command_line.h"
 #include "start_up/instance_handover.h"
 #include "start_up/language_check.h"

@@ -1,4 +1,4 @@
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
