@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   {
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
   }
 
   int code = 0;

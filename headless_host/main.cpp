@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     std::printf(
         "not listening: %s; the programming tool cannot connect (set \"%s\" or \"%s\" under "
         "%s in %s)\n",
-        host.linkFailure().c_str(), settings::kSocketPort, settings::kListenAddress,
+        host.linkFailure().c_str(), settings::kSocketPort.name, settings::kListenAddress.name,
         settings::kLinkKey, platform::Registry::defaultPath().c_str());
   } else {
     std::printf("listening on %s\n", endpoint.c_str());

@@ -65,9 +65,9 @@ class IndexLanguage {
     platform::Registry registry;
     registry.createKey(settings::kSuiteSettingsKey);
     if (value) {
-      registry.setDword(settings::kSuiteSettingsKey, settings::kIndexLanguage, *value);
+      registry.setDword(settings::kIndexLanguage.key, settings::kIndexLanguage.name, *value);
     } else {
-      registry.deleteValue(settings::kSuiteSettingsKey, settings::kIndexLanguage);
+      registry.deleteValue(settings::kIndexLanguage.key, settings::kIndexLanguage.name);
     }
   }
   ~IndexLanguage() {

@@ -55,7 +55,7 @@ class FirstPaintTest : public testing::Test {
     // Any free port: the programming tool's link is part of what starts.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
   }
 
   frame_test::ScratchFolder scratch_{"rv-first-paint"};

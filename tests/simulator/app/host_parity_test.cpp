@@ -122,7 +122,7 @@ TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
     // A free port for the programming tool's link.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
     auto app = std::make_unique<CSimulatorApp>();
     ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
     ASSERT_TRUE(frame_test::waitUntil(

@@ -66,7 +66,7 @@ class SaveBesideEngineTest : public testing::Test {
     disk_.letThrough();
     platform::Registry registry;
     ASSERT_TRUE(registry.createKey(settings::kLinkKey));
-    ASSERT_TRUE(registry.setDword(settings::kLinkKey, settings::kSocketPort, 0));
+    ASSERT_TRUE(registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0));
     app_ = std::make_unique<CSimulatorApp>();
     app_->setLinkEnabled(link);
     app_->setPrompt(&prompt_);

@@ -60,7 +60,7 @@ class TeardownReentryTest : public testing::Test {
     // sockets are torn down too.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
     installDialogRunner(answerNew);
   }
   ~TeardownReentryTest() override { installDialogRunner({}); }

@@ -102,11 +102,11 @@ TEST_F(RegistryTest, LanguageValueDecidesBeforeTheSystemLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.value_or(0xDEAD));
-    registry_.deleteValue(settings::kSimulatorSettingsKey, settings::kLanguage);
+    registry_.deleteValue(settings::kSimulatorLanguage.key, settings::kSimulatorLanguage.name);
     if (c.value) {
       ASSERT_TRUE(registry_.createKey(settings::kSimulatorSettingsKey));
-      ASSERT_TRUE(
-          registry_.setDword(settings::kSimulatorSettingsKey, settings::kLanguage, *c.value));
+      ASSERT_TRUE(registry_.setDword(settings::kSimulatorLanguage.key,
+                                     settings::kSimulatorLanguage.name, *c.value));
     }
     EXPECT_EQ(language::startAllowed(registry_, c.system), c.allowed);
   }
