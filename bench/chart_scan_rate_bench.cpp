@@ -34,7 +34,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "texts/frame_commands.h"
 #include "time_chart_view.h"
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   {
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
   }
 
   int code = 0;

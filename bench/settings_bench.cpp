@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -69,23 +69,22 @@ class LargeSettingsFile {
 
 bool portRead(const platform::Registry& registry) {
   std::uint32_t port = 0;
-  return registry.queryDword(kKey, settings::kSocketPort, &port) && port == kPort;
+  return registry.queryDword(kKey, settings::kSocketPort.name, &port) && port == kPort;
 }
 
 void startUpQueries(platform::Registry& registry, benchmark::State& state) {
   std::uint32_t dword = 0;
   std::string text;
   std::vector<std::uint8_t> bytes;
-  registry.queryDword(settings::kSimulatorSettingsKey, settings::kLanguage, &dword);
-  registry.queryDword(settings::kSuiteSettingsKey, settings::kIndexLanguage, &dword);
-  for (int i = 1; i <= 4; ++i) {
-    registry.queryString(settings::kRecentFilesKey, settings::kRecentFilePrefix + std::to_string(i),
-                         &text);
+  registry.queryDword(settings::kSimulatorLanguage.key, settings::kSimulatorLanguage.name, &dword);
+  registry.queryDword(settings::kIndexLanguage.key, settings::kIndexLanguage.name, &dword);
+  for (const auto& recent : settings::kRecentFiles) {
+    registry.queryString(recent.key, recent.name, &text);
   }
-  registry.queryBinary(settings::kLayoutKey, settings::kLayoutGeometry, &bytes);
-  registry.queryBinary(settings::kLayoutKey, settings::kLayoutState, &bytes);
+  registry.queryBinary(settings::kLayoutGeometry.key, settings::kLayoutGeometry.name, &bytes);
+  registry.queryBinary(settings::kLayoutState.key, settings::kLayoutState.name, &bytes);
   if (!registry.openKey(kKey) || !portRead(registry) ||
-      registry.queryString(kKey, settings::kListenAddress, &text)) {
+      registry.queryString(kKey, settings::kListenAddress.name, &text)) {
     state.SkipWithError("the settings file did not read as it was written");
   }
 }

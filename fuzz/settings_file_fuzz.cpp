@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "settings_text.h"
 
 namespace {
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The half of the input as a text value: every byte must read back.
   const std::string half = text.substr(0, size / 2);
   const std::vector<std::uint8_t> bytes(data, data + size / 3);
-  setAndRemove(parsed, settings::kLinkKey, settings::kSocketPort,
+  setAndRemove(parsed, settings::kSocketPort.key, settings::kSocketPort.name,
                SettingsValue{SettingsValue::Form::kDword, 0xf550, {}});
   setAndRemove(parsed, settings::kSimulatorSettingsKey, half,
                SettingsValue{SettingsValue::Form::kString, 0, half});

@@ -25,9 +25,9 @@
 #include "platform/poll_event_loop.h"
 #include "platform/quoted_text.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/thread_priority.h"
 #include "project/project_file.h"
+#include "settings/settings.h"
 #include "stop_signals.h"
 #include "tarvex/special_elements.h"
 
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     std::printf(
         "not listening: %s; the programming tool cannot connect (set \"%s\" or \"%s\" under "
         "%s in %s)\n",
-        host.linkFailure().c_str(), settings::kSocketPort, settings::kListenAddress,
+        host.linkFailure().c_str(), settings::kSocketPort.name, settings::kListenAddress.name,
         settings::kLinkKey, platform::Registry::defaultPath().c_str());
   } else {
     std::printf("listening on %s\n", endpoint.c_str());

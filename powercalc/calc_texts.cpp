@@ -1,8 +1,8 @@
 #include "calc_texts.h"
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/system_language.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -47,13 +47,8 @@ CalcLanguage choose_language(std::optional<std::uint32_t> registry_value, unsign
 }
 
 CalcLanguage language_from_settings() {
-  const platform::Registry registry;
-  std::uint32_t value = 0;
-  std::optional<std::uint32_t> stored;
-  if (registry.queryDword(settings::kSuiteSettingsKey, settings::kLanguage, &value)) {
-    stored = value;
-  }
-  return choose_language(stored, platform::systemDefaultLanguage());
+  return choose_language(settings::read(platform::Registry(), settings::kSuiteLanguage),
+                         platform::systemDefaultLanguage());
 }
 
 const CalcTexts& texts_for(CalcLanguage language) {

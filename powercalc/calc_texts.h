@@ -12,8 +12,8 @@ enum class CalcLanguage { kEnglish, kChinese };
 // English; the value is only ever mapped to one of the two languages.
 CalcLanguage choose_language(std::optional<std::uint32_t> registry_value, unsigned system_default);
 
-// Reads "Language" under settings::kSuiteSettingsKey of the user's registry
-// and chooses as above.
+// Reads "Language" (settings::kSuiteLanguage) of the user's registry and
+// chooses as above.
 CalcLanguage language_from_settings();
 
 struct CalcTexts {

@@ -8,13 +8,10 @@
 #include "comm/message_box.h"
 #include "comm/socket_clt.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 namespace {
 
-using settings::kLinkKey;
-using settings::kListenAddress;
-using settings::kSocketPort;
 constexpr int kBacklog = 5;
 
 }  // namespace
@@ -29,18 +26,9 @@ CSocketSvr::CSocketSvr(platform::EventLoop& loop, CSocketClt* client)
 CSocketSvr::~CSocketSvr() = default;
 
 void CSocketSvr::StartListen() {
-  std::uint32_t port = kDefaultPort;
-  std::string address = settings::kDefaultListenAddress;
   platform::Registry registry;
-  if (registry.openKey(kLinkKey) || registry.createKey(kLinkKey)) {
-    // Only an absent port is written; one of another form is the user's to
-    // mend (the registry reports it) and stays as it is.
-    if (!registry.queryDword(kLinkKey, kSocketPort, &port) &&
-        !registry.hasValue(kLinkKey, kSocketPort)) {
-      registry.setDword(kLinkKey, kSocketPort, kDefaultPort);
-    }
-    registry.queryString(kLinkKey, kListenAddress, &address);
-  }
+  const std::uint32_t port = settings::read(registry, settings::kSocketPort);
+  const std::string address = settings::read(registry, settings::kListenAddress);
   listen_address_ = address;
   listen_port_ = port;
   listen_error_ = 0;

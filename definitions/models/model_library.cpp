@@ -11,7 +11,7 @@
 
 #include "platform/registry.h"
 #include "platform/resources.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 // The identifier and documents embedded into this build.
 const platform::ResourceTable& modelResources();
@@ -49,12 +49,7 @@ TextCopies copies;
 
 // The documents' language: Chinese when "IndexLanguage" is set and not 0.
 int document_language() {
-  std::uint32_t choice = 0;
-  if (!platform::Registry().queryDword(settings::kSuiteSettingsKey, settings::kIndexLanguage,
-                                       &choice)) {
-    choice = 0;
-  }
-  return choice != 0 ? kChinese : kEnglish;
+  return settings::read(platform::Registry(), settings::kIndexLanguage) != 0 ? kChinese : kEnglish;
 }
 
 // A new copy of a resource, ending with two zero bytes, or null.

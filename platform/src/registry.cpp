@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "file_identity.h"
 #include "platform/quoted_text.h"
 #include "platform/safe_replace.h"
 #include "settings_lock.h"
@@ -28,49 +29,14 @@ namespace {
 
 using Form = SettingsValue::Form;
 
-// After a wait for another program's lock has run out, later writes wait
-// this long only, until the lock is got again: a program that saves
-// several values must not stall once for each of them.
+// After a wait for another program's lock has run out, later reads and
+// writes wait this long only while the file stays as it was: a program
+// that reads or saves several values must not stall once for each of them
+// on a holder that makes no progress.
 constexpr std::chrono::milliseconds kLockWaitWhileHeld{250};
 constexpr std::chrono::milliseconds kNoWait{0};
 constexpr std::size_t kShownPathBytes = 1024;
 constexpr std::size_t kShownNameBytes = 64;
-
-// What was at the path when it was read: a change of any of these means
-// the file must be read again.
-struct FileIdentity {
-  int error = 0;  // errno of the look-up, 0 when something is there
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t mode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-};
-
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.error == b.error && a.device == b.device && a.inode == b.inode && a.mode == b.mode &&
-         a.size == b.size && sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-FileIdentity identityOf(const struct stat& info) {
-  return FileIdentity{
-      0, info.st_dev, info.st_ino, info.st_mode, info.st_size, info.st_mtim, info.st_ctim};
-}
-
-FileIdentity lookUp(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    FileIdentity missing;
-    missing.error = errno;
-    return missing;
-  }
-  return identityOf(info);
-}
 
 // One settings file as the process last read it.
 struct LoadedFile {
@@ -82,6 +48,16 @@ struct LoadedFile {
   SettingsText settings;
   // Values of the wrong form already reported for this reading.
   std::unordered_set<std::string> reported;
+  // Why it was refused on reading, told when the reading is kept; empty
+  // when it was not.
+  std::string refusal;
+};
+
+// The lock of a file that another program held for a whole wait without
+// progress.
+struct HeldLock {
+  FileIdentity identity;  // the file as it was when the wait ran out
+  bool told = false;      // a write has said so
 };
 
 // Every Registry object of the process reads, changes and rewrites the
@@ -91,9 +67,9 @@ struct Files {
   std::mutex mutex;
   std::unordered_map<std::string, LoadedFile> by_path;
   Registry::NoticeSink sink;
-  // The files whose lock another program held for a whole wait, until it
-  // is got again.
-  std::unordered_set<std::string> held_elsewhere;
+  // The files whose lock another program held for a whole wait, until a
+  // write gets it again.
+  std::unordered_map<std::string, HeldLock> held_elsewhere;
 };
 
 Files& files() {
@@ -135,17 +111,25 @@ int readBounded(int fd, off_t size, std::string* text) {
   return 0;
 }
 
-void refuse(LoadedFile& file, const std::string& path, const std::string& why) {
+void refuse(LoadedFile& file, std::string why) {
   file.writable = false;
   file.settings = SettingsText();
-  notice(shownPath(path) + " " + why + ": running on defaults; nothing is written to it");
+  file.refusal = std::move(why);
 }
 
 // A missing file is empty settings that a write creates. Anything else
 // that is not a regular file is never opened (a device may act on an open,
 // a FIFO would block the read), nor is a file that is too large; one that
 // grows while it is read is read no further than the limit.
-LoadedFile readFile(const std::string& path, FileIdentity identity) {
+//
+// A file is read under a shared lock, waited for with `shared`, so that a
+// file written in place is never read half written; `shared` is null where
+// this process holds the file's lock already. *lock_error, where `shared`
+// is given, is the outcome of the wait: a file whose lock cannot be had,
+// or that another program holds without progress for the whole wait, is
+// read as it stands.
+LoadedFile readFile(const std::string& path, FileIdentity identity, LockWait* shared,
+                    int* lock_error) {
   LoadedFile file;
   file.loaded = true;
   file.identity = identity;
@@ -154,16 +138,19 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
     return file;
   }
   if (identity.error != 0) {
-    refuse(file, path, "cannot be reached (" + fileErrorText(identity.error) + ")");
+    refuse(file, "cannot be reached (" + fileErrorText(identity.error) + ")");
     return file;
   }
   const bool small_file =
       S_ISREG(identity.mode) && static_cast<std::uint64_t>(identity.size) <= Registry::kMaxFileSize;
   const int fd =
       small_file ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
+  if (fd >= 0 && shared != nullptr) {
+    *lock_error = shared->lock(fd, LOCK_SH);
+  }
   struct stat info {};
   if (fd >= 0 && ::fstat(fd, &info) == 0) {
-    file.identity = identityOf(info);  // what was opened, should it have changed meanwhile
+    file.identity = identityOf(info);  // what is read, should it have changed meanwhile
   }
   std::string text;
   const int error = fd < 0 ? errno : readBounded(fd, file.identity.size, &text);
@@ -171,11 +158,11 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
     ::close(fd);
   }
   if (!S_ISREG(file.identity.mode)) {
-    refuse(file, path, "is not a regular file");
+    refuse(file, "is not a regular file");
   } else if (!small_file || text.size() > Registry::kMaxFileSize) {
-    refuse(file, path, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
+    refuse(file, "is larger than " + std::to_string(Registry::kMaxFileSize >> 20) + " MiB");
   } else if (error != 0) {
-    refuse(file, path, "cannot be read (" + fileErrorText(error) + ")");
+    refuse(file, "cannot be read (" + fileErrorText(error) + ")");
   } else {
     file.writable = true;
     file.settings = SettingsText(std::move(text));
@@ -183,35 +170,72 @@ LoadedFile readFile(const std::string& path, FileIdentity identity) {
   return file;
 }
 
-// The file as it is now: read again only when it has changed. Called with
-// the lock held.
-LoadedFile& current(const std::string& path) {
-  LoadedFile& file = files().by_path[path];
-  const FileIdentity now = lookUp(path);
-  if (!file.loaded || !sameFile(now, file.identity)) {
-    file = readFile(path, now);
+// Keeps a new reading of the file in `slot`, telling why it was refused.
+LoadedFile& keep(const std::string& path, LoadedFile& slot, LoadedFile&& read) {
+  if (!read.refusal.empty()) {
+    notice(shownPath(path) + " " + read.refusal +
+           ": running on defaults; nothing is written to it");
   }
-  return file;
+  slot = std::move(read);
+  return slot;
+}
+
+// How long a read or write waits for the lock of a file that another
+// program holds without progress: a program that is stuck, stopped, or
+// another user's must not stop this one.
+std::chrono::milliseconds lockWait(const std::string& path) {
+  const auto held = files().held_elsewhere.find(path);
+  return held != files().held_elsewhere.end() && unchanged(held->second.identity, lookUp(path))
+             ? kLockWaitWhileHeld
+             : Registry::kLockWait;
+}
+
+// The file as it is now: read again, under a shared lock, only when it has
+// changed. Called with `held` locked; the process's other settings calls go
+// on while this one waits for another program's lock.
+LoadedFile& current(std::unique_lock<std::mutex>& held, const std::string& path) {
+  const FileIdentity now = lookUp(path);
+  if (LoadedFile& file = files().by_path[path]; file.loaded && unchanged(now, file.identity)) {
+    return file;
+  }
+  LockWait wait(path, lockWait(path));
+  held.unlock();
+  int lock_error = 0;
+  LoadedFile read = readFile(path, now, &wait, &lock_error);
+  held.lock();
+  if (lock_error == kLockHeldElsewhere) {
+    // Read as it stands, and said nothing of: the writes that fail say so.
+    files().held_elsewhere[path].identity = read.identity;
+  }
+  LoadedFile& file = files().by_path[path];
+  // Another thread may have kept the same reading meanwhile, with the
+  // values it reported.
+  if (file.loaded && unchanged(file.identity, read.identity)) {
+    return file;
+  }
+  return keep(path, file, std::move(read));
 }
 
 // --- Writing ---
 
-// The file as another program may have left it: read again whatever its
-// identity says, since a file replaced within one tick of the clock may
-// look the same. Values already reported stay reported while the text is
-// the same.
+// The file as another program may have left it, read with its lock held:
+// read again whatever its identity says, since a file replaced within one
+// tick of the clock may look the same, unless it was refused and has not
+// changed. Values already reported stay reported while the text is the
+// same.
 LoadedFile& reread(const std::string& path) {
-  LoadedFile& file = current(path);
-  if (!file.writable) {
+  LoadedFile& file = files().by_path[path];
+  const FileIdentity now = lookUp(path);
+  if (file.loaded && !file.writable && unchanged(now, file.identity)) {
     return file;
   }
-  LoadedFile again = readFile(path, lookUp(path));
-  if (again.writable && again.settings.text() == file.settings.text()) {
+  LoadedFile again = readFile(path, now, nullptr, nullptr);
+  if (file.loaded && file.writable && again.writable &&
+      again.settings.text() == file.settings.text()) {
     file.identity = again.identity;
-  } else {
-    file = std::move(again);
+    return file;
   }
-  return file;
+  return keep(path, file, std::move(again));
 }
 
 // What `edit` answers without writing, judged on the settings as last
@@ -229,10 +253,15 @@ std::optional<bool> answerWithoutWriting(const LoadedFile& file, Edit edit) {
   return std::nullopt;
 }
 
-void reportLockFailure(const std::string& path, int error, bool held_before) {
-  if (error != kLockHeldElsewhere) {
+void reportLockFailure(const std::string& path, int error, bool told_before) {
+  if (error == kLockKeptBusy) {
+    notice(
+        shownPath(path) + " is not written: other programs kept its lock busy for " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLongestLockWait).count()) +
+        " s; the program goes on with the settings it has");
+  } else if (error != kLockHeldElsewhere) {
     notice(shownPath(path) + " is not written: it cannot be locked (" + fileErrorText(error) + ")");
-  } else if (held_before) {
+  } else if (told_before) {
     notice(shownPath(path) + " is not written: another program still holds its lock");
   } else {
     notice(shownPath(path) + " is not written: another program holds its lock (waited " +
@@ -242,25 +271,22 @@ void reportLockFailure(const std::string& path, int error, bool held_before) {
   }
 }
 
-// How long a write waits for the lock of a file that another program
-// holds: a program that is stuck, stopped, or another user's must not stop
-// this one.
-std::chrono::milliseconds lockWait(const std::string& path) {
-  return files().held_elsewhere.contains(path) ? kLockWaitWhileHeld : Registry::kLockWait;
-}
-
 // Whether the lock was taken; when not, one line says why.
 bool lockTaken(const std::string& path, int error) {
-  const bool held_before = files().held_elsewhere.contains(path);
+  auto& held_elsewhere = files().held_elsewhere;
+  if (error == 0) {
+    held_elsewhere.erase(path);
+    return true;
+  }
+  const auto held = held_elsewhere.find(path);
+  const bool told_before = held != held_elsewhere.end() && held->second.told;
   if (error == kLockHeldElsewhere) {
-    files().held_elsewhere.insert(path);
+    held_elsewhere[path] = HeldLock{lookUp(path), true};
   } else {
-    files().held_elsewhere.erase(path);
+    held_elsewhere.erase(path);
   }
-  if (error != 0) {
-    reportLockFailure(path, error, held_before);
-  }
-  return error == 0;
+  reportLockFailure(path, error, told_before);
+  return false;
 }
 
 // Writes `changed` over the settings read as `file`. An existing file
@@ -295,7 +321,7 @@ bool change(const std::string& path, Edit edit) {
   std::unique_lock lock(files().mutex);
   // What is never written is not opened to be locked either: a device may
   // act on an open.
-  if (!current(path).writable) {
+  if (!current(lock, path).writable) {
     return false;
   }
   SettingsLock file_lock(path);
@@ -304,7 +330,7 @@ bool change(const std::string& path, Edit edit) {
     // Another program is writing, holds the lock for good, or the lock
     // cannot be had: a change the settings already hold, or one that
     // cannot be made, needs neither the lock nor a wait.
-    if (const std::optional<bool> answer = answerWithoutWriting(current(path), edit)) {
+    if (const std::optional<bool> answer = answerWithoutWriting(current(lock, path), edit)) {
       return *answer;
     }
     if (error == kLockHeldElsewhere) {
@@ -349,8 +375,8 @@ const char* formName(Form form) {
 // The key and name come from the program, never from the file.
 std::optional<SettingsValue> readValue(const std::string& path, const std::string& key,
                                        const std::string& name, Form form) {
-  std::lock_guard lock(files().mutex);
-  LoadedFile& file = current(path);
+  std::unique_lock lock(files().mutex);
+  LoadedFile& file = current(lock, path);
   std::optional<SettingsValue> value = file.settings.find(key, name);
   if (!value) {
     return std::nullopt;
@@ -404,8 +430,8 @@ std::string Registry::defaultPath() {
 Registry::Registry(std::string path) : path_(std::move(path)) {}
 
 bool Registry::openKey(const std::string& key) const {
-  std::lock_guard lock(files().mutex);
-  return current(path_).settings.keyExists(key);
+  std::unique_lock lock(files().mutex);
+  return current(lock, path_).settings.keyExists(key);
 }
 
 bool Registry::createKey(const std::string& key) {
@@ -440,8 +466,8 @@ bool Registry::queryBinary(const std::string& key, const std::string& name,
 }
 
 bool Registry::hasValue(const std::string& key, const std::string& name) const {
-  std::lock_guard lock(files().mutex);
-  return current(path_).settings.find(key, name).has_value();
+  std::unique_lock lock(files().mutex);
+  return current(lock, path_).settings.find(key, name).has_value();
 }
 
 bool Registry::setDword(const std::string& key, const std::string& name, std::uint32_t value) {

@@ -279,7 +279,7 @@ int replaceBeside(const std::string& target, Pieces bytes, const struct stat* ex
   if (fd < 0) return errno;
   // Held while the file lives, so that no other process takes it for one
   // left behind.
-  ::flock(fd, LOCK_EX);
+  calls().flock(fd, LOCK_EX);
   int error = 0;
   try {
     error = keepWhatTheTargetHas(fd, target, existing, options);
@@ -379,7 +379,8 @@ void removeLeftTemporaries(const std::string& target) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        calls().flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
     }
     ::close(fd);
@@ -471,8 +472,11 @@ FileSystemCalls systemFileCalls() {
       [](int fd, off_t offset, off_t length) { return ::posix_fallocate(fd, offset, length); },
       [](int fd) { return ::fsync(fd); },
       [](const char* from, const char* to) { return ::rename(from, to); },
+      [](int fd, int operation) { return ::flock(fd, operation); },
   };
 }
+
+const FileSystemCalls& fileSystemCalls() { return calls(); }
 
 FileSystemCalls setFileSystemCalls(FileSystemCalls replacement) {
   return std::exchange(calls(), std::move(replacement));

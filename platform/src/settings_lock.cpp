@@ -5,22 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
+#include "lock_wait.h"
 #include "platform/safe_replace.h"
 
 namespace platform {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A writer holds the lock for a few milliseconds: the first tries come
-// soon, later ones no more often than this.
-constexpr std::chrono::milliseconds kFirstPause{1};
-constexpr std::chrono::milliseconds kLongestPause{50};
 
 // The file is opened only to be locked: never to wait on it, never as a
 // terminal.
@@ -44,36 +36,47 @@ SettingsLock::~SettingsLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int SettingsLock::take(std::chrono::milliseconds wait) {
+int SettingsLock::take(std::chrono::milliseconds idle) {
   if (fd_ >= 0) return 0;
-  const auto deadline = Clock::now() + wait;
-  auto pause = kFirstPause;
+  LockWait wait(path_, idle);
   for (;;) {
     int fd = -1;
-    // EEXIST: another program made the file between the look and the make.
-    if (const int error = openOrMake(&fd); error != 0 && error != EEXIST) return error;
-    if (fd >= 0) {
-      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-      const int lock_error = locked ? 0 : errno;
-      if (locked && stillNamed(fd)) {
-        fd_ = fd;
-        return 0;
-      }
-      // Held by another program, or replaced while it was being locked.
-      ::close(fd);
-      made_.clear();
-      if (lock_error != 0 && lock_error != EWOULDBLOCK && lock_error != EINTR) return lock_error;
+    const int error = openOrMake(&fd);
+    if (error == EEXIST) {
+      // Another program made the file between the look and the make: it
+      // is opened next time round.
+      if (const int expired = wait.ranOut(); expired != 0) return expired;
+      continue;
     }
-    if (Clock::now() >= deadline) return kLockHeldElsewhere;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, kLongestPause);
+    if (error != 0) return error;
+    const int lock_error = wait.lock(fd, LOCK_EX);
+    if (lock_error == 0 && stillNamed(fd)) {
+      fd_ = fd;
+      return 0;
+    }
+    // A file made to be locked, where no lock can be had, goes again: the
+    // write fails, and leaves no settings file behind. One that another
+    // program holds is that program's to write.
+    if (lock_error != 0 && lock_error != kLockHeldElsewhere && lock_error != kLockKeptBusy) {
+      removeIfMade(fd);
+    }
+    ::close(fd);
+    made_.clear();
+    if (lock_error != 0) return lock_error;
+    // Replaced while it was being locked: the file the name reaches now is
+    // locked instead.
+    if (const int expired = wait.ranOut(); expired != 0) return expired;
   }
 }
 
 void SettingsLock::removeMadeFile() {
-  if (fd_ < 0 || made_.empty()) return;
+  if (fd_ >= 0) removeIfMade(fd_);
+}
+
+void SettingsLock::removeIfMade(int fd) {
+  if (made_.empty()) return;
   struct stat info {};
-  if (::fstat(fd_, &info) == 0 && info.st_size == 0 && stillNamed(fd_)) {
+  if (::fstat(fd, &info) == 0 && info.st_size == 0 && stillNamed(fd)) {
     ::unlink(made_.c_str());
   }
   made_.clear();

@@ -5,17 +5,18 @@
 #include <chrono>
 #include <string>
 
+#include "lock_wait.h"
+
 namespace platform {
 
 // The mode of a settings file made anew: the settings are the user's alone.
 inline constexpr mode_t kNewSettingsFileMode = 0600;
 
-// Another program held the lock for the whole wait.
-inline constexpr int kLockHeldElsewhere = -2;
-
 // The lock every program takes around reading, changing and replacing one
 // settings file, so that two programs writing at once keep each other's
-// values, whatever name each reaches the file by.
+// values, whatever name each reaches the file by. (A reader takes the same
+// lock shared while it reads, so that a file written in place is never
+// read half written.)
 //
 // It is an flock on the settings file itself, opened through the name given
 // (the system follows links as the writer does):
@@ -33,7 +34,8 @@ inline constexpr int kLockHeldElsewhere = -2;
 // gets the lock checks that the name still reaches the file it locked, and
 // locks the new one otherwise: only the holder of the current file's lock
 // replaces it, so the file checked stays the current one while it is held.
-// A missing file is made empty, with kNewSettingsFileMode, to be locked.
+// A missing file is made empty, with kNewSettingsFileMode, to be locked;
+// where no lock can be had on it, it is removed again.
 class SettingsLock {
  public:
   explicit SettingsLock(std::string path);
@@ -41,10 +43,11 @@ class SettingsLock {
   SettingsLock(const SettingsLock&) = delete;
   SettingsLock& operator=(const SettingsLock&) = delete;
 
-  // Takes the lock, waiting at most `wait` for another program to let it
-  // go (at least one try). 0 once held; kLockHeldElsewhere; an errno value
-  // or kNotARegularFile when the file cannot be opened or made.
-  int take(std::chrono::milliseconds wait);
+  // Takes the lock, waiting for another program to let it go as LockWait
+  // does: until `idle` has passed with no change of the file (at least one
+  // try). 0 once held; kLockHeldElsewhere or kLockKeptBusy; an errno value
+  // or kNotARegularFile when the file cannot be opened, made or locked.
+  int take(std::chrono::milliseconds idle);
 
   // Removes the empty file that take() made, where nothing was written to
   // it: a write that failed leaves no settings file behind.
@@ -52,6 +55,8 @@ class SettingsLock {
 
  private:
   int openOrMake(int* fd);
+  // Removes the file made to be locked, open as `fd`, while it is empty.
+  void removeIfMade(int fd);
   bool stillNamed(int fd) const;
 
   std::string path_;

@@ -30,8 +30,8 @@
 #include "mondrel/module_def_sondrik.h"
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "project_file_dialog.h"
+#include "settings/settings.h"
 #include "start_up/command_line.h"
 #include "tarvex/engine_messages.h"
 #include "texts/frame_commands.h"
@@ -815,20 +815,22 @@ void CMainFrame::saveLayout() {
   const QByteArray geometry = saveGeometry();
   const QByteArray state = saveState();
   if (!profile_.createKey(settings::kLayoutKey)) return;
-  profile_.setBinary(settings::kLayoutKey, settings::kLayoutGeometry,
-                     {geometry.begin(), geometry.end()});
-  profile_.setBinary(settings::kLayoutKey, settings::kLayoutState, {state.begin(), state.end()});
+  settings::write(profile_, settings::kLayoutGeometry, {geometry.begin(), geometry.end()});
+  settings::write(profile_, settings::kLayoutState, {state.begin(), state.end()});
 }
 
 void CMainFrame::restoreLayout() {
-  std::vector<std::uint8_t> bytes;
-  if (profile_.queryBinary(settings::kLayoutKey, settings::kLayoutGeometry, &bytes)) {
-    restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                               static_cast<qsizetype>(bytes.size())));
+  // Empty (absent), the window keeps its first layout, as Qt does with an
+  // empty one.
+  if (const settings::Bytes geometry = settings::read(profile_, settings::kLayoutGeometry);
+      !geometry.empty()) {
+    restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()),
+                               static_cast<qsizetype>(geometry.size())));
   }
-  if (profile_.queryBinary(settings::kLayoutKey, settings::kLayoutState, &bytes)) {
-    restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                            static_cast<qsizetype>(bytes.size())));
+  if (const settings::Bytes state = settings::read(profile_, settings::kLayoutState);
+      !state.empty()) {
+    restoreState(QByteArray(reinterpret_cast<const char*>(state.data()),
+                            static_cast<qsizetype>(state.size())));
   }
   // A bar hidden before the window is first shown reports no change.
   action(cmd::kStandardBar)->setChecked(!standard_bar_->isHidden());

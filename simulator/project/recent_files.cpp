@@ -1,19 +1,10 @@
 #include "recent_files.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
-
-namespace {
-
-using settings::kRecentFilesKey;
-
-std::string valueName(std::size_t index) {
-  return settings::kRecentFilePrefix + std::to_string(index + 1);
-}
-
-}  // namespace
+#include "settings/settings.h"
 
 void RecentFiles::add(const std::string& path) {
   if (path.empty()) return;
@@ -28,20 +19,20 @@ void RecentFiles::remove(std::size_t index) {
 
 void RecentFiles::load(const platform::Registry& registry) {
   paths_.clear();
-  for (std::size_t i = 0; i < kSize; ++i) {
-    std::string path;
-    if (registry.queryString(kRecentFilesKey, valueName(i), &path) && !path.empty() &&
-        std::find(paths_.begin(), paths_.end(), path) == paths_.end()) {
-      paths_.push_back(path);
+  for (const auto& entry : settings::kRecentFiles) {
+    std::string path = settings::read(registry, entry);
+    if (!path.empty() && std::find(paths_.begin(), paths_.end(), path) == paths_.end()) {
+      paths_.push_back(std::move(path));
     }
   }
 }
 
 bool RecentFiles::save(platform::Registry& registry) const {
-  if (!registry.createKey(kRecentFilesKey)) return false;
+  if (!registry.createKey(settings::kRecentFilesKey)) return false;
   for (std::size_t i = 0; i < kSize; ++i) {
-    const bool ok = i < paths_.size() ? registry.setString(kRecentFilesKey, valueName(i), paths_[i])
-                                      : (registry.deleteValue(kRecentFilesKey, valueName(i)), true);
+    const auto& entry = settings::kRecentFiles[i];
+    const bool ok = i < paths_.size() ? settings::write(registry, entry, paths_[i])
+                                      : (registry.deleteValue(entry.key, entry.name), true);
     if (!ok) return false;
   }
   return true;

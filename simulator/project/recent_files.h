@@ -3,16 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace platform {
 class Registry;
 }
 
 // The recent-file list of the File menu: four paths, the latest first, kept
-// in the user's profile (settings::kRecentFilesKey). Paths are compared
+// in the user's profile (settings::kRecentFiles). Paths are compared
 // exactly: file names are case-sensitive here.
 class RecentFiles {
  public:
-  static constexpr std::size_t kSize = 4;
+  static constexpr std::size_t kSize = settings::kRecentFiles.size();
 
   const std::vector<std::string>& paths() const { return paths_; }
 

@@ -3,16 +3,13 @@
 #include <cstdint>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/system_language.h"
+#include "settings/settings.h"
 
 namespace language {
 
 bool startAllowed(const platform::Registry& registry, unsigned system_language) {
-  std::uint32_t value = 0;
-  if (!registry.queryDword(settings::kSimulatorSettingsKey, settings::kLanguage, &value)) {
-    value = 0;
-  }
+  const std::uint32_t value = settings::read(registry, settings::kSimulatorLanguage);
   return platform::configuredLanguage(value, system_language) == platform::kLanguageChinese;
 }
 

@@ -8,8 +8,8 @@ class Registry;
 // that is the configured language.
 namespace language {
 
-// True when the simulator may start: the "Language" value under
-// settings::kSimulatorSettingsKey asks for simplified Chinese (2052), or is
+// True when the simulator may start: the "Language" value
+// (settings::kSimulatorLanguage) asks for simplified Chinese (2052), or is
 // 0 or missing and `system_language` (platform::systemDefaultLanguage()) is
 // 2052.
 bool startAllowed(const platform::Registry& registry, unsigned system_language);

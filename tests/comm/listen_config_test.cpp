@@ -52,7 +52,8 @@ TEST_F(ListenConfigTest, LinksTheConnectionToItsListener) {
 TEST_F(ListenConfigTest, AbsentPortIsWrittenAsTheDefaultAndUsed) {
   server_.StartListen();
   std::uint32_t port = 0;
-  ASSERT_TRUE(registry_.registry().queryDword(ScopedRegistry::kKey, settings::kSocketPort, &port));
+  ASSERT_TRUE(
+      registry_.registry().queryDword(ScopedRegistry::kKey, settings::kSocketPort.name, &port));
   EXPECT_EQ(port, CSocketSvr::kDefaultPort);
   expectTheDefaultPortUsed();
 }

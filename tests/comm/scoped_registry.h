@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 
 // A registry file of the test's own, so that parallel test programs never
 // share one; removed again at the end.
@@ -51,13 +51,13 @@ class ScopedRegistry {
   void setPort(std::uint32_t port) {
     auto file = registry();
     file.createKey(kKey);
-    file.setDword(kKey, settings::kSocketPort, port);
+    file.setDword(kKey, settings::kSocketPort.name, port);
   }
 
   void setAddress(const std::string& address) {
     auto file = registry();
     file.createKey(kKey);
-    file.setString(kKey, settings::kListenAddress, address);
+    file.setString(kKey, settings::kListenAddress.name, address);
   }
 
  private:

@@ -15,8 +15,8 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/text_encoding.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ class IndexLanguage {
     platform::Registry registry;
     registry.createKey(settings::kSuiteSettingsKey);
     if (value) {
-      registry.setDword(settings::kSuiteSettingsKey, settings::kIndexLanguage, *value);
+      registry.setDword(settings::kIndexLanguage.key, settings::kIndexLanguage.name, *value);
     } else {
-      registry.deleteValue(settings::kSuiteSettingsKey, settings::kIndexLanguage);
+      registry.deleteValue(settings::kIndexLanguage.key, settings::kIndexLanguage.name);
     }
   }
   ~IndexLanguage() {

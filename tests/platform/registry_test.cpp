@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "held_in_flush.h"
@@ -92,6 +94,35 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Puts other file-system calls under the settings for one scope, then the
+// ones that were there.
+class ScopedFileCalls {
+ public:
+  explicit ScopedFileCalls(FileSystemCalls calls)
+      : previous_(setFileSystemCalls(std::move(calls))) {}
+  ~ScopedFileCalls() { setFileSystemCalls(std::move(previous_)); }
+  ScopedFileCalls(const ScopedFileCalls&) = delete;
+  ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+
+ private:
+  FileSystemCalls previous_;
+};
+
+// The system's calls, with every lock taken through `flock`.
+FileSystemCalls withLocks(std::function<int(int fd, int operation)> flock) {
+  FileSystemCalls calls = systemFileCalls();
+  calls.flock = std::move(flock);
+  return calls;
+}
+
+// Replaces the file at `path` as another program's write does: a new file
+// renamed over it.
+void replaceAsAnotherProgram(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".other";
+  std::ofstream(temporary, std::ios::binary) << text;
+  ASSERT_EQ(::rename(temporary.c_str(), path.c_str()), 0);
+}
 
 // In a forked child: the rest runs as `nobody` where the tests run as root,
 // whom no mode binds; false when the change fails.
@@ -707,12 +738,92 @@ TEST_F(RegistryTest, AWriteWhoseLockCannotBeTakenFailsWithItsReason) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+// Where the system has no lock to give (ENOLCK, as some network file
+// systems answer), a write fails with that reason and leaves behind no
+// settings file that it made to be locked.
+TEST_F(RegistryTest, AWriteWithoutALockLeavesNoFileItMade) {
+  const ScopedFileCalls no_locks(withLocks([](int, int) {
+    errno = ENOLCK;
+    return -1;
+  }));
+  EXPECT_FALSE(Registry(file()).createKey(kKey));
+  EXPECT_FALSE(fs::exists(file()));
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr(" is not written: it cannot be locked (No locks available)"));
+}
+
+// Another program replaces the settings file between this one's open and
+// its lock, and holds the new file's lock while it writes what it read:
+// the lock on the old file holds against nobody, so the write locks the
+// file the name reaches now, waits for that program, and both values are
+// kept.
+TEST_F(RegistryTest, AFileReplacedBetweenTheOpenAndTheLockIsLockedAgain) {
+  Registry registry(file());
+  ASSERT_TRUE(registry.createKey(kKey));
+  const std::string read_by_other = readFile();
+  int other_lock = -1;
+  // The other program's write lands as soon as this one asks for a lock
+  // again, whichever lock that is.
+  const auto finish_other = [&] {
+    if (other_lock < 0) return;
+    replaceAsAnotherProgram(file(), read_by_other + "\"Other\"=dword:00000001\n");
+    ::close(std::exchange(other_lock, -1));
+  };
+  int locks = 0;
+  {
+    const ScopedFileCalls between_open_and_lock(withLocks([&](int fd, int operation) {
+      if (++locks == 1) {
+        replaceAsAnotherProgram(file(), read_by_other);
+        other_lock = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(other_lock, LOCK_EX), 0);
+      } else {
+        finish_other();
+      }
+      return ::flock(fd, operation);
+    }));
+    EXPECT_TRUE(registry.setDword(kKey, "Mine", 2));
+  }
+  finish_other();
+  EXPECT_GE(locks, 2);
+  Registry after(file());
+  EXPECT_TRUE(after.queryDword(kKey, "Other", nullptr)) << readFile();
+  EXPECT_TRUE(after.queryDword(kKey, "Mine", nullptr)) << readFile();
+}
+
+// Another program makes the settings file too large to be read (a log
+// pasted into it, say) between this one's first look and its lock: read
+// again under the lock it is refused, and nothing is written over it.
+TEST_F(RegistryTest, AFileRefusedOnTheRereadUnderTheLockIsNotWrittenOver) {
+  writeFile("[Software\\wenrik]\n");
+  Registry registry(file());
+  ASSERT_TRUE(registry.openKey("Software\\wenrik"));  // read while it is small
+  bool grown = false;
+  {
+    const ScopedFileCalls between_look_and_lock(withLocks([&](int fd, int operation) {
+      if (!std::exchange(grown, true)) {
+        EXPECT_EQ(::truncate(file().c_str(), Registry::kMaxFileSize + 1), 0);
+      }
+      return ::flock(fd, operation);
+    }));
+    EXPECT_FALSE(registry.createKey(kKey));
+  }
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(fs::file_size(file()), Registry::kMaxFileSize + 1);
+  std::string head(18, '\0');
+  std::ifstream(file(), std::ios::binary)
+      .read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, "[Software\\wenrik]\n");
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr("is larger than 16 MiB: running on defaults"));
+}
+
 // A child that holds the file's lock as another program might (`flock
 // FILE sleep`), as `nobody` where the tests run as root; its id once it
 // holds it, -1 when it could not. The caller ends and waits for it.
 pid_t holdLockAsAnotherUser(const std::string& path) {
   return test_support::startChildUntilReady([&](int ready) {
-    const int fd = test_support::becomeUnprivilegedUser() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int fd =
+        test_support::becomeUnprivilegedUser() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
     [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
     for (;;) ::pause();
@@ -753,6 +864,11 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
 
     auto start = Clock::now();
     std::future<bool> waiting = std::async(std::launch::async, [&] {
+      // A thread that keeps every signal blocked, as a program's workers
+      // may, waits no longer.
+      sigset_t every;
+      sigfillset(&every);
+      ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
       return registry.setDword(kWenrik, "V", 2);
     });
     // Meanwhile the process's other settings answer at once.
@@ -762,6 +878,11 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
     EXPECT_TRUE(Registry(other_file).queryDword(kWenrik, "Other", &other));
     EXPECT_LT(Clock::now() - read_start, 1s);
     EXPECT_EQ(other, 7u);
+    // Should the wait never end, the holder goes, so that the test fails
+    // rather than hangs.
+    if (waiting.wait_for(Registry::kLockWait + 5s) != std::future_status::ready) {
+      ::kill(holder, SIGKILL);
+    }
     EXPECT_FALSE(waiting.get());
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, Registry::kLockWait);
@@ -794,6 +915,225 @@ TEST_F(RegistryTest, ALockHeldByAnotherProgramFailsWritesInBoundedTime) {
   fs::remove(other_file);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
   EXPECT_FALSE(Registry(file()).hasValue(kWenrik, "Stuck"));
+}
+
+// A program that holds the lock longer than a stuck one would make a write
+// wait, but writes the file all along (saving many values, say), is
+// waited for: its progress keeps the wait going, and both programs'
+// values are kept.
+TEST_F(RegistryTest, AProgramThatKeepsWritingWhileItHoldsTheLockIsWaitedFor) {
+  constexpr auto kStep = 200ms;
+  constexpr int kSteps = (Registry::kLockWait + 500ms) / kStep;
+  writeFile("[Software\\wenrik\\Korvane\\Settings]\n");
+  Registry registry(file());
+  ASSERT_TRUE(registry.openKey(kKey));
+  const pid_t busy = test_support::startChildUntilReady([&](int ready) {
+    const int fd = ::open(file().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+    for (int step = 0; step < kSteps; ++step) {
+      std::this_thread::sleep_for(kStep);
+      const std::string line = "\"Step" + std::to_string(step) + "\"=dword:00000001\n";
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(3);
+    }
+    ::_exit(0);  // lets the lock go
+  });
+  ASSERT_GT(busy, 0);
+  const auto start = Clock::now();
+  EXPECT_TRUE(registry.setDword(kKey, "Mine", 1));
+  EXPECT_GE(Clock::now() - start, Registry::kLockWait);
+  int status = 0;
+  ASSERT_EQ(::waitpid(busy, &status, 0), busy);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Registry(file()).queryDword(kKey, "Mine", nullptr));
+  EXPECT_TRUE(Registry(file()).queryDword(kKey, "Step" + std::to_string(kSteps - 1), nullptr));
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
+// A program that handles the real-time signals itself (restarting what
+// they interrupt) keeps them: a write that waits for another program's
+// lock then tries again and again rather than sit in the lock's queue,
+// where nothing of ours would wake it to judge the holder, and gets the
+// lock once it is let go.
+TEST_F(RegistryTest, AProgramThatHandlesTheRealTimeSignalsItselfKeepsThem) {
+  writeFile("[K]\n");
+  Registry registry(file());
+  ASSERT_TRUE(registry.openKey("K"));
+  struct stat settings {};
+  ASSERT_EQ(::stat(file().c_str(), &settings), 0);
+  std::vector<std::pair<int, struct sigaction>> previous;
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    struct sigaction own {};
+    own.sa_handler = [](int) {};
+    own.sa_flags = SA_RESTART;
+    sigemptyset(&own.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(signal, &own, &old), 0);
+    previous.emplace_back(signal, old);
+  }
+  // Another open file's lock stands for another program's.
+  int holder = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  int tries = 0;
+  bool queued = false;
+  {
+    const ScopedFileCalls counted(withLocks([&](int fd, int operation) {
+      struct stat locked {};
+      if (::fstat(fd, &locked) == 0 && locked.st_ino == settings.st_ino) {
+        queued |= (operation & LOCK_NB) == 0;
+        // Let go after a few tries, or at once for a waiter in the queue,
+        // so that the test fails rather than hangs.
+        if ((++tries == 3 || queued) && holder >= 0) ::close(std::exchange(holder, -1));
+      }
+      return ::flock(fd, operation);
+    }));
+    EXPECT_TRUE(registry.setDword("K", "V", 1));
+  }
+  for (const auto& [signal, old] : previous) ::sigaction(signal, &old, nullptr);
+  EXPECT_FALSE(queued);
+  EXPECT_GE(tries, 3);
+  EXPECT_TRUE(Registry(file()).queryDword("K", "V", nullptr));
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
+// A read waits for a lock that another program holds without progress no
+// longer than a write does, then reads the file as it stands and says
+// nothing: the writes that fail say so, and wait only briefly after it.
+TEST_F(RegistryTest, AReadWaitsForAStuckLockNoLongerThanAWrite) {
+  constexpr char kWenrik[] = "Software\\wenrik";
+  writeFile("[Software\\wenrik]\n\"Kept\"=dword:00000001\n");
+  const pid_t holder = test_support::startChildUntilReady([&](int ready) {
+    const int fd = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+    for (;;) ::pause();
+  });
+  ASSERT_GT(holder, 0);
+  Registry registry(file());
+  auto start = Clock::now();
+  std::uint32_t value = 0;
+  EXPECT_TRUE(registry.queryDword(kWenrik, "Kept", &value));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, Registry::kLockWait);
+  EXPECT_LT(waited, Registry::kLockWait + 2s);
+  EXPECT_EQ(value, 1u);
+  EXPECT_THAT(notices_, IsEmpty());
+
+  start = Clock::now();
+  EXPECT_FALSE(registry.setDword(kWenrik, "V", 2));
+  EXPECT_LT(Clock::now() - start, 1s);
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0],
+              HasSubstr(" is not written: another program holds its lock (waited 3 s)"));
+  ::kill(holder, SIGKILL);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+}
+
+// A file written in place (it has another link) is never read half
+// written: a reader waits for the writer's lock and reads the whole new
+// file. The writer, another program, is held halfway through its bytes
+// until the reader asks for the lock.
+TEST_F(RegistryTest, AFileWrittenInPlaceIsNeverReadHalfWritten) {
+  constexpr char kWenrik[] = "Software\\wenrik";
+  writeFile("[Software\\wenrik]\n\"A\"=dword:00000001\n\"SocketPort\"=dword:00003039\n");
+  ASSERT_EQ(::link(file().c_str(), (folder_ / "other-link.ini").c_str()), 0);
+  const std::string longer(100, 'a');  // the port's line moves beyond the half
+  int go_on[2];
+  ASSERT_EQ(::pipe(go_on), 0);
+  const pid_t writer = test_support::startChildUntilReady([&](int ready) {
+    ::close(go_on[1]);
+    bool held = false;
+    FileSystemCalls calls = systemFileCalls();
+    calls.write = [&](int fd, const void* data, std::size_t count) -> ssize_t {
+      if (std::exchange(held, true)) return ::write(fd, data, count);
+      const ssize_t half = ::write(fd, data, count / 2);
+      [[maybe_unused]] const ssize_t told = ::write(ready, "x", 1);
+      char byte = 0;
+      [[maybe_unused]] const ssize_t got = ::read(go_on[0], &byte, 1);
+      return half;
+    };
+    setFileSystemCalls(calls);
+    if (!Registry(file()).setString(kWenrik, "A", longer)) ::_exit(1);
+  });
+  ::close(go_on[0]);
+  ASSERT_GT(writer, 0);
+  bool asked = false;
+  const auto let_writer_go = [&] {
+    if (!std::exchange(asked, true)) ::close(go_on[1]);
+  };
+  std::uint32_t port = 0;
+  bool read = false;
+  {
+    const ScopedFileCalls reader_asks(withLocks([&](int fd, int operation) {
+      if ((operation & LOCK_SH) != 0) let_writer_go();
+      return ::flock(fd, operation);
+    }));
+    read = Registry(file()).queryDword(kWenrik, "SocketPort", &port);
+  }
+  let_writer_go();
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(port, 0x3039u);
+  std::string a;
+  EXPECT_TRUE(Registry(file()).queryString(kWenrik, "A", &a));
+  EXPECT_EQ(a, longer);
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
+// Programs writing the settings at once, each in place (the file has
+// another link, in another folder), while others read them all along: no
+// write fails, however busy the lock, and every read sees the file whole.
+TEST_F(RegistryTest, BusyWritersAndReadersOfAFileWrittenInPlace) {
+  constexpr int kWriters = 6;
+  constexpr int kValues = 50;
+  constexpr int kReaders = 2;
+  constexpr char kLinkKey[] = "Software\\wenrik";
+  constexpr std::uint32_t kPort = 0x3039;
+  // The writers' key comes first: every write moves the port's line.
+  writeFile(
+      "[Software\\wenrik\\Korvane\\Settings]\n\n[Software\\wenrik]\n"
+      "\"SocketPort\"=dword:00003039\n");
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  ASSERT_EQ(::link(file().c_str(), (elsewhere / "hard.ini").c_str()), 0);
+
+  int writing[2];
+  ASSERT_EQ(::pipe(writing), 0);
+  std::vector<pid_t> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      ::close(writing[1]);
+      ::fcntl(writing[0], F_SETFL, O_NONBLOCK);
+      int torn = 0;
+      char byte = 0;
+      // Until the writers are done and the pipe is closed; each change of
+      // the file is read once.
+      while (::read(writing[0], &byte, 1) != 0) {
+        std::uint32_t port = 0;
+        torn += !Registry(file()).queryDword(kLinkKey, "SocketPort", &port) || port != kPort;
+        std::this_thread::sleep_for(200us);
+      }
+      ::_exit(torn == 0 ? 0 : 1);
+    }
+    readers.push_back(reader);
+  }
+  ::close(writing[0]);
+  const std::vector<Writer> writers(kWriters, Writer{file(), ""});
+  EXPECT_TRUE(writeAtOnce(writers, kValues, false));
+  ::close(writing[1]);
+  for (const pid_t reader : readers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw the file torn";
+  }
+  EXPECT_EQ(valuesKept(file(), kWriters, kValues), kWriters * kValues);
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 2u);
 }
 
 // A mode its owner gave the file stays through every write, replaced or

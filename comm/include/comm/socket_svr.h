@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/event_loop.h"
-#include "platform/settings_keys.h"
 #include "platform/socket.h"
+#include "settings/settings.h"
 
 class CSocketClt;
 
@@ -14,7 +14,7 @@ class CSocketClt;
 // connected. Created, used and deleted on the user-interface thread.
 class CSocketSvr : public platform::Socket {
  public:
-  static constexpr unsigned kDefaultPort = settings::kDefaultSocketPort;
+  static constexpr unsigned kDefaultPort = settings::kSocketPort.fallback;
 
   // Links the connection back to this listener.
   CSocketSvr(platform::EventLoop& loop, CSocketClt* client);

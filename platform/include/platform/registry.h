@@ -23,8 +23,12 @@ namespace platform {
 // platform::replaceFile, keeping the mode its owner gave it (a new file is
 // 0600); all of it under a lock on the file that every program using it
 // takes, by whatever name, so that two programs writing at once keep each
-// other's values. Another program's lock is waited for at most kLockWait;
-// then the write fails and says so. Anything else at the
+// other's values. Another program's lock is waited for in turn, for as
+// long as that program writes the file; one that holds it kLockWait
+// without changing it (stuck, stopped, another user's) fails the write,
+// which says so. A reading takes the same lock shared, so that a file
+// written in place is never read half written; it waits as a write does,
+// then reads the file as it stands. Anything else at the
 // path (a device such as /dev/null, a FIFO, a folder), a file larger than
 // kMaxFileSize or one that cannot be read is read as empty settings and
 // never written; one line says so, once. A write that fails says why, in
@@ -34,8 +38,9 @@ class Registry {
   enum class Type { Dword, String, Binary };
 
   static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
-  // The longest a write waits for the file's lock that another program
-  // holds; then it fails, and says so.
+  // The longest a read or write waits for the file's lock that another
+  // program holds without changing the file; then a write fails, and says
+  // so.
   static constexpr std::chrono::milliseconds kLockWait{3000};
 
   // Where the one-line notices go (a file refused, a value of the wrong

@@ -87,17 +87,22 @@ std::string fileErrorText(int error);
 // handler: a program that ends itself on a signal calls it first.
 void removeTemporaryFiles() noexcept;
 
-// The calls that decide what reaches the disk, so that a test can watch
-// their order or make one fail as a full or failing disk would. Each has
-// the system call's contract (posix_fallocate answers its error).
+// The calls that decide what reaches the disk and who writes it, so that a
+// test can watch their order, make one fail as a full or failing disk
+// would, or place another program's step between two of them. Each has the
+// system call's contract (posix_fallocate answers its error).
 struct FileSystemCalls {
   std::function<ssize_t(int fd, const void* data, std::size_t count)> write;
   std::function<int(int fd, off_t offset, off_t length)> fallocate;
   std::function<int(int fd)> fsync;
   std::function<int(const char* from, const char* to)> rename;
+  // Every lock taken on a settings file or a temporary file.
+  std::function<int(int fd, int operation)> flock;
 };
 // The system's own calls.
 FileSystemCalls systemFileCalls();
+// The calls in use.
+const FileSystemCalls& fileSystemCalls();
 // Replaces the calls until the returned previous set is put back; tests
 // only, with no replacement running.
 FileSystemCalls setFileSystemCalls(FileSystemCalls calls);

@@ -36,7 +36,7 @@
 #include "message_service.h"
 #include "platform/multimedia_timer.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "texts/frame_commands.h"
@@ -84,7 +84,7 @@ class DesktopEndToEndTest : public testing::Test {
     // A free port for the programming tool's link.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
     // The time chart's element dialog answers with the next of `elements_`.
     previous_runner_ = installDialogRunner([this](QDialog& dialog) {
       auto* element = dynamic_cast<CAddElementDlg*>(&dialog);

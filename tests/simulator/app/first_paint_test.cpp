@@ -17,7 +17,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "texts/frame_commands.h"
 
@@ -55,7 +55,7 @@ class FirstPaintTest : public testing::Test {
     // Any free port: the programming tool's link is part of what starts.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
   }
 
   frame_test::ScratchFolder scratch_{"rv-first-paint"};

@@ -21,8 +21,8 @@
 #include "online_fixture.h"
 #include "platform/poll_event_loop.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "project/project_file.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "tarvex/online_commands.h"
 #include "tarvex/special_elements.h"
@@ -122,7 +122,7 @@ TEST(HostParity, DesktopAndHeadlessHostGiveTheToolTheSameReplies) {
     // A free port for the programming tool's link.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
     auto app = std::make_unique<CSimulatorApp>();
     ASSERT_TRUE(app->InitInstance({"?rv30", "2416qxa"}));
     ASSERT_TRUE(frame_test::waitUntil(

@@ -36,8 +36,8 @@
 #include "main_module.h"
 #include "message_service.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "project/project_file.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "start_up/command_line.h"
 #include "tarvex/engine_messages.h"
@@ -139,7 +139,8 @@ TEST_F(MainFrameTest, CommandLineForms) {
 TEST_F(MainFrameTest, LanguageOtherThanChineseIsRefused) {
   platform::Registry registry;
   ASSERT_TRUE(registry.createKey(settings::kSimulatorSettingsKey));
-  ASSERT_TRUE(registry.setDword(settings::kSimulatorSettingsKey, settings::kLanguage, 1033));
+  ASSERT_TRUE(
+      registry.setDword(settings::kSimulatorLanguage.key, settings::kSimulatorLanguage.name, 1033));
   auto app = makeApp();
   EXPECT_FALSE(app->InitInstance({"?rv30", "2416qxa"}));
   EXPECT_THAT(messages_.ids(), ElementsAre(61476u));
@@ -525,7 +526,8 @@ TEST_F(MainFrameTest, WindowLayoutIsKeptUnderBcgSettings) {
   }
   platform::Registry registry;
   std::vector<std::uint8_t> state;
-  EXPECT_TRUE(registry.queryBinary(settings::kLayoutKey, settings::kLayoutState, &state));
+  EXPECT_TRUE(
+      registry.queryBinary(settings::kLayoutState.key, settings::kLayoutState.name, &state));
   EXPECT_FALSE(state.empty());
   auto app = makeApp();
   ASSERT_TRUE(app->InitInstance({}));

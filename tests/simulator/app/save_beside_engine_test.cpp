@@ -26,7 +26,7 @@
 #include "main_frame.h"
 #include "message_service.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "slow_disk.h"
 #include "tarvex/online_commands.h"
@@ -66,7 +66,7 @@ class SaveBesideEngineTest : public testing::Test {
     disk_.letThrough();
     platform::Registry registry;
     ASSERT_TRUE(registry.createKey(settings::kLinkKey));
-    ASSERT_TRUE(registry.setDword(settings::kLinkKey, settings::kSocketPort, 0));
+    ASSERT_TRUE(registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0));
     app_ = std::make_unique<CSimulatorApp>();
     app_->setLinkEnabled(link);
     app_->setPrompt(&prompt_);

@@ -25,7 +25,7 @@
 #include "message_service.h"
 #include "new_sim_dialog.h"
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
+#include "settings/settings.h"
 #include "simulator_app.h"
 #include "start_up/instance_handover.h"
 #include "texts/frame_commands.h"
@@ -60,7 +60,7 @@ class TeardownReentryTest : public testing::Test {
     // sockets are torn down too.
     platform::Registry registry;
     registry.createKey(settings::kLinkKey);
-    registry.setDword(settings::kLinkKey, settings::kSocketPort, 0);
+    registry.setDword(settings::kSocketPort.key, settings::kSocketPort.name, 0);
     installDialogRunner(answerNew);
   }
   ~TeardownReentryTest() override { installDialogRunner({}); }

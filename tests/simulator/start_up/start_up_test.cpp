@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/settings_keys.h"
 #include "platform/system_language.h"
 #include "project/recent_files.h"
 #include "qt_free_test_support.h"
 #include "scoped_env.h"
+#include "settings/settings.h"
 #include "start_up/command_line.h"
 #include "start_up/instance_handover.h"
 #include "start_up/language_check.h"
@@ -102,11 +102,11 @@ TEST_F(RegistryTest, LanguageValueDecidesBeforeTheSystemLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.value_or(0xDEAD));
-    registry_.deleteValue(settings::kSimulatorSettingsKey, settings::kLanguage);
+    registry_.deleteValue(settings::kSimulatorLanguage.key, settings::kSimulatorLanguage.name);
     if (c.value) {
       ASSERT_TRUE(registry_.createKey(settings::kSimulatorSettingsKey));
-      ASSERT_TRUE(
-          registry_.setDword(settings::kSimulatorSettingsKey, settings::kLanguage, *c.value));
+      ASSERT_TRUE(registry_.setDword(settings::kSimulatorLanguage.key,
+                                     settings::kSimulatorLanguage.name, *c.value));
     }
     EXPECT_EQ(language::startAllowed(registry_, c.system), c.allowed);
   }
